@@ -1,0 +1,53 @@
+// The number types of the simulator.
+//
+// Every real variable and array element is stored in single precision; the
+// right-hand side of each assignment is evaluated in double precision and
+// rounded to single precision when it is stored. The boundary types and the
+// counters CYCLE, ITER and NOCONV are 16-bit signed integers.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace flowsim {
+
+using Real = float;          // stored single-precision value
+using Wide = double;         // precision in which one assignment is evaluated
+using Int16 = std::int16_t;  // boundary types and counters
+
+static_assert(std::numeric_limits<Real>::is_iec559 && sizeof(Real) == 4,
+              "fields are IEEE single precision");
+static_assert(std::numeric_limits<Wide>::is_iec559 && sizeof(Wide) == 8,
+              "assignments are evaluated in IEEE double precision");
+
+// A real that becomes an integer (a subscript, a bound, a screen position, an
+// integer variable) is rounded to the nearest integer, halves to the even
+// neighbour: 2.5 gives 2, 3.5 gives 4. Values beyond the range of long give
+// the nearest end of it; NaN gives 0, so no caller meets undefined behaviour.
+inline long round_half_even(Wide x) {
+  if (std::isnan(x)) return 0;
+  constexpr Wide kMax = static_cast<Wide>(std::numeric_limits<long>::max() / 2);
+  if (x >= kMax) return static_cast<long>(kMax);
+  if (x <= -kMax) return -static_cast<long>(kMax);
+  return static_cast<long>(std::nearbyint(x));
+}
+
+// INT: rounds down to a whole number, with the same defined ends as above.
+inline long int_floor(Wide x) {
+  if (std::isnan(x)) return 0;
+  constexpr Wide kMax = static_cast<Wide>(std::numeric_limits<long>::max() / 2);
+  if (x >= kMax) return static_cast<long>(kMax);
+  if (x <= -kMax) return -static_cast<long>(kMax);
+  return static_cast<long>(std::floor(x));
+}
+
+// A 16-bit counter that wraps like the machine's: after 32767 comes -32768.
+inline Int16 wrap_increment(Int16 value) {
+  return static_cast<Int16>(static_cast<std::uint16_t>(value) + 1u);
+}
+
+// The sign function of the donor-cell terms: -1, 0 or 1.
+inline Wide sgn(Wide x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+
+}  // namespace flowsim

@@ -1,0 +1,48 @@
+// The flow plot with its runtime panel, and the plot geometry.
+#pragma once
+
+#include <string_view>
+
+#include "platform/machine.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+// Pixel geometry of the plot, derived after every problem setup.
+struct PlotGeometry {
+  Real XLEN = 0;    // width of the domain
+  Real YLEN = 0;    // height of the domain
+  Real ASPECT = 0;  // horizontal stretch applied to lengths in x
+  Real XORG = 0;    // pixel x of the frame's lower-left corner
+  Real YORG = 0;    // pixel y of the frame's lower-left corner (y grows downward)
+  Real PSCALE = 0;  // pixels per unit of length
+  Real CELLW = 0;   // cell width in pixels
+  Real CELLH = 0;   // cell height in pixels
+  Real XOFF = 0;    // I*CELLW + XOFF is the centre of column I
+  Real YOFF = 0;    // YOFF - J*CELLH is the centre of row J
+  Real DMIN = 0;    // the shorter cell side
+  Real VSCALX = 0;  // pixels per unit of velocity, horizontal
+  Real VSCALY = 0;  // pixels per unit of velocity, vertical
+};
+
+// What the display keeps between its calls.
+struct DisplayState {
+  PlotGeometry geometry;
+  Real VELO = 0;         // panel value: sum over the cells of COLOR*JLAST/ILAST
+  Real COLOR = 0;        // colour number of the cell drawn last
+  int captured_plots = 0;  // PLOTnnnn.PNG files written in this program run
+  bool printer_off = false;  // the printer failed; listings go to the screen only
+};
+
+// The plot geometry, computed at the end of the derived-constant pass.
+void compute_plot_geometry(const SimulationState& s, PlotGeometry& g);
+// VSCALY and then VSCALX from the VELMX of the moment.
+void compute_vector_scales(const SimulationState& s, PlotGeometry& g);
+
+// Draws the frame, the vectors and the panel, starts the clock when CYCLE is
+// 0, advances PLT, holds the picture while CAPTURE is 1000, and sets OPTREQ
+// from the options key.
+void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
+          std::string_view TICKSND);
+
+}  // namespace flowsim

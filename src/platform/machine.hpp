@@ -1,0 +1,87 @@
+// The virtual PC that the system runs on, and the front end that presents it.
+//
+// The system (driver, display, setup) talks only to the Machine: it writes to
+// the screen, polls the keyboard, reads the clock, plays tunes, prints and
+// opens files. A front end (headless, window, terminal) feeds keys into the
+// keyboard buffer, presents the screen and sounds the tones.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/numbers.hpp"
+#include "platform/clock.hpp"
+#include "platform/font.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/printer.hpp"
+#include "platform/screen.hpp"
+#include "platform/tone.hpp"
+
+namespace flowsim {
+
+class Machine;
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // A read that does not wait: take native input into the keyboard buffer and
+  // present the screen if it is due. Never sleeps.
+  virtual void poll(Machine& machine) = 0;
+  // The program waits for a key and the buffer is empty: block until a key is
+  // in the buffer or a short while (tens of milliseconds) has passed. The
+  // headless front end puts the script's next key there, or throws ProgramExit.
+  virtual void wait(Machine& machine) = 0;
+  // A pause of the program's own (a note left readable on the screen).
+  virtual void pause(Machine& machine, std::chrono::milliseconds length) = 0;
+  // Sounds the notes; returns when they have been played (or at once when silent).
+  virtual void play(Machine& machine, const std::vector<ToneNote>& notes) = 0;
+  // Called when the cycle counter takes a new value.
+  virtual void cycle_started(Machine& /*machine*/, int /*cycle*/) {}
+};
+
+class Machine {
+ public:
+  Machine(FrontEnd& front_end, const Font& font, std::filesystem::path printer_path);
+
+  Screen screen;
+  Keyboard keyboard;
+  Clock clock;
+  Printer printer;
+
+  // The key poll that never waits: the key test of the cycle loop and the
+  // plot's options read.
+  std::string inkey();
+  // One read of a waiting loop ("read a key without waiting, over and over"):
+  // returns the next key, or an empty string when none came within a short
+  // while. Keys already in the buffer come first.
+  std::string wait_key();
+  // Waits until a key comes and returns it.
+  std::string next_key();
+
+  // A line of text typed with echo, Backspace editing, ended by Enter; the
+  // cursor then goes to the start of the next row. Keys without a character
+  // are ignored.
+  std::string line_input();
+  // Numeric entry: the prompt, then "? ", then a typed line. An empty line
+  // reads as 0; a line that is not one number gives a new line with "Redo from
+  // start" and the prompt again.
+  Real numeric_entry(std::string_view prompt);
+
+  // A short pause that leaves a note readable (none in headless mode).
+  void pause(std::chrono::milliseconds length);
+  // Plays a tune in music-macro notation.
+  void play(std::string_view mml);
+  // The console bell.
+  void beep();
+  // Tells the front end that CYCLE has become `cycle`.
+  void cycle_started(int cycle);
+
+  FrontEnd& front_end() { return front_end_; }
+
+ private:
+  FrontEnd& front_end_;
+};
+
+}  // namespace flowsim

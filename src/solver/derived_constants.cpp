@@ -1,0 +1,63 @@
+// The derived-constant pass, run after every problem setup.
+//
+// In this order: ILAST and JLAST, OPTREQ = 0, IDIM, JDIM and NDIM, the arrays
+// U, UOLD, V, VOLD, P (0..IDIM x 0..JDIM) and TDA, TDB (0..NDIM) created
+// zero-filled, DXINV and DYINV, TIME = CYCLE = PLT = 0 and PRT = PRTDT, PRELAX,
+// and the bounds of the pressure iteration. NDIM keeps its unrounded value;
+// only the array bound made from it is rounded (15.5 gives 16, 14.5 gives 14).
+#include <cmath>
+
+#include "core/errors.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+bool grid_fits_capacity(Wide IBAR, Wide JBAR) {
+  if (!(IBAR >= 1 && JBAR >= 1)) return false;
+  if (IBAR > kMaxCellsPerSide * kMaxCellsPerSide || JBAR > kMaxCellsPerSide * kMaxCellsPerSide)
+    return false;
+  return (IBAR + 4) * (JBAR + 4) <= static_cast<Wide>(kMaxArrayElements);
+}
+
+void derived_constant_pass(SimulationState& s) {
+  s.ILAST = static_cast<Real>(Wide{s.IBAR} + 1);
+  s.JLAST = static_cast<Real>(Wide{s.JBAR} + 1);
+  s.OPTREQ = 0;
+  s.IDIM = static_cast<Real>(Wide{s.ILAST} + 2);
+  s.JDIM = static_cast<Real>(Wide{s.JLAST} + 2);
+  s.NDIM = static_cast<Real>((Wide{s.IDIM} + Wide{s.JDIM}) / 2 +
+                             std::fabs(Wide{s.IDIM} - Wide{s.JDIM}));
+
+  const Wide idim = static_cast<Wide>(round_half_even(s.IDIM));
+  const Wide jdim = static_cast<Wide>(round_half_even(s.JDIM));
+  const Wide ndim = static_cast<Wide>(round_half_even(s.NDIM));
+  if (idim < 0 || jdim < 0 || ndim < 0 || (idim + 1) * (jdim + 1) > kMaxArrayElements ||
+      ndim + 1 > kMaxArrayElements)
+    throw SystemError(ErrorCode::kSubscriptOutOfRange);
+
+  // An array that exists from an earlier pass is discarded first, whatever its size.
+  const int ni = static_cast<int>(idim), nj = static_cast<int>(jdim);
+  s.U = Field2D(ni, nj);
+  s.UOLD = Field2D(ni, nj);
+  s.V = Field2D(ni, nj);
+  s.VOLD = Field2D(ni, nj);
+  s.P = Field2D(ni, nj);
+  s.TDA = Field1D(static_cast<int>(ndim));
+  s.TDB = Field1D(static_cast<int>(ndim));
+
+  s.DXINV = static_cast<Real>(1 / Wide{s.DELX});
+  s.DYINV = static_cast<Real>(1 / Wide{s.DELY});
+  s.TIME = 0;
+  s.CYCLE = 0;
+  s.PLT = 0;
+  s.PRT = s.PRTDT;
+  s.PRELAX = static_cast<Real>(
+      Wide{s.OMG} /
+      (((Wide{s.DXINV} * Wide{s.DXINV} + Wide{s.DYINV} * Wide{s.DYINV}) * Wide{s.DELT}) * 2));
+  s.IPMIN = s.WL == 5 ? 3 : 2;
+  s.IPMAX = s.WR == 5 ? static_cast<Real>(Wide{s.ILAST} - 1) : s.ILAST;
+  s.JPMAX = s.WT == 5 ? static_cast<Real>(Wide{s.JLAST} - 1) : s.JLAST;
+  s.JPMIN = s.WB == 5 ? 3 : 2;
+}
+
+}  // namespace flowsim

@@ -1,0 +1,88 @@
+#include "support/test_support.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace flowsim::testing {
+
+ScratchDir::ScratchDir() {
+  std::random_device rd;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("flowsim-test-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(rd() % 1000000000u));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a scratch folder");
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path source_dir() { return FLOWSIM_SOURCE_DIR; }
+
+static std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args) {
+  const auto err = dir / ".stderr";
+  const std::string command = "cd " + shell_quote(dir.string()) + " && " +
+                              shell_quote(FLOWSIM_BINARY) + " " + args + " </dev/null >/dev/null 2>" +
+                              shell_quote(err.string());
+  const int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.stderr_ = read_file(err);
+  std::filesystem::remove(err);
+  return result;
+}
+
+RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
+                       const std::string& extra) {
+  write_file(dir / "keys.txt", script);
+  return run_flowsim(dir, "--headless --keys keys.txt --snapshots snaps " + extra);
+}
+
+std::string snapshot_row(const std::filesystem::path& txt, int row) {
+  std::istringstream in(read_file(txt));
+  std::string line;
+  for (int r = 1; std::getline(in, line); ++r) {
+    if (r == row) return line;
+  }
+  return {};
+}
+
+}  // namespace flowsim::testing

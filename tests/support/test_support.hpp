@@ -1,0 +1,47 @@
+// Helpers shared by the tests: scratch folders, whole files, and running the
+// real program with a key script.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace flowsim::testing {
+
+// A fresh empty folder that is removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// The source tree, for the shipped data files.
+std::filesystem::path source_dir();
+
+struct RunResult {
+  int status = -1;      // exit status of the program
+  std::string stderr_;  // what it wrote to standard error
+};
+
+// Runs the built flowsim in `dir` with the given arguments; standard input is
+// empty, standard output is discarded.
+RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args);
+
+// Writes `script` to dir/keys.txt and runs `flowsim --headless --keys keys.txt
+// --snapshots snaps` in dir, plus `extra` arguments.
+RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
+                       const std::string& extra = "");
+
+// Row `row` (1-based) of a snapshot .txt, as UTF-8.
+std::string snapshot_row(const std::filesystem::path& txt, int row);
+
+}  // namespace flowsim::testing
