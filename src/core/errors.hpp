@@ -29,19 +29,32 @@ enum class ErrorCode {
 
 inline const char* error_message(ErrorCode code) {
   switch (code) {
-    case ErrorCode::kFileNotFound: return "File not found";
-    case ErrorCode::kInputPastEnd: return "Input past end of file";
-    case ErrorCode::kBadFileName: return "Bad file name";
-    case ErrorCode::kDiskFull: return "Disk full";
-    case ErrorCode::kDeviceTimeout: return "Device timeout";
-    case ErrorCode::kOutOfPaper: return "Out of paper";
-    case ErrorCode::kSubscriptOutOfRange: return "Subscript out of range";
-    case ErrorCode::kIllegalFunctionCall: return "Illegal function call";
-    case ErrorCode::kOutOfMemory: return "Out of memory";
-    case ErrorCode::kPathFileAccessError: return "Path/File access error";
-    case ErrorCode::kDeviceIOError: return "Device I/O error";
-    case ErrorCode::kTypeMismatch: return "Type mismatch";
-    case ErrorCode::kFontMissing: return "Console font not found";
+    case ErrorCode::kFileNotFound:
+      return "File not found";
+    case ErrorCode::kInputPastEnd:
+      return "Input past end of file";
+    case ErrorCode::kBadFileName:
+      return "Bad file name";
+    case ErrorCode::kDiskFull:
+      return "Disk full";
+    case ErrorCode::kDeviceTimeout:
+      return "Device timeout";
+    case ErrorCode::kOutOfPaper:
+      return "Out of paper";
+    case ErrorCode::kSubscriptOutOfRange:
+      return "Subscript out of range";
+    case ErrorCode::kIllegalFunctionCall:
+      return "Illegal function call";
+    case ErrorCode::kOutOfMemory:
+      return "Out of memory";
+    case ErrorCode::kPathFileAccessError:
+      return "Path/File access error";
+    case ErrorCode::kDeviceIOError:
+      return "Device I/O error";
+    case ErrorCode::kTypeMismatch:
+      return "Type mismatch";
+    case ErrorCode::kFontMissing:
+      return "Console font not found";
   }
   return "Unprintable error";
 }

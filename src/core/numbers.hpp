@@ -26,19 +26,25 @@ static_assert(std::numeric_limits<Wide>::is_iec559 && sizeof(Wide) == 8,
 // neighbour: 2.5 gives 2, 3.5 gives 4. Values beyond the range of long give
 // the nearest end of it; NaN gives 0, so no caller meets undefined behaviour.
 inline long round_half_even(Wide x) {
-  if (std::isnan(x)) return 0;
+  if (std::isnan(x))
+    return 0;
   constexpr Wide kMax = static_cast<Wide>(std::numeric_limits<long>::max() / 2);
-  if (x >= kMax) return static_cast<long>(kMax);
-  if (x <= -kMax) return -static_cast<long>(kMax);
+  if (x >= kMax)
+    return static_cast<long>(kMax);
+  if (x <= -kMax)
+    return -static_cast<long>(kMax);
   return static_cast<long>(std::nearbyint(x));
 }
 
 // INT: rounds down to a whole number, with the same defined ends as above.
 inline long int_floor(Wide x) {
-  if (std::isnan(x)) return 0;
+  if (std::isnan(x))
+    return 0;
   constexpr Wide kMax = static_cast<Wide>(std::numeric_limits<long>::max() / 2);
-  if (x >= kMax) return static_cast<long>(kMax);
-  if (x <= -kMax) return -static_cast<long>(kMax);
+  if (x >= kMax)
+    return static_cast<long>(kMax);
+  if (x <= -kMax)
+    return -static_cast<long>(kMax);
   return static_cast<long>(std::floor(x));
 }
 
@@ -48,6 +54,8 @@ inline Int16 wrap_increment(Int16 value) {
 }
 
 // The sign function of the donor-cell terms: -1, 0 or 1.
-inline Wide sgn(Wide x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+inline Wide sgn(Wide x) {
+  return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+}
 
 }  // namespace flowsim

@@ -58,7 +58,7 @@ std::string number_form(Real value) {
   } else {
     body = d.digits.substr(0, 1);
     if (n > 1) body += "." + d.digits.substr(1);
-    char exponent[8];
+    char exponent[16];
     std::snprintf(exponent, sizeof exponent, "E%c%02d", d.exponent < 0 ? '-' : '+',
                   std::abs(d.exponent));
     body += exponent;
@@ -91,7 +91,7 @@ std::string exponent_form(Real value) {
     mantissa /= 10;
     ++exponent;
   }
-  char out[16];
+  char out[32];
   std::snprintf(out, sizeof out, "%c%d.%02dE%c%02d", v < 0 ? '-' : ' ', mantissa / 100,
                 mantissa % 100, exponent < 0 ? '-' : '+', std::abs(exponent));
   return out;

@@ -1,1 +1,177 @@
-// placeholder
+// The program's main line: the title, the preparation of a run and the cycle
+// loop, with its order of steps and its stop conditions.
+//
+// One cycle: key test, time advance, counters, tentative velocities, boundary
+// conditions, pressure iteration, plot at the plot time, listing at the
+// listing time, the two end tests, time-level copy. The copy is not made in
+// the pass that ends the loop, and a Continue does not make it either: the
+// first resumed cycle then starts from the UOLD and VOLD of the previous pass.
+#include <chrono>
+
+#include "display/listings.hpp"
+#include "display/plot.hpp"
+#include "driver/program.hpp"
+#include "driver/restart_file.hpp"
+#include "setup/setup_editor.hpp"
+#include "solver/boundary_conditions.hpp"
+#include "solver/pressure_iteration.hpp"
+#include "solver/tentative_velocity.hpp"
+
+namespace flowsim {
+namespace {
+
+constexpr char kDouble205 = static_cast<char>(205);
+
+void write_at(Screen& screen, int row, int col, std::string_view text) {
+  screen.locate(row, col);
+  screen.print_line(text);
+}
+
+// The restart question: G reads the restart file, I goes on without it.
+void restart_question(Program& p) {
+  Screen& screen = p.machine.screen;
+  for (;;) {
+    screen.locate(2, 1);
+    screen.print("(G)et restart data or (I)gnore?: ");
+    const std::string key = p.machine.wait_key();
+    if (key == "I" || key == "i")
+      return;
+    if (key == "G" || key == "g") {
+      screen.print_line("RECALLING RESTART CONDITIONS...");
+      if (read_restart_with_report(p))
+        return;
+    }
+  }
+}
+
+void capture_question(Program& p) {
+  Screen& screen = p.machine.screen;
+  for (;;) {
+    screen.locate(2, 1);
+    screen.print("(C)apture screens or (I)gnore?: ");
+    const std::string key = p.machine.wait_key();
+    if (key == "I" || key == "i") {
+      p.flags.CAPTURE = 0;
+      return;
+    }
+    if (key == "C" || key == "c") {
+      p.flags.CAPTURE = 1000;
+      // The note stands on the screen for a moment before the first plot.
+      write_at(screen, 3, 1, "NOTE: @ SOUND type C to continue!");
+      p.machine.pause(std::chrono::milliseconds(800));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void title_screen(Program& p) {
+  Screen& screen = p.machine.screen;
+  p.flags.TICKSND = "O0 MS L64 T255 A";
+  screen.set_text_mode(40);
+  screen.set_color(14, 0, 0);
+  screen.clear();
+  screen.show_cursor(false);
+  write_at(screen, 5, 3, "QUORVANE LIBRARY");
+  write_at(screen, 9, 3, "  COMPUTATIONAL FLUID FLOW MODEL");
+  write_at(screen, 11, 2, "A 2-D Incompressible Flow Simulation");
+  write_at(screen, 21, 2, "         *** July  1987 ***");
+  write_at(screen, 4, 5, std::string(30, kDouble205));
+  write_at(screen, 6, 5, std::string(30, kDouble205));
+  write_at(screen, 23, 5, "(Press space bar to continue)");
+  // Only a single blank ends the wait; every other key is read and dropped.
+  while (p.machine.wait_key() != " ") {
+  }
+}
+
+void prepare_run(Program& p) {
+  Machine& m = p.machine;
+  SimulationState& s = p.sim;
+  problem_setup_visit(m, p.setup, s);
+  m.screen.clear();
+  m.screen.set_color(14, 0, 0);
+
+  derived_constant_pass(s);
+  compute_plot_geometry(s, p.display.geometry);
+  p.display.printer_off = false;
+  p.flags.nonconverged_cycle.reset();
+
+  if (p.flags.ALTERED != 1) {
+    const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+    for (int J = 2; J <= jlast; ++J) {
+      for (int I = 2; I <= ilast; ++I) {
+        s.U(I, J) = s.UI;
+        s.V(I, J) = s.VI;
+      }
+    }
+  } else {
+    m.screen.print_line("ALTERED INPUT");
+  }
+
+  restart_question(p);
+  capture_question(p);
+  boundary_conditions(s);
+  plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
+  time_level_copy(s);
+  if (s.HDCPY == "Y")
+    input_listing(m, s, p.display);
+}
+
+bool run_one_cycle(Program& p) {
+  Machine& m = p.machine;
+  SimulationState& s = p.sim;
+  // Any key but Esc read here is dropped: an O typed in a cycle that does not
+  // plot is lost, as the options key counts only when a plot reads it.
+  if (m.inkey() == "\x1b")
+    return false;
+  s.TIME = static_cast<Real>(Wide{s.TIME} + Wide{s.DELT});
+  s.CYCLE = wrap_increment(s.CYCLE);
+  m.cycle_started(s.CYCLE);
+  s.ITER = 0;
+  s.NOCONV = 1;
+  tentative_velocity_step(s);
+  boundary_conditions(s);
+  pressure_iteration(s);
+  if (s.NOCONV == 1)
+    p.flags.nonconverged_cycle = s.CYCLE;
+  // Exact equality of the two running single-precision sums, on purpose: a
+  // plot interval that is not a whole number of binary-exact steps never plots.
+  if (s.TIME == s.PLT)
+    plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
+  if (s.TIME >= s.PRT)
+    output_listing(m, s, p.display);
+  if (s.TIME >= s.TWFIN)
+    return false;
+  if (s.OPTREQ > 0)
+    return false;
+  time_level_copy(s);
+  return true;
+}
+
+void run_cycles(Program& p) {
+  compute_vector_scales(p.sim, p.display.geometry);
+  while (run_one_cycle(p)) {
+  }
+  p.sim.OPTREQ = 0;
+  p.machine.beep();
+  p.flags.CFSAVE = p.sim.CF;
+  p.flags.VELMXSAVE = p.sim.VELMX;
+}
+
+int run_program(Program& p) {
+  title_screen(p);
+  MenuChoice choice = MenuChoice::kAlter;
+  for (;;) {
+    if (choice == MenuChoice::kAlter)
+      prepare_run(p);
+    run_cycles(p);
+    choice = command_menu(p);
+    if (choice == MenuChoice::kEnd)
+      return 0;
+    if (choice == MenuChoice::kAlter)
+      p.flags.ALTERED = 1;
+  }
+}
+
+}  // namespace flowsim

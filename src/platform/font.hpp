@@ -13,7 +13,7 @@ class Font {
   static constexpr int kWidth = 8;
   static constexpr int kHeight = 14;
 
-  // Loads a gzip-compressed PSF2 font with a Unicode table and maps every
+  // Loads a gzip-compressed PSF1 or PSF2 font with a Unicode table and maps every
   // code page 437 byte to its glyph. Throws SystemError(kFontMissing) naming
   // the file and the package when it cannot be read.
   static Font load(const std::filesystem::path& path);

@@ -20,7 +20,9 @@ inline constexpr int kScanDown = 80;
 inline constexpr int kScanPageUp = 73;
 inline constexpr int kScanPageDown = 81;
 // The poll result of a key without a character.
-inline std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline std::string extended(int scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 }  // namespace keys
 
 class Keyboard {

@@ -13,6 +13,7 @@
 
 #include "core/numbers.hpp"
 #include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "platform/font.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/printer.hpp"

@@ -55,7 +55,10 @@ class Screen {
 
   // The cursor: row 1..25, column 1..columns().
   void locate(int row, int col);
-  void show_cursor(bool visible) { cursor_visible_ = visible; touch(); }
+  void show_cursor(bool visible) {
+    cursor_visible_ = visible;
+    touch();
+  }
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_row() const { return row_; }
   int cursor_col() const { return col_; }

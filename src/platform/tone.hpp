@@ -4,8 +4,8 @@
 // optional length, P or R (a rest) with a length, N (a note by number), O (octave 0..6),
 // < and >, L (length 1..64, where 4 is a quarter note), T (tempo 32..255 quarter
 // notes a minute), MS (staccato, 3/4 of the length sounds), MN (normal, 7/8)
-// and ML (legato, all of it), MF and MB, and dots after a note. Octave 4 holds
-// the A of 440 Hz; each octave starts at C.
+// and ML (legato, all of it), MF and MB, and dots after a note. Each octave starts at C; octave 3
+// starts at middle C, so its A is 440 Hz.
 #pragma once
 
 #include <string_view>

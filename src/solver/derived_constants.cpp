@@ -13,7 +13,8 @@
 namespace flowsim {
 
 bool grid_fits_capacity(Wide IBAR, Wide JBAR) {
-  if (!(IBAR >= 1 && JBAR >= 1)) return false;
+  if (!(IBAR >= 1 && JBAR >= 1))
+    return false;
   if (IBAR > kMaxCellsPerSide * kMaxCellsPerSide || JBAR > kMaxCellsPerSide * kMaxCellsPerSide)
     return false;
   return (IBAR + 4) * (JBAR + 4) <= static_cast<Wide>(kMaxArrayElements);
@@ -25,8 +26,8 @@ void derived_constant_pass(SimulationState& s) {
   s.OPTREQ = 0;
   s.IDIM = static_cast<Real>(Wide{s.ILAST} + 2);
   s.JDIM = static_cast<Real>(Wide{s.JLAST} + 2);
-  s.NDIM = static_cast<Real>((Wide{s.IDIM} + Wide{s.JDIM}) / 2 +
-                             std::fabs(Wide{s.IDIM} - Wide{s.JDIM}));
+  s.NDIM =
+      static_cast<Real>((Wide{s.IDIM} + Wide{s.JDIM}) / 2 + std::fabs(Wide{s.IDIM} - Wide{s.JDIM}));
 
   const Wide idim = static_cast<Wide>(round_half_even(s.IDIM));
   const Wide jdim = static_cast<Wide>(round_half_even(s.JDIM));

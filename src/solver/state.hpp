@@ -22,37 +22,37 @@ namespace flowsim {
 
 // Input parameters, in the order of the setup data's value lines.
 struct InputParameters {
-  Real IBAR = 0;   // number of interior columns
-  Real JBAR = 0;   // number of interior rows
-  Real DELX = 0;   // cell width
-  Real DELY = 0;   // cell height
-  Real CYL = 0;    // 0 plane flow, 1 axisymmetric flow with x as the radius
-  Real UI = 0;     // initial U of the interior cells
-  Real VI = 0;     // initial V of the interior cells
-  Real GX = 0;     // body acceleration in +x
-  Real GY = 0;     // body acceleration in +y
-  Real NU = 0;     // kinematic viscosity; 0 switches the viscous terms off
-  Real DELT = 0;   // time step
-  Real TWFIN = 0;  // time at which the run loop stops
-  Real EPSI = 0;   // convergence tolerance of the cell divergence
-  Real OMG = 0;    // over-relaxation factor; ABS(OMG) < 1E-6 selects the line method
-  Real ALPHA = 0;  // donor-cell weight: 0 centred, 1 fully upwind
-  Int16 WL = 0;    // boundary type of the left side
-  Real VLB = 0;    // wall velocity (in y) of a no-slip left side
-  Real PBL = 0;    // pressure of a pressure-boundary left side
-  Int16 WR = 0;    // boundary type of the right side
-  Real VRB = 0;    // wall velocity (in y) of a no-slip right side
-  Real PBR = 0;    // pressure of a pressure-boundary right side
-  Int16 WT = 0;    // boundary type of the top side
-  Real UTB = 0;    // wall velocity (in x) of a no-slip top side
-  Real PBT = 0;    // pressure of a pressure-boundary top side
-  Int16 WB = 0;    // boundary type of the bottom side
-  Real UBB = 0;    // wall velocity (in x) of a no-slip bottom side
-  Real PBB = 0;    // pressure of a pressure-boundary bottom side
-  Real PLTDT = 0;  // time between plots
-  Real PRTDT = 0;  // time between listings
-  Real VELMX = 0;  // velocity drawn with the length of the shorter cell side
-  Real CF = 0;     // colour factor of the plot
+  Real IBAR = 0;      // number of interior columns
+  Real JBAR = 0;      // number of interior rows
+  Real DELX = 0;      // cell width
+  Real DELY = 0;      // cell height
+  Real CYL = 0;       // 0 plane flow, 1 axisymmetric flow with x as the radius
+  Real UI = 0;        // initial U of the interior cells
+  Real VI = 0;        // initial V of the interior cells
+  Real GX = 0;        // body acceleration in +x
+  Real GY = 0;        // body acceleration in +y
+  Real NU = 0;        // kinematic viscosity; 0 switches the viscous terms off
+  Real DELT = 0;      // time step
+  Real TWFIN = 0;     // time at which the run loop stops
+  Real EPSI = 0;      // convergence tolerance of the cell divergence
+  Real OMG = 0;       // over-relaxation factor; ABS(OMG) < 1E-6 selects the line method
+  Real ALPHA = 0;     // donor-cell weight: 0 centred, 1 fully upwind
+  Int16 WL = 0;       // boundary type of the left side
+  Real VLB = 0;       // wall velocity (in y) of a no-slip left side
+  Real PBL = 0;       // pressure of a pressure-boundary left side
+  Int16 WR = 0;       // boundary type of the right side
+  Real VRB = 0;       // wall velocity (in y) of a no-slip right side
+  Real PBR = 0;       // pressure of a pressure-boundary right side
+  Int16 WT = 0;       // boundary type of the top side
+  Real UTB = 0;       // wall velocity (in x) of a no-slip top side
+  Real PBT = 0;       // pressure of a pressure-boundary top side
+  Int16 WB = 0;       // boundary type of the bottom side
+  Real UBB = 0;       // wall velocity (in x) of a no-slip bottom side
+  Real PBB = 0;       // pressure of a pressure-boundary bottom side
+  Real PLTDT = 0;     // time between plots
+  Real PRTDT = 0;     // time between listings
+  Real VELMX = 0;     // velocity drawn with the length of the shorter cell side
+  Real CF = 0;        // colour factor of the plot
   std::string HDCPY;  // "Y" or "N": whether the listings also go to the printer
 };
 
@@ -98,10 +98,14 @@ struct SimulationState : InputParameters, RunVariables, DerivedConstants, Fields
 
 // The last counter value of a loop "for K = first TO bound": the largest whole
 // number not above the bound.
-inline int loop_last(Real bound) { return static_cast<int>(int_floor(bound)); }
+inline int loop_last(Real bound) {
+  return static_cast<int>(int_floor(bound));
+}
 
 // A real used as a subscript, rounded to the nearest integer, ties to even.
-inline int subscript(Real value) { return static_cast<int>(round_half_even(value)); }
+inline int subscript(Real value) {
+  return static_cast<int>(round_half_even(value));
+}
 
 // The array capacity. Each 2-D array holds (IBAR + 4)(JBAR + 4) values; grids up
 // to 4096 x 4096 cells (about 67 MB per array) are accepted, larger ones are

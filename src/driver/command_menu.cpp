@@ -1,0 +1,9 @@
+#include "driver/program.hpp"
+
+namespace flowsim {
+
+MenuChoice command_menu(Program&) {
+  return MenuChoice::kEnd;
+}
+
+}  // namespace flowsim

@@ -1,0 +1,53 @@
+// The whole program-wide state, and the driver's operations on it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "display/plot.hpp"
+#include "platform/machine.hpp"
+#include "setup/setup_tables.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+struct DriverFlags {
+  Real ALTERED = 0;     // 1 after the command Alter; the initial field is then not applied
+  Real CAPTURE = 0;     // 1000 when each plot is held until C is typed, else 0
+  Real CFSAVE = 0;      // CF as it stood when the cycle loop last ended
+  Real VELMXSAVE = 0;   // VELMX as it stood when the cycle loop last ended
+  std::string TICKSND;  // the tune that ticks while a plot is held
+  // The cycle whose pressure iteration reached its limit, for the menu's note.
+  std::optional<Int16> nonconverged_cycle;
+};
+
+struct Program {
+  explicit Program(Machine& m) : machine(m) {}
+  Machine& machine;
+  SimulationState sim;
+  DriverFlags flags;
+  SetupTables setup;
+  DisplayState display;
+};
+
+// What the command menu asks the driver to do next.
+enum class MenuChoice { kEnd, kAlter, kContinue };
+
+// The title screen and its wait for the space bar.
+void title_screen(Program& p);
+// The setup re-entry point: problem setup, derived constants, initial field,
+// restart and capture questions, first boundary pass, plot, time-level copy
+// and input listing.
+void prepare_run(Program& p);
+// The loop entry point: vector scales, then the cycle loop until the end time,
+// Esc or an options request; then the bell and the saved display factors.
+void run_cycles(Program& p);
+// One cycle of the loop; false when the loop ends after it.
+bool run_one_cycle(Program& p);
+// The command menu; returns the user's choice after End, Alter or Continue.
+MenuChoice command_menu(Program& p);
+
+// The whole program from the title screen to End. Returns the exit status.
+int run_program(Program& p);
+
+}  // namespace flowsim

@@ -1,0 +1,90 @@
+#include "platform/image.hpp"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+
+#include "core/errors.hpp"
+#include "platform/palette.hpp"
+
+namespace flowsim {
+
+Image render(const Screen& screen, bool with_cursor) {
+  Image image{Screen::kWidth, Screen::kHeight, {}};
+  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  const auto& pal = palette();
+  auto put = [&](int x, int y, int color) {
+    const Rgb c = pal[static_cast<std::size_t>(color & 15)];
+    std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+  };
+  if (screen.mode() == ScreenMode::kGraphics) {
+    for (int y = 0; y < Screen::kHeight; ++y)
+      for (int x = 0; x < Screen::kWidth; ++x)
+        put(x, y, screen.pixel(x, y));
+  } else {
+    // 40-column characters are drawn twice as wide, so both modes fill 640x350.
+    const int scale = screen.columns() == 40 ? 2 : 1;
+    const Font& font = screen.font();
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int col = 1; col <= screen.columns(); ++col) {
+        const TextCell& c = screen.cell(row, col);
+        for (int y = 0; y < Font::kHeight; ++y) {
+          const std::uint8_t bits = font.row(c.code, y);
+          for (int x = 0; x < Font::kWidth * scale; ++x) {
+            const bool on = bits & (0x80 >> (x / scale));
+            put((col - 1) * Font::kWidth * scale + x, (row - 1) * Font::kHeight + y,
+                on ? c.fg : c.bg);
+          }
+        }
+      }
+    }
+  }
+  if (with_cursor && screen.cursor_visible()) {
+    const int scale = screen.columns() == 40 ? 2 : 1;
+    const int x0 = (screen.cursor_col() - 1) * Font::kWidth * scale;
+    const int y0 = (screen.cursor_row() - 1) * Font::kHeight;
+    for (int y = Font::kHeight - 2; y < Font::kHeight; ++y)
+      for (int x = 0; x < Font::kWidth * scale; ++x)
+        put(x0 + x, y0 + y, screen.foreground());
+  }
+  return image;
+}
+
+void write_png(const std::filesystem::path& path, const Image& image) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw SystemError(errno == ENOSPC ? ErrorCode::kDiskFull : ErrorCode::kPathFileAccessError,
+                      path.string());
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    throw SystemError(ErrorCode::kOutOfMemory);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    throw SystemError(ErrorCode::kDiskFull, path.string());
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, &image.rgb[static_cast<std::size_t>(y) * image.width * 3]);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0)
+    throw SystemError(ErrorCode::kDiskFull, path.string());
+}
+
+}  // namespace flowsim
