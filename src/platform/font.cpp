@@ -53,19 +53,13 @@ char32_t next_utf8(const unsigned char*& p, const unsigned char* end) {
   return c;
 }
 
-}  // namespace
+using GlyphMap = std::unordered_map<char32_t, std::array<std::uint8_t, Font::kHeight>>;
 
-std::filesystem::path Font::default_path() {
-  return "/usr/share/consolefonts/Uni2-VGA14.psf.gz";
-}
-
-Font Font::load_default() {
-  return load(default_path());
-}
-
-Font Font::load(const std::filesystem::path& path) {
+// Every character of the font's Unicode table with its glyph.
+GlyphMap read_glyphs(const std::filesystem::path& path) {
   const std::vector<unsigned char> data = gunzip(path);
   std::unordered_map<char32_t, std::uint32_t> glyph_of;
+  constexpr int kWidth = Font::kWidth, kHeight = Font::kHeight;
   std::size_t glyph_base = 0;
   std::uint32_t charsize = 0;
   if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {
@@ -125,18 +119,55 @@ Font Font::load(const std::filesystem::path& path) {
     missing(path, "not a PSF font");
   }
 
+  GlyphMap glyphs;
+  for (const auto& [c, glyph] : glyph_of) {
+    auto& bits = glyphs[c];
+    std::memcpy(bits.data(), data.data() + glyph_base + static_cast<std::size_t>(glyph) * charsize,
+                kHeight);
+  }
+  return glyphs;
+}
+
+// Debian's Uni2 font shows the double-line box characters with its single-line
+// glyphs; the FullGreek font of the same package draws the whole box-drawing
+// and block range as a PC does, so that range is taken from it when present.
+constexpr const char* kBoxFont = "/usr/share/consolefonts/FullGreek-VGA14.psf.gz";
+
+}  // namespace
+
+std::filesystem::path Font::default_path() {
+  return "/usr/share/consolefonts/Uni2-VGA14.psf.gz";
+}
+
+Font Font::load_default() {
+  Font font = load(default_path());
+  std::error_code ec;
+  if (std::filesystem::exists(kBoxFont, ec)) {
+    const GlyphMap box = read_glyphs(kBoxFont);
+    for (int code = 128; code < 256; ++code) {
+      const char32_t c = cp437_to_unicode(static_cast<std::uint8_t>(code));
+      if (c < 0x2500 || c > 0x259F)
+        continue;
+      const auto it = box.find(c);
+      if (it != box.end())
+        font.glyphs_[code] = it->second;
+    }
+  }
+  return font;
+}
+
+Font Font::load(const std::filesystem::path& path) {
+  const GlyphMap glyphs = read_glyphs(path);
   Font font;
-  const auto question = glyph_of.find(U'?');
+  const auto question = glyphs.find(U'?');
   for (int code = 0; code < 256; ++code) {
     const char32_t c = cp437_to_unicode(static_cast<std::uint8_t>(code));
-    auto it = glyph_of.find(c);
-    if (it == glyph_of.end())
+    auto it = glyphs.find(c);
+    if (it == glyphs.end())
       it = question;
-    if (it == glyph_of.end() || code == 0 || code == ' ')
+    if (it == glyphs.end() || code == 0 || code == ' ')
       continue;  // stays blank
-    const unsigned char* bits =
-        data.data() + glyph_base + static_cast<std::size_t>(it->second) * charsize;
-    std::memcpy(font.glyphs_[code].data(), bits, kHeight);
+    font.glyphs_[code] = it->second;
   }
   return font;
 }

@@ -17,7 +17,8 @@ class Font {
   // code page 437 byte to its glyph. Throws SystemError(kFontMissing) naming
   // the file and the package when it cannot be read.
   static Font load(const std::filesystem::path& path);
-  // The font of the console-setup-linux package.
+  // The font of the console-setup-linux package (Uni2-VGA14, with the box-drawing
+  // characters from FullGreek-VGA14, which draws them as a PC does).
   static Font load_default();
   static std::filesystem::path default_path();
 

@@ -32,7 +32,8 @@ ScratchDir::~ScratchDir() {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in)
+    throw std::runtime_error("cannot read " + path.string());
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -41,10 +42,13 @@ std::string read_file(const std::filesystem::path& path) {
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string());
 }
 
-std::filesystem::path source_dir() { return FLOWSIM_SOURCE_DIR; }
+std::filesystem::path source_dir() {
+  return FLOWSIM_SOURCE_DIR;
+}
 
 static std::string shell_quote(const std::string& text) {
   std::string out = "'";
@@ -60,8 +64,8 @@ static std::string shell_quote(const std::string& text) {
 RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args) {
   const auto err = dir / ".stderr";
   const std::string command = "cd " + shell_quote(dir.string()) + " && " +
-                              shell_quote(FLOWSIM_BINARY) + " " + args + " </dev/null >/dev/null 2>" +
-                              shell_quote(err.string());
+                              shell_quote(FLOWSIM_BINARY) + " " + args +
+                              " </dev/null >/dev/null 2>" + shell_quote(err.string());
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -80,7 +84,8 @@ std::string snapshot_row(const std::filesystem::path& txt, int row) {
   std::istringstream in(read_file(txt));
   std::string line;
   for (int r = 1; std::getline(in, line); ++r) {
-    if (r == row) return line;
+    if (r == row)
+      return line;
   }
   return {};
 }
