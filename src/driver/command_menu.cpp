@@ -1,9 +1,93 @@
+// The command menu over the plot screen's command area, and the Continue
+// dialogue that asks for a new end time and new display factors.
+#include <string>
+
+#include "display/number_form.hpp"
 #include "driver/program.hpp"
+#include "driver/restart_file.hpp"
 
 namespace flowsim {
+namespace {
 
-MenuChoice command_menu(Program&) {
-  return MenuChoice::kEnd;
+void write_at(Screen& screen, int row, int col, std::string_view text) {
+  screen.locate(row, col);
+  screen.print_line(text);
+}
+
+// A run that stopped because the pressure iteration reached its limit says
+// so once, in row 1, where the next write to row 1 replaces it.
+void nonconvergence_note(Program& p) {
+  if (!p.flags.nonconverged_cycle)
+    return;
+  Screen& screen = p.machine.screen;
+  const int fg = screen.foreground(), bg = screen.background();
+  screen.set_color(12, 0);
+  write_at(screen, 1, 1,
+           "Pressure iteration did not converge in cycle " +
+               std::to_string(*p.flags.nonconverged_cycle) +
+               " (ITER = " + std::to_string(p.sim.ITER) + ")");
+  screen.set_color(fg, bg);
+  p.flags.nonconverged_cycle.reset();
+}
+
+void continue_dialogue(Program& p) {
+  Machine& m = p.machine;
+  Screen& screen = m.screen;
+  SimulationState& s = p.sim;
+  screen.set_color(12, 0);
+  screen.locate(1, 1);
+  s.TWFIN = m.numeric_entry("To CONTINUE: provide a new ending time, TWFIN = ");
+  write_at(screen, 1, 50, std::string(20, ' '));
+  screen.set_color(10, 0);
+  write_at(screen, 2, 1,
+           "The current COLOR FACTOR is CF = " + number_form(s.CF) + std::string(38, ' '));
+  screen.locate(3, 1);
+  s.CF = m.numeric_entry("ADJUST the COLOR FACTOR to CF = ");
+  write_at(screen, 3, 33, std::string(36, ' '));
+  screen.set_color(3, 0);
+  write_at(screen, 1, 1, "Quorvane Library: Incompressible Fluid Flow Model");
+  screen.set_color(11, 0);
+  write_at(screen, 2, 1,
+           "The current velocity vector length factor VELMAX = " + number_form(s.VELMX));
+  write_at(screen, 2, 57, "  ");
+  screen.locate(3, 1);
+  s.VELMX = m.numeric_entry("ADJUST VELOCITY VECTOR LENGTH to VELMAX = ");
+  write_at(screen, 3, 48, std::string(23, ' '));
+  // An empty or zero factor keeps the one in force; a zero end time is taken
+  // as it is, so Continue then computes one cycle.
+  if (s.CF == 0)
+    s.CF = p.flags.CFSAVE;
+  if (s.VELMX == 0)
+    s.VELMX = p.flags.VELMXSAVE;
+}
+
+}  // namespace
+
+MenuChoice command_menu(Program& p) {
+  Screen& screen = p.machine.screen;
+  nonconvergence_note(p);
+  for (;;) {
+    write_at(screen, 20, 60, "(E)nd           ");
+    write_at(screen, 21, 60, "(C)ontinue");
+    write_at(screen, 22, 60, "(S)ave");
+    write_at(screen, 23, 60, "(A)lter");
+    bool saved = false;
+    while (!saved) {
+      const std::string key = p.machine.wait_key();
+      if (key == "E" || key == "e")
+        return MenuChoice::kEnd;
+      if (key == "S" || key == "s") {
+        save_restart_with_report(p);
+        saved = true;
+      } else if (key == "A" || key == "a") {
+        p.flags.ALTERED = 1;
+        return MenuChoice::kAlter;
+      } else if (key == "C" || key == "c") {
+        continue_dialogue(p);
+        return MenuChoice::kContinue;
+      }
+    }
+  }
 }
 
 }  // namespace flowsim

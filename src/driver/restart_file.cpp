@@ -1,9 +1,84 @@
 #include "driver/restart_file.hpp"
 
+#include <chrono>
+
+#include "core/errors.hpp"
+#include "display/number_form.hpp"
+#include "platform/files.hpp"
+
 namespace flowsim {
 
-bool read_restart_with_report(Program&) {
-  return true;
+std::string restart_record(Real I, Real J, Real U, Real V, Real P) {
+  return number_form(I) + number_form(J) + number_form(U) + number_form(V) + number_form(P) +
+         "\r\n";
+}
+
+void write_restart(const SimulationState& s) {
+  SafeFileWriter out(kRestartFile);
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  for (int I = 1; I <= ilast + 1; ++I) {
+    for (int J = 1; J <= jlast + 1; ++J) {
+      out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), s.U(I, J), s.V(I, J),
+                               s.P(I, J)));
+    }
+  }
+  out.commit();
+}
+
+RestartReadResult read_restart(SimulationState& s) {
+  ItemReader in(kRestartFile);
+  Field2D U = s.U, V = s.V, P = s.P;
+  RestartReadResult result;
+  while (!in.at_end()) {
+    const Real I = in.read_number();
+    const Real J = in.read_number();
+    const Real u = in.read_number();
+    const Real v = in.read_number();
+    const Real p = in.read_number();
+    ++result.records;
+    const long i = round_half_even(I), j = round_half_even(J);
+    // A file written for a larger grid names cells these arrays do not have.
+    if (i < 0 || j < 0 || i > U.idim() || j > U.jdim()) {
+      ++result.skipped;
+      continue;
+    }
+    U(static_cast<int>(i), static_cast<int>(j)) = u;
+    V(static_cast<int>(i), static_cast<int>(j)) = v;
+    P(static_cast<int>(i), static_cast<int>(j)) = p;
+  }
+  s.U = std::move(U);
+  s.V = std::move(V);
+  s.P = std::move(P);
+  return result;
+}
+
+void save_restart_with_report(Program& p) {
+  Screen& screen = p.machine.screen;
+  try {
+    write_restart(p.sim);
+    screen.locate(1, 1);
+    screen.print_line("Restart data saved in file RESTART.DAT");
+  } catch (const SystemError& error) {
+    screen.locate(1, 1);
+    screen.print_line(std::string(error.message()) + ": restart data not saved");
+  }
+}
+
+bool read_restart_with_report(Program& p) {
+  Machine& m = p.machine;
+  try {
+    const RestartReadResult result = read_restart(p.sim);
+    if (result.skipped > 0) {
+      m.screen.print_line(std::to_string(result.skipped) + " records outside this grid skipped");
+      m.pause(std::chrono::milliseconds(1500));
+    }
+    return true;
+  } catch (const SystemError& error) {
+    m.screen.print_line(error.message());
+    m.beep();
+    m.pause(std::chrono::milliseconds(1500));
+    return false;
+  }
 }
 
 }  // namespace flowsim

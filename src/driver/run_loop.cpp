@@ -4,8 +4,7 @@
 // One cycle: key test, time advance, counters, tentative velocities, boundary
 // conditions, pressure iteration, plot at the plot time, listing at the
 // listing time, the two end tests, time-level copy. The copy is not made in
-// the pass that ends the loop, and a Continue does not make it either: the
-// first resumed cycle then starts from the UOLD and VOLD of the previous pass.
+// the pass that ends the loop; a Continue makes it before the loop resumes.
 #include <chrono>
 
 #include "display/listings.hpp"

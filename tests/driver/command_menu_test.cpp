@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "driver/driver_fixture.hpp"
+#include "driver/program.hpp"
+#include "driver/restart_file.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::DriverFixture;
+
+std::string at(Machine& m, int row, int col, std::size_t n) {
+  return m.screen.row_text(row).substr(static_cast<std::size_t>(col - 1), n);
+}
+
+class CommandMenu : public ::testing::Test {
+ protected:
+  void start(const char* script) {
+    f = std::make_unique<DriverFixture>(script);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(f->dir().path());
+    f->prepare();
+    run_cycles(f->program());
+  }
+  void TearDown() override {
+    if (f)
+      std::filesystem::current_path(old_);
+  }
+  std::unique_ptr<DriverFixture> f;
+  std::filesystem::path old_;
+};
+
+TEST_F(CommandMenu, WritesItsEntriesOverTheOptionsEntryAndIgnoresOtherKeys) {
+  start("xq<Snap menu>e");
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+  Machine& m = f->machine();
+  EXPECT_EQ(at(m, 20, 60, 17), "(E)nd            ");
+  EXPECT_EQ(at(m, 21, 60, 10), "(C)ontinue");
+  EXPECT_EQ(at(m, 22, 60, 6), "(S)ave");
+  EXPECT_EQ(at(m, 23, 60, 7), "(A)lter");
+}
+
+TEST_F(CommandMenu, SaveWritesTheFileReportsAndWaitsAgain) {
+  start("SsA");
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kAlter);
+  EXPECT_EQ(f->program().flags.ALTERED, 1.0f);
+  EXPECT_TRUE(std::filesystem::exists(kRestartFile));
+  EXPECT_EQ(at(f->machine(), 1, 1, 38), "Restart data saved in file RESTART.DAT");
+}
+
+TEST_F(CommandMenu, AFailedSaveReportsAtRowOneKeepsWhatWasThereAndWaitsAgain) {
+  start("se");
+  // A folder in the way of the file makes the final rename fail.
+  std::filesystem::create_directory(kRestartFile);
+  testing::write_file(std::filesystem::path(kRestartFile) / "keep", "old");
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+  EXPECT_EQ(testing::read_file(std::filesystem::path(kRestartFile) / "keep"), "old");
+  EXPECT_EQ(at(f->machine(), 1, 1, 47), "Path/File access error: restart data not saved ");
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    files += e.path().filename().string().rfind(".RESTART", 0) == 0;
+  EXPECT_EQ(files, 0);
+}
+
+TEST_F(CommandMenu, ContinueWithEmptyEntriesKeepsTheFactorsAndEndsAtTimeZero) {
+  start("c<Enter><Enter><Enter>");
+  SimulationState& s = f->sim();
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kContinue);
+  EXPECT_EQ(s.TWFIN, 0.0f);
+  EXPECT_EQ(s.CF, 100.0f);
+  EXPECT_EQ(s.VELMX, 1.0f);
+  Machine& m = f->machine();
+  EXPECT_EQ(at(m, 1, 1, 49), "Quorvane Library: Incompressible Fluid Flow Model");
+  EXPECT_EQ(at(m, 1, 50, 20), std::string(20, ' '));
+  EXPECT_EQ(at(m, 2, 1, 58), "The current velocity vector length factor VELMAX =  1     ");
+  EXPECT_EQ(at(m, 3, 1, 44), "ADJUST VELOCITY VECTOR LENGTH to VELMAX = ? ");
+  EXPECT_EQ(m.screen.cell(1, 1).fg, 3);
+  EXPECT_EQ(m.screen.cell(2, 1).fg, 11);
+  EXPECT_EQ(m.screen.foreground(), 11);
+}
+
+TEST_F(CommandMenu, ContinueTakesNewValuesAndRefusesANonNumber) {
+  start("Cabc<Enter>2.5<Enter>0<Enter>x<Enter>4<Enter>");
+  SimulationState& s = f->sim();
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kContinue);
+  EXPECT_EQ(s.TWFIN, 2.5f);
+  EXPECT_EQ(s.CF, 100.0f);  // 0 keeps the colour factor
+  EXPECT_EQ(s.VELMX, 4.0f);
+  Machine& m = f->machine();
+  // The refused line and its message stay below the prompt's row.
+  EXPECT_EQ(at(m, 3, 1, 47), "ADJUST VELOCITY VECTOR LENGTH to VELMAX = ? x  ");
+  EXPECT_EQ(at(m, 4, 1, 16), "Redo from start ");
+  EXPECT_EQ(at(m, 5, 1, 45), "ADJUST VELOCITY VECTOR LENGTH to VELMAX = ? 4");
+}
+
+TEST_F(CommandMenu, ARunStoppedByThePressureLimitSaysSoInRowOne) {
+  start("e");
+  const int entry_colour = f->machine().screen.foreground();
+  f->program().flags.nonconverged_cycle = Int16{1};
+  f->sim().ITER = 300;
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+  EXPECT_EQ(at(f->machine(), 1, 1, 59),
+            "Pressure iteration did not converge in cycle 1 (ITER = 300)");
+  EXPECT_EQ(f->machine().screen.cell(1, 1).fg, 12);
+  EXPECT_EQ(f->machine().screen.cell(21, 60).fg, entry_colour);
+}
+
+}  // namespace
+}  // namespace flowsim

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "core/errors.hpp"
+#include "driver/driver_fixture.hpp"
+#include "driver/program.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::DriverFixture;
+
+TEST(TitleScreen, ShowsItsTextsAndOnlyABlankEndsTheWait) {
+  DriverFixture f("x<Enter>A<Snap title><Space>");
+  title_screen(f.program());
+  const auto txt = f.dir() / "title.txt";
+  EXPECT_EQ(testing::snapshot_row(txt, 5).substr(2, 16), "QUORVANE LIBRARY");
+  EXPECT_EQ(testing::snapshot_row(txt, 9).substr(2, 32), "  COMPUTATIONAL FLUID FLOW MODEL");
+  EXPECT_EQ(testing::snapshot_row(txt, 11).substr(1, 36), "A 2-D Incompressible Flow Simulation");
+  EXPECT_EQ(testing::snapshot_row(txt, 23).substr(4, 29), "(Press space bar to continue)");
+  EXPECT_EQ(f.machine().screen.columns(), 40);
+  EXPECT_EQ(f.machine().screen.cell(4, 5).code, 205);
+  EXPECT_EQ(f.machine().screen.cell(6, 34).code, 205);
+  EXPECT_EQ(f.machine().screen.cell(6, 35).code, ' ');
+  EXPECT_EQ(f.machine().screen.cell(5, 3).fg, 14);
+}
+
+TEST(TitleScreen, EnterAndLettersDoNotEndTheWait) {
+  DriverFixture f("x<Enter>A");
+  EXPECT_THROW(title_screen(f.program()), ProgramExit);
+}
+
+// The plot test is exact equality of two running single-precision sums.
+TEST(CycleLoop, PlotsOnlyWhenTheRunningSumsAgreeExactly) {
+  const struct {
+    float DELT, PLTDT, TWFIN, PLT_after;
+  } cases[] = {
+      {0.25f, 1.0f, 3.0f, 4.0f},  // every fourth cycle plots: TIME 1, 2, 3
+      {0.01f, 0.1f, 0.5f, 0.1f},  // the sums never agree: no plot after the first
+  };
+  for (const auto& c : cases) {
+    DriverFixture f;
+    f.sim().DELT = c.DELT;
+    f.sim().PLTDT = c.PLTDT;
+    f.sim().TWFIN = c.TWFIN;
+    f.prepare();
+    run_cycles(f.program());
+    EXPECT_EQ(f.sim().PLT, c.PLT_after) << c.DELT << " " << c.PLTDT;
+  }
+}
+
+TEST(CycleLoop, ListingsCatchUpOneIntervalPerCycleWhenDeltIsLargerThanPrtdt) {
+  DriverFixture f;
+  f.sim().DELT = 1;
+  f.sim().PRTDT = 0.25f;
+  f.sim().TWFIN = 2;
+  f.prepare();
+  run_cycles(f.program());
+  EXPECT_EQ(f.sim().CYCLE, 2);
+  EXPECT_EQ(f.sim().PRT, 0.75f);  // two listings, each one interval on
+}
+
+TEST(CycleLoop, TheCycleCounterWrapsFrom32767) {
+  DriverFixture f;
+  f.sim().TWFIN = 0.5f;
+  f.prepare();
+  f.sim().CYCLE = 32766;
+  run_cycles(f.program());
+  EXPECT_EQ(f.sim().CYCLE, -32768);
+}
+
+TEST(CycleLoop, StopsOnTheEndTimeWithTheBellAndKeepsTheDisplayFactors) {
+  DriverFixture f;
+  f.prepare();
+  run_cycles(f.program());
+  EXPECT_EQ(f.sim().TIME, 1.0f);
+  EXPECT_EQ(f.sim().CYCLE, 4);
+  EXPECT_EQ(f.program().flags.CFSAVE, 100.0f);
+  EXPECT_EQ(f.program().flags.VELMXSAVE, 1.0f);
+  EXPECT_EQ(f.sim().OPTREQ, 0.0f);
+}
+
+// Keys typed while a cycle computes are taken by the next read: the options
+// read of a plotting cycle, or the key test of the next pass.
+TEST(CycleLoop, KeysTypedDuringACycleGoToTheNextRead) {
+  const struct {
+    const char* script;
+    float PLTDT;
+    int cycles;  // CYCLE when the loop has ended
+  } cases[] = {
+      {"<Cycle 3><Esc>", 100, 3},   // Esc stops the loop at the next pass
+      {"<Cycle 2>O", 0.5f, 2},      // O read by the plot of cycle 2: options
+      {"<Cycle 1>O", 0.5f, 4},      // cycle 1 does not plot: the O is dropped
+      {"<Cycle 2><Esc>", 0.5f, 4},  // Esc read by the plot's options read: dropped
+  };
+  for (const auto& c : cases) {
+    DriverFixture f(c.script);
+    f.sim().PLTDT = c.PLTDT;
+    f.prepare();
+    run_cycles(f.program());
+    EXPECT_EQ(f.sim().CYCLE, c.cycles) << c.script;
+  }
+}
+
+TEST(CycleLoop, AnOptionsKeyAtTheFirstPlotStopsTheLoopAfterOnePass) {
+  DriverFixture f;
+  f.machine().keyboard.push("o");
+  f.prepare();
+  EXPECT_EQ(f.sim().OPTREQ, 1.0f);
+  run_cycles(f.program());
+  EXPECT_EQ(f.sim().CYCLE, 1);
+}
+
+}  // namespace
+}  // namespace flowsim
