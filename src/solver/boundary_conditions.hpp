@@ -5,7 +5,11 @@
 
 namespace flowsim {
 
-// Sets the boundary cells' U, V and P by the types WL, WR, WT, WB.
+// Sets U, V and P of the boundary cells (and, for periodic and pressure sides,
+// of the first interior column or row) by the types WL, WR, WT, WB. Open and
+// pressure sides keep their boundary velocities while ITER > 0 and NOCONV = 1.
+// Throws SystemError("Illegal function call") on reaching a side whose type is
+// outside 0..255.
 void boundary_conditions(SimulationState& s);
 
 }  // namespace flowsim

@@ -1,10 +1,63 @@
-// The pressure iteration that drives every iterated cell's divergence below EPSI.
+// The pressure iteration that drives every iterated cell's divergence to at most
+// EPSI, and the building blocks it is made of.
 #pragma once
 
 #include "solver/state.hpp"
 
 namespace flowsim {
 
+// ABS(OMG) at or above this selects the point iteration, below it the line
+// iteration; the constant is held in single precision.
+inline constexpr Real kLineMethodOmega = 1E-6F;
+// Added to the divisor of the far end of each line so it stays finite.
+inline constexpr Real kLineEndGuard = 1E-6F;
+// The iteration limits: ITER reaching them ends the call with TIME = kTimeAtLimit.
+inline constexpr Int16 kPointIterationLimit = 300;
+inline constexpr Int16 kLineIterationLimit = 150;
+inline constexpr Real kTimeAtLimit = 1E10F;
+
+// The discrete divergence of cell (I,J), in the finite-volume form of plane or
+// axisymmetric flow (x the radius when CYL = 1):
+//   (U(I,J) - U(I-1,J))/DELX + (V(I,J) - V(I,J-1))/DELY
+//     + CYL (U(I,J) + U(I-1,J)) / (2 r), r = (I - 1.5) DELX the cell centre,
+// which equals (r_right U(I,J) - r_left U(I-1,J)) / (r DELX) + ..., so that the
+// volume flux through every cross-section is conserved.
+inline Real cell_divergence(const SimulationState& s, int I, int J) {
+  const auto U = [&s](int i, int j) -> Wide { return s.U(i, j); };
+  const auto V = [&s](int i, int j) -> Wide { return s.V(i, j); };
+  return static_cast<Real>((U(I, J) - U(I - 1, J)) * Wide{s.DXINV} +
+                           (V(I, J) - V(I, J - 1)) * Wide{s.DYINV} +
+                           Wide{s.CYL} * (U(I, J) + U(I - 1, J)) / ((2 * I - 3) * Wide{s.DELX}));
+}
+
+// One sweep of the point iteration over the cells IPMIN..IPMAX x JPMIN..JPMAX,
+// rows bottom to top, cells left to right, corrections made in place. Sets
+// NOCONV = 1 for each cell whose divergence before its own correction exceeds
+// EPSI in magnitude; does not clear it.
+void point_sweep(SimulationState& s);
+
+// The time-step factors of the line iteration.
+struct LineFactors {
+  Real DTDX;   // DELT*DXINV
+  Real DTDXX;  // DTDX*DXINV
+  Real DTDY;   // DELT*DYINV
+  Real DTDYY;  // DTDY*DYINV
+};
+LineFactors line_factors(const SimulationState& s);
+
+// The row pass of a line sweep: one tridiagonal solve of the pressure changes
+// along each row, rows bottom to top. Tests no convergence.
+void line_row_pass(SimulationState& s, const LineFactors& f);
+// The column pass: one solve along each column, columns left to right. Sets
+// NOCONV = 1 for each cell whose divergence, before its column's corrections,
+// exceeds EPSI in magnitude; does not clear it.
+void line_column_pass(SimulationState& s, const LineFactors& f);
+
+// The pressure iteration of one cycle: the point iteration when
+// ABS(OMG) >= kLineMethodOmega, else the line iteration; ends with a
+// boundary-condition pass. On entry ITER = 0 and NOCONV = 1. On return ITER is
+// the number of sweeps and NOCONV = 0, or at the limit ITER is 300 (point) or
+// 150 (line), NOCONV = 1 and TIME = 1E10.
 void pressure_iteration(SimulationState& s);
 
 }  // namespace flowsim
