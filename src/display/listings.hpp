@@ -1,4 +1,11 @@
 // The input listing and the output listing.
+//
+// Printer lines end with CR LF. Both headings start with 18 blanks and byte 14,
+// which selects double-width print for the rest of the line on printers that
+// know it. When the printer cannot be opened or written, the listing shows the
+// error's message on the screen, printing stays off for the rest of the run
+// (DisplayState::printer_off, cleared by the driver at every new run) and the
+// run goes on.
 #pragma once
 
 #include "display/plot.hpp"

@@ -1,14 +1,161 @@
+// The flow plot: frame, velocity vectors, runtime panel, capture wait and
+// options key.
+//
+// Each interior cell gets one line from its centre, the average of its two
+// U faces and of its two V faces scaled so that a velocity of VELMX is as long
+// as the shorter cell side. Its colour number grows by one each time the speed
+// of the cell's own right and top faces grows by SQR(VSCALX^2 + VSCALY^2)/CF.
+// Cells are drawn row by row from the bottom, left to right, so later lines
+// overdraw earlier ones and COLOR ends as the colour of the top-right cell.
+//
+// The screen rounds each coordinate to the nearest pixel, halves to even, and
+// clips every line, however large or non-finite its ends; the plot relies on
+// that for the vectors of an unstable run.
 #include "display/plot.hpp"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/errors.hpp"
+#include "display/number_form.hpp"
+#include "platform/image.hpp"
+
 namespace flowsim {
+namespace {
 
-void compute_plot_geometry(const SimulationState&, PlotGeometry&) {}
-void compute_vector_scales(const SimulationState&, PlotGeometry&) {}
+constexpr Real kCaptureOn = 1000;  // CAPTURE when the user chose to capture screens
 
-void plot(Machine& machine, SimulationState& s, DisplayState&, Real, std::string_view) {
-  machine.screen.set_graphics_mode();
-  if (s.CYCLE == 0) machine.clock.set_zero();
+void panel_item(Screen& screen, int row, int col, int color, std::string_view text) {
+  screen.set_color(color, 0);
+  screen.locate(row, col);
+  screen.show_cursor(false);
+  screen.print_line(text);
+}
+
+void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& d) {
+  Screen& screen = machine.screen;
+  panel_item(screen, 2, 1, 3, "      Quorvane Library:  Incompressible Fluid Flow Model");
+  panel_item(screen, 4, 60, 8, "RUNTIME DATA:");
+  panel_item(screen, 5, 60, 2, "TIME =" + number_form(s.TIME));
+  panel_item(screen, 6, 60, 2, "CYCLE=" + number_form(s.CYCLE));
+  panel_item(screen, 7, 60, 2, "ITER =" + number_form(s.ITER));
+  panel_item(screen, 8, 60, 2, "VELO =" + number_form(d.VELO));
+  panel_item(screen, 9, 60, 2, "COLOR=" + number_form(d.COLOR));
+  panel_item(screen, 10, 60, 2, "CPU  = " + machine.clock.read());
+  panel_item(screen, 11, 60, 2, "PRT  =" + number_form(s.PRT));
+  panel_item(screen, 12, 60, 2, "PLT  =" + number_form(s.PLT));
+  panel_item(screen, 19, 60, 4, "COMMANDS:");
+  panel_item(screen, 20, 60, 14, "(O)ptions");
+}
+
+// Keeps the picture that the capture wait holds. A picture that cannot be
+// written costs the picture, not the run: the error's message stands in the
+// panel, and the next held plot tries again under the same number.
+void capture_picture(Machine& machine, DisplayState& d) {
+  const std::string name = capture_file_name(d.captured_plots + 1);
+  try {
+    write_png(name, render(machine.screen));
+    ++d.captured_plots;
+  } catch (const SystemError& error) {
+    panel_item(machine.screen, 22, 60, 12, error.message());
+  }
+}
+
+}  // namespace
+
+void compute_plot_geometry(const SimulationState& s, PlotGeometry& g) {
+  g.XLEN = static_cast<Real>((Wide{s.ILAST} - 1) * Wide{s.DELX});
+  g.YLEN = static_cast<Real>((Wide{s.JLAST} - 1) * Wide{s.DELY});
+  g.ASPECT = static_cast<Real>(1.4911);
+  g.XORG = 50;
+  g.YORG = 315;
+  g.PSCALE = static_cast<Real>(390 / (Wide{g.ASPECT} * Wide{g.XLEN}));
+  // A domain that would be more than 240 pixels tall at the full width is
+  // drawn 240 pixels tall and narrower instead.
+  if (Wide{g.YLEN} * Wide{g.PSCALE} > 240)
+    g.PSCALE = static_cast<Real>(240 / Wide{g.YLEN});
+  g.CELLW = static_cast<Real>(Wide{g.ASPECT} * Wide{g.PSCALE} * Wide{s.DELX});
+  g.CELLH = static_cast<Real>(Wide{g.PSCALE} * Wide{s.DELY});
+  g.XOFF = static_cast<Real>(Wide{g.XORG} - 1.5 * Wide{g.CELLW});
+  g.YOFF = static_cast<Real>(1.5 * Wide{g.CELLH} + Wide{g.YORG});
+  g.DMIN = s.DELX > s.DELY ? s.DELY : s.DELX;
+  compute_vector_scales(s, g);
+}
+
+void compute_vector_scales(const SimulationState& s, PlotGeometry& g) {
+  g.VSCALY = static_cast<Real>(Wide{g.PSCALE} * Wide{g.DMIN} / Wide{s.VELMX});
+  g.VSCALX = static_cast<Real>(Wide{g.VSCALY} * Wide{g.ASPECT});
+}
+
+Real cell_color(Real U, Real V, const PlotGeometry& g, Real CF) {
+  const Wide speed = std::sqrt(Wide{U} * Wide{U} + Wide{V} * Wide{V});
+  const Wide unit = std::sqrt(Wide{g.VSCALX} * Wide{g.VSCALX} + Wide{g.VSCALY} * Wide{g.VSCALY});
+  // INT rounds down; std::floor is exact for every finite value and leaves
+  // +INF, -INF and NaN as they are.
+  return static_cast<Real>(std::floor(speed / unit * Wide{CF}));
+}
+
+int pen_color(Real COLOR) {
+  if (!(COLOR >= 0))
+    return -1;  // negative or NaN: nothing is drawn
+  if (COLOR > 15)
+    return 15;
+  return static_cast<int>(COLOR);
+}
+
+std::string capture_file_name(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "PLOT%04d.PNG", n);
+  return name;
+}
+
+void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
+          std::string_view TICKSND) {
+  Screen& screen = machine.screen;
+  const PlotGeometry& g = d.geometry;
+
+  screen.set_graphics_mode();
+
+  screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},
+                   Wide{g.YORG} - (Wide{s.JLAST} - 1) * Wide{g.CELLH}, 3);
+
+  d.VELO = 0;
+  const int jlast = loop_last(s.JLAST);
+  const int ilast = loop_last(s.ILAST);
+  for (int J = 2; J <= jlast; ++J) {
+    for (int I = 2; I <= ilast; ++I) {
+      const Real VECU =
+          static_cast<Real>((Wide{s.U(I, J)} + Wide{s.U(I - 1, J)}) * 0.5 * Wide{g.VSCALX});
+      const Real VECV =
+          static_cast<Real>((Wide{s.V(I, J)} + Wide{s.V(I, J - 1)}) * 0.5 * Wide{g.VSCALY});
+      const Real XP = static_cast<Real>(I * Wide{g.CELLW} + Wide{g.XOFF});
+      const Real YP = static_cast<Real>(Wide{g.YOFF} - J * Wide{g.CELLH});
+      d.COLOR = cell_color(s.U(I, J), s.V(I, J), g, s.CF);
+      d.VELO = static_cast<Real>(Wide{d.COLOR} * Wide{s.JLAST} / Wide{s.ILAST} + Wide{d.VELO});
+      // Screen y grows downward, so a positive V points up.
+      screen.line_by(XP, YP, VECU, -Wide{VECV}, pen_color(d.COLOR));
+    }
+  }
+
+  // The plot before the first cycle of a run starts the elapsed-time clock.
+  if (s.CYCLE == 0)
+    machine.clock.set_zero();
   s.PLT = static_cast<Real>(Wide{s.PLT} + Wide{s.PLTDT});
+
+  draw_panel(machine, s, d);
+
+  if (CAPTURE == kCaptureOn) {
+    capture_picture(machine, d);
+    for (;;) {
+      machine.play(TICKSND);
+      const std::string key = machine.wait_key();
+      if (key == "C" || key == "c")
+        break;
+    }
+  }
+
+  // The options key must already be waiting: this read does not wait.
   const std::string key = machine.inkey();
   s.OPTREQ = (key == "O" || key == "o") ? 1 : 0;
 }

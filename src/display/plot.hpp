@@ -1,4 +1,11 @@
 // The flow plot with its runtime panel, and the plot geometry.
+//
+// The plot draws the frame of the flow domain, one velocity vector per
+// interior cell coloured by the cell's speed, and the panel of runtime data on
+// the 640x350 graphics screen; it advances the next plot time PLT, starts the
+// elapsed-time clock at the first plot of a run, holds the picture while screens
+// are captured (writing each held picture as PLOTnnnn.PNG) and takes the
+// options key.
 #pragma once
 
 #include <string_view>
@@ -28,16 +35,30 @@ struct PlotGeometry {
 // What the display keeps between its calls.
 struct DisplayState {
   PlotGeometry geometry;
-  Real VELO = 0;         // panel value: sum over the cells of COLOR*JLAST/ILAST
-  Real COLOR = 0;        // colour number of the cell drawn last
-  int captured_plots = 0;  // PLOTnnnn.PNG files written in this program run
+  Real VELO = 0;             // panel value: sum over the cells of COLOR*JLAST/ILAST
+  Real COLOR = 0;            // colour number of the cell drawn last (not limited to 15)
+  int captured_plots = 0;    // PLOTnnnn.PNG files written in this program run
   bool printer_off = false;  // the printer failed; listings go to the screen only
 };
 
-// The plot geometry, computed at the end of the derived-constant pass.
+// The plot geometry, computed at the end of the derived-constant pass; it ends
+// with the vector scales.
 void compute_plot_geometry(const SimulationState& s, PlotGeometry& g);
 // VSCALY and then VSCALX from the VELMX of the moment.
 void compute_vector_scales(const SimulationState& s, PlotGeometry& g);
+
+// The colour number of a cell: INT(speed / SQR(VSCALX^2 + VSCALY^2) * CF),
+// INT rounding down. The result is not limited to the 16 colours. A value that
+// is not finite stays as it is (+INF, -INF or NaN), since rounding down leaves
+// it unchanged; the panel then shows it as INF or NAN.
+Real cell_color(Real U, Real V, const PlotGeometry& g, Real CF);
+// The screen colour a line of colour number COLOR is drawn in: 15 for every
+// number above 15 (+INF included), the number itself for 0 to 15, and -1 (the
+// screen draws nothing) for a negative number or NaN, which no pen can show.
+int pen_color(Real COLOR);
+
+// The name of the n-th captured plot: PLOT0001.PNG, PLOT0002.PNG, ...
+std::string capture_file_name(int n);
 
 // Draws the frame, the vectors and the panel, starts the clock when CYCLE is
 // 0, advances PLT, holds the picture while CAPTURE is 1000, and sets OPTREQ
