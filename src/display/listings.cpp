@@ -8,6 +8,7 @@
 // columns would no longer read as one line of the listing.
 #include "display/listings.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -54,40 +55,21 @@ std::string zoned(std::initializer_list<std::string> items) {
 }
 
 // Shows the printer's error message and turns printing off for the rest of the
-// run. On the plot (the input listing follows it) the message goes into the
-// panel; after the screen listing it is the listing's next line.
+// run. On the plot (the input listing follows it) the message stands under the
+// frame; after the screen listing it is the listing's next line.
 void printer_fault(Machine& machine, DisplayState& d, const SystemError& error, bool on_plot) {
   Screen& screen = machine.screen;
-  const int fg = screen.foreground();
-  const int bg = screen.background();
-  screen.set_color(12, 0);
   if (on_plot) {
-    screen.locate(22, 60);
-    screen.show_cursor(false);
+    show_plot_notice(screen, error.message());
+  } else {
+    const int fg = screen.foreground();
+    const int bg = screen.background();
+    screen.set_color(12, 0);
+    screen.print_line(error.message());
+    screen.set_color(fg, bg);
   }
-  screen.print_line(error.message());
-  screen.set_color(fg, bg);
   d.printer_off = true;
   machine.pause(kFaultNotice);
-}
-
-void print_lines(Machine& machine, DisplayState& d, const std::vector<std::string>& lines,
-                 bool on_plot) {
-  try {
-    for (const std::string& line : lines)
-      machine.printer.write_line(line);
-  } catch (const SystemError& error) {
-    printer_fault(machine, d, error, on_plot);
-  }
-}
-
-void cell_lines(const SimulationState& s, std::vector<std::string>& lines) {
-  const int ilast = loop_last(static_cast<Real>(Wide{s.ILAST} + 1));
-  const int jlast = loop_last(static_cast<Real>(Wide{s.JLAST} + 1));
-  for (int I = 1; I <= ilast; ++I) {
-    for (int J = 1; J <= jlast; ++J)
-      lines.push_back(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
-  }
 }
 
 }  // namespace
@@ -114,42 +96,68 @@ void input_listing(Machine& machine, const SimulationState& s, DisplayState& d) 
       "",
       "",
   };
-  print_lines(machine, d, lines, true);
+  try {
+    for (const std::string& line : lines)
+      machine.printer.write_line(line);
+  } catch (const SystemError& error) {
+    printer_fault(machine, d, error, true);
+  }
 }
 
 void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
   Screen& screen = machine.screen;
   machine.pause(kPlotGlance);
 
-  std::vector<std::string> cells;
-  cell_lines(s, cells);
+  const int ilast = loop_last(static_cast<Real>(Wide{s.ILAST} + 1));
+  const int jlast = loop_last(static_cast<Real>(Wide{s.JLAST} + 1));
 
-  // The screen listing clears the plot and scrolls; only its last lines stay
-  // in view. The next plot redraws the whole screen.
+  // The screen listing clears the plot and scrolls without a wait, so only its
+  // last 24 lines stay in view (the next plot redraws the whole screen). Lines
+  // that would scroll away unseen are not written: no line is wider than the
+  // screen, so the screen ends exactly as if they had been, and the listing of
+  // a large grid stays quick.
+  const long lines = 4 + static_cast<long>(std::max(ilast, 0)) * std::max(jlast, 0);
+  const long first_in_view = std::max(0L, lines - (Screen::kRows - 1));
+  long line = 0;
+  auto in_view = [&] { return line++ >= first_in_view; };
   screen.clear();
-  screen.print_line(" ");
-  screen.print_line(item("TIME=", s.TIME) + item(" CYCLE=", s.CYCLE) + item(" ITER=", s.ITER) +
-                    " CPU T=" + machine.clock.read());
-  screen.print_line(" ");
-  screen.print_line(" I   J    U           V           P");
-  for (const std::string& line : cells)
-    screen.print_line(line);
+  if (in_view())
+    screen.print_line(" ");
+  if (in_view())
+    screen.print_line(item("TIME=", s.TIME) + item(" CYCLE=", s.CYCLE) + item(" ITER=", s.ITER) +
+                      " CPU T=" + machine.clock.read());
+  if (in_view())
+    screen.print_line(" ");
+  if (in_view())
+    screen.print_line(" I   J    U           V           P");
+  for (int I = 1; I <= ilast; ++I) {
+    for (int J = 1; J <= jlast; ++J) {
+      if (in_view())
+        screen.print_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
+    }
+  }
 
   s.PRT = static_cast<Real>(Wide{s.PRT} + Wide{s.PRTDT});
 
   if (s.HDCPY == "N" || d.printer_off)
     return;
-  std::vector<std::string> lines = {
-      " ",
-      heading("ZEFO OUTPUT"),
-      "",
-      // The clock is read again for the printer; it can differ from the screen's.
-      zoned({item("TIME=", s.TIME), item("CYCLE=", s.CYCLE), item("ITER=", s.ITER)}) +
-          "  CPU T=" + machine.clock.read(),
-      " I   J    U          V          P",
-  };
-  lines.insert(lines.end(), cells.begin(), cells.end());
-  print_lines(machine, d, lines, false);
+  Printer& printer = machine.printer;
+  try {
+    printer.write_line(" ");
+    printer.write_line(heading("ZEFO OUTPUT"));
+    printer.write_line();
+    // The clock is read again for the printer; it can differ from the screen's.
+    printer.write_line(
+        zoned({item("TIME=", s.TIME), item("CYCLE=", s.CYCLE), item("ITER=", s.ITER)}) +
+        "  CPU T=" + machine.clock.read());
+    printer.write_line(" I   J    U          V          P");
+    for (int I = 1; I <= ilast; ++I) {
+      for (int J = 1; J <= jlast; ++J)
+        printer.write_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
+    }
+  } catch (const SystemError& error) {
+    printer_fault(machine, d, error, false);
+  }
 }
 
 }  // namespace flowsim

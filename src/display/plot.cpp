@@ -50,15 +50,15 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
 }
 
 // Keeps the picture that the capture wait holds. A picture that cannot be
-// written costs the picture, not the run: the error's message stands in the
-// panel, and the next held plot tries again under the same number.
+// written costs the picture, not the run: the error's message stands under the
+// frame, and the next held plot tries again under the same number.
 void capture_picture(Machine& machine, DisplayState& d) {
   const std::string name = capture_file_name(d.captured_plots + 1);
   try {
     write_png(name, render(machine.screen));
     ++d.captured_plots;
   } catch (const SystemError& error) {
-    panel_item(machine.screen, 22, 60, 12, error.message());
+    show_plot_notice(machine.screen, error.message());
   }
 }
 
@@ -104,6 +104,16 @@ int pen_color(Real COLOR) {
   return static_cast<int>(COLOR);
 }
 
+void show_plot_notice(Screen& screen, std::string_view text) {
+  const int fg = screen.foreground();
+  const int bg = screen.background();
+  screen.set_color(12, 0);
+  screen.locate(24, 1);
+  screen.show_cursor(false);
+  screen.print_line(text);
+  screen.set_color(fg, bg);
+}
+
 std::string capture_file_name(int n) {
   char name[32];
   std::snprintf(name, sizeof name, "PLOT%04d.PNG", n);
@@ -115,6 +125,8 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
   Screen& screen = machine.screen;
   const PlotGeometry& g = d.geometry;
 
+  // The plot starts on a black screen, whatever background was set before.
+  screen.set_color(screen.foreground(), 0);
   screen.set_graphics_mode();
 
   screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},

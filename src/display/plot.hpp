@@ -57,6 +57,11 @@ Real cell_color(Real U, Real V, const PlotGeometry& g, Real CF);
 // screen draws nothing) for a negative number or NaN, which no pen can show.
 int pen_color(Real COLOR);
 
+// Writes a notice (an error's message) in light red at row 24, column 1 of the
+// plot, under the frame in every geometry, and leaves the text colours as they
+// were.
+void show_plot_notice(Screen& screen, std::string_view text);
+
 // The name of the n-th captured plot: PLOT0001.PNG, PLOT0002.PNG, ...
 std::string capture_file_name(int n);
 

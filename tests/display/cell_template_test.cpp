@@ -1,0 +1,42 @@
+// The cell template of the output listing.
+#include "display/cell_template.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace flowsim {
+namespace {
+
+TEST(WholeNumberField, TwoCharactersOrPercentAndAllDigits) {
+  const struct {
+    long value;
+    const char* text;
+  } cases[] = {{0, " 0"},  {1, " 1"},     {9, " 9"},     {10, "10"},
+               {99, "99"}, {100, "%100"}, {101, "%101"}, {4099, "%4099"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(whole_number_field(c.value), c.text) << c.value;
+}
+
+TEST(CellLine, FieldsAtTheirColumns) {
+  const std::string line = cell_line(2, 3, 0.5f, -0.0123f, 12.5f);
+  EXPECT_EQ(line, " 2   3   5.00E-01  -1.23E-02   1.25E+01");
+  EXPECT_EQ(line.size(), 39u);
+  EXPECT_EQ(cell_line(12, 1, 0, 9.995f, 1.125f), "12   1   0.00E+00   9.99E+00   1.13E+00");
+}
+
+TEST(CellLine, ThreeDigitIndexShiftsTheRestOfTheLine) {
+  EXPECT_EQ(cell_line(100, 7, 2, 3, 0), "%100   7   2.00E+00   3.00E+00   0.00E+00");
+  EXPECT_EQ(cell_line(5, 100, 2, 3, 0), " 5  %100   2.00E+00   3.00E+00   0.00E+00");
+  EXPECT_EQ(cell_line(100, 100, 2, 3, 0).size(), 43u);
+}
+
+TEST(CellLine, NonFiniteValuesKeepTheColumns) {
+  const Real inf = std::numeric_limits<Real>::infinity();
+  const std::string line = cell_line(2, 2, inf, -inf, std::numeric_limits<Real>::quiet_NaN());
+  EXPECT_EQ(line, " 2   2   INF       -INF        NAN     ");
+  EXPECT_EQ(line.size(), 39u);
+}
+
+}  // namespace
+}  // namespace flowsim
