@@ -1,10 +1,311 @@
+// The problem setup visit on the 40-column text screen: the load screen, the
+// page editor with its marker, the save dialogue, and the value lines applied
+// to the input parameters.
+//
+// Lines of page p stand on the even rows 6, 8, ... 20; the marker "-" with
+// the right arrow sits in columns 2 and 3 of the selected line. A change
+// empties the value at once and takes only the characters of the line's
+// allowed text; it ends with Enter on a non-empty value (marker to the next
+// line), when the cursor reaches column 40 (marker stays), or with Esc (marker
+// stays), so that no line can hold the user in a change.
 #include "setup/setup_editor.hpp"
 
-namespace flowsim {
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
 
-// Until the editor exists the input parameters are those already set.
-void problem_setup_visit(Machine& machine, SetupTables&, InputParameters&) {
+#include "core/errors.hpp"
+#include "setup/setup_file.hpp"
+#include "setup/value_lines.hpp"
+
+namespace flowsim {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kMarker = "-\x1A";
+constexpr char kDoubleLine = '\xCD';
+constexpr char kSingleLine = '\xC4';
+constexpr char kCursorLeft = 29;
+constexpr int kLastColumn = 40;
+// The label, one blank and the value stand in columns 5 to 39.
+constexpr std::size_t kLineWidth = 35;
+constexpr std::size_t kMaxLabelShown = 34;
+constexpr std::size_t kMaxTitleShown = 40;
+// The pause that leaves a load message readable before the load screen
+// returns (an empty loop of 1500 steps on the machine this was made for).
+constexpr auto kMessagePause = 2000ms;
+
+class SetupVisit {
+ public:
+  SetupVisit(Machine& machine, SetupTables& tables)
+      : machine_(machine), screen_(machine.screen), t_(tables) {}
+
+  void load_screen();
+  void page_editor();
+  void save_dialogue();
+  void show_unusable(const std::vector<UnusableValue>& bad);
+
+ private:
+  bool show_page();
+  void place_marker();
+  bool change_line();
+  void write_at(int row, int col, std::string_view text) {
+    screen_.locate(row, col);
+    screen_.print(text);
+  }
+  // Blanks whole rows; on the last row the last column is left alone, since
+  // writing it would scroll the screen.
+  void blank_rows(int first, int last) {
+    for (int row = first; row <= last; ++row)
+      write_at(row, 1, std::string(row < Screen::kRows ? kLastColumn : kLastColumn - 1, ' '));
+  }
+
+  Machine& machine_;
+  Screen& screen_;
+  SetupTables& t_;
+
+  int PAGE = 1;       // page shown
+  int FIRSTLINE = 1;  // line number of the first line of that page
+  int MARKROW = 6;    // screen row of the marker
+  int LASTROW = 4;    // screen row of the last line of the page
+  int EDITLINE = 0;   // line whose value is being changed
+  int previous_marker_row_ = 6;
+};
+
+void SetupVisit::load_screen() {
+  for (;;) {
+    screen_.clear();
+    write_at(2, 6, std::string(28, kDoubleLine));
+    screen_.show_cursor(false);
+    write_at(3, 13, "PROBLEM SETUP");
+    write_at(4, 6, std::string(28, kDoubleLine));
+    write_at(10, 8, "LOAD PREVIOUS DATA FILE");
+    write_at(11, 8, std::string(23, kSingleLine));
+    write_at(13, 7, "(RETURN for default setup)");
+    write_at(15, 14, "FILE NAME: ");
+    screen_.show_cursor(true);
+    const std::string typed = machine_.line_input();
+    screen_.show_cursor(false);
+
+    // A missing file, a file that ends early or a refused name is reported
+    // where the wrong-file message stands, and the user may type again.
+    std::string message = "Wrong data file !!!";
+    std::string reason;
+    try {
+      const LoadResult result = load_setup_file(load_file_name(typed), t_);
+      if (result.kind == LoadResult::kLoaded) return;
+      reason = result.reason;
+    } catch (const SystemError& e) {
+      message = e.message();
+    }
+    machine_.beep();
+    screen_.print_line("");
+    screen_.print_line("     " + message);
+    if (!reason.empty()) screen_.print_line("     " + reason);
+    machine_.pause(kMessagePause);
+  }
+}
+
+void SetupVisit::page_editor() {
+  PAGE = 1;
+  FIRSTLINE = 1;
+  if (!show_page()) return;
+  for (;;) {
+    const std::string key = machine_.next_key();
+    if (key == "C" || key == "c") {
+      if (!change_line()) return;
+    } else if (key.size() == 2 && key[0] == '\0') {
+      switch (static_cast<unsigned char>(key[1])) {
+        case keys::kScanDown:
+          MARKROW += 2;
+          place_marker();
+          break;
+        case keys::kScanUp:
+          MARKROW -= 2;
+          place_marker();
+          break;
+        case keys::kScanPageUp:
+          PAGE -= 1;
+          FIRSTLINE -= static_cast<int>(t_.PCOUNT[PAGE]);
+          if (!show_page()) return;
+          break;
+        case keys::kScanPageDown:
+          FIRSTLINE += static_cast<int>(t_.PCOUNT[PAGE]);
+          PAGE += 1;
+          if (!show_page()) return;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+// Shows page PAGE; returns false when PAGE is past the last page, which ends
+// the editing without clearing the screen.
+bool SetupVisit::show_page() {
+  if (PAGE < 1) {
+    PAGE = 1;
+    FIRSTLINE = 1;
+  }
+  if (PAGE > t_.NPAGES) return false;
+  screen_.clear();
+  write_at(2, 6, std::string(28, kDoubleLine));
+  // A title too long for the centring rule starts in column 1 and is cut at
+  // the edge of the screen; the file keeps it whole.
+  const std::string& title = t_.PTITLE[PAGE];
+  const long column = round_half_even((40 - static_cast<Wide>(title.size())) / 2);
+  screen_.locate(3, static_cast<int>(std::max(1L, column)));
+  screen_.show_cursor(false);
+  screen_.print(std::string_view(title).substr(0, kMaxTitleShown));
+  write_at(4, 6, std::string(28, kDoubleLine));
+  write_at(22, 3, std::string(34, kSingleLine));
+  write_at(23, 2, "Use cursor keys to change " + std::string(kMarker) + " and page.");
+  write_at(24, 5, "Type C to change line with " + std::string(kMarker));
+  const int count = static_cast<int>(t_.PCOUNT[PAGE]);
+  for (int j = 1; j <= count; ++j) {
+    const int n = FIRSTLINE + j - 1;
+    // A line that would pass column 39 is shown cut there (labels at 34
+    // characters); the tables keep it whole.
+    const std::string label = t_.LLABEL[n].substr(0, kMaxLabelShown);
+    write_at(4 + 2 * j, 5, (label + " " + t_.LVALUE[n]).substr(0, kLineWidth));
+  }
+  LASTROW = 4 + 2 * count;
+  MARKROW = 6;
+  previous_marker_row_ = 6;
+  place_marker();
+  return true;
+}
+
+void SetupVisit::place_marker() {
+  if (MARKROW > LASTROW) MARKROW = 6;
+  if (MARKROW < 6) MARKROW = LASTROW;
+  write_at(previous_marker_row_, 2, "  ");
+  write_at(MARKROW, 2, kMarker);
+  previous_marker_row_ = MARKROW;
+}
+
+// Changes the selected line; returns false when the change ends the editing
+// (C on the exit page).
+bool SetupVisit::change_line() {
+  // A page without lines has no line to change: C there only ends the
+  // editing on the exit page and is ignored elsewhere.
+  if (t_.PCOUNT[PAGE] == 0) return PAGE != t_.NPAGES;
+  EDITLINE = (MARKROW - 6) / 2 + FIRSTLINE;
+  std::string& value = t_.LVALUE[EDITLINE];
+  value.clear();
+  if (PAGE == t_.NPAGES) return false;
+
+  write_at(MARKROW, 2, std::string(39, ' '));
+  write_at(MARKROW, 5, t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " ");
+  const std::string& allowed = t_.LALLOW[EDITLINE];
+  for (;;) {
+    screen_.show_cursor(true);
+    if (screen_.cursor_col() == kLastColumn) {
+      screen_.show_cursor(false);
+      write_at(MARKROW, 2, kMarker);
+      return true;
+    }
+    std::string key = machine_.next_key();
+    const int A = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
+    if (A == keys::kEnter && !value.empty()) {
+      screen_.show_cursor(false);
+      MARKROW += 2;
+      place_marker();
+      return true;
+    }
+    if (A == keys::kEsc) {
+      // The way out of a change, also for a line whose allowed text is empty:
+      // the value stands as typed and the marker stays on the line.
+      screen_.show_cursor(false);
+      write_at(MARKROW, 2, kMarker);
+      return true;
+    }
+    if (A == keys::kBackspace) {
+      if (!value.empty()) {
+        value.pop_back();
+        screen_.print(std::string{kCursorLeft, ' ', kCursorLeft});
+      }
+      continue;
+    }
+    if (A >= 'a' && A <= 'z') key = std::string(1, static_cast<char>(A - 32));
+    if (A != 0 && allowed.find(key) != std::string::npos) {
+      value += key;
+      screen_.print(key);
+    }
+  }
+}
+
+void SetupVisit::save_dialogue() {
+  write_at(23, 1, std::string(79, ' '));
+  write_at(6, 1, "          SAVE INPUT DATA?     ");
+  write_at(7, 11, std::string(16, kSingleLine));
+  write_at(9, 5, "(Type name for save or RETURN)");
+  // A failed save leaves any earlier file whole; its message stays under the
+  // prompt while the user types another name (or an empty line to go on).
+  int message_row = 0;
+  for (;;) {
+    if (message_row > 0) blank_rows(11, message_row - 1);
+    write_at(11, 14, "FILE NAME: ");
+    screen_.show_cursor(true);
+    const std::string typed = machine_.line_input();
+    screen_.show_cursor(false);
+    try {
+      save_setup_file(typed, t_);
+      return;
+    } catch (const SystemError& e) {
+      machine_.beep();
+      if (message_row > 0 && message_row > screen_.cursor_row())
+        blank_rows(message_row, message_row);
+      screen_.print_line("");
+      message_row = screen_.cursor_row();
+      blank_rows(message_row, message_row);
+      screen_.locate(message_row, 1);
+      screen_.print(std::string("     ") + e.message());
+    }
+  }
+}
+
+void SetupVisit::show_unusable(const std::vector<UnusableValue>& bad) {
+  screen_.clear();
+  write_at(2, 6, std::string(28, kDoubleLine));
+  screen_.show_cursor(false);
+  write_at(3, 11, "SETUP CANNOT BE RUN");
+  write_at(4, 6, std::string(28, kDoubleLine));
+  write_at(6, 3, "These values cannot be used:");
+  screen_.set_color(12, 0);
+  int row = 8;
+  for (const UnusableValue& item : bad) {
+    write_at(row, 3, item.what);
+    write_at(row, 24, item.why);
+    ++row;
+  }
+  screen_.set_color(14, 0);
+  write_at(22, 3, std::string(34, kSingleLine));
+  write_at(23, 3, "Change them on the pages and save.");
+  write_at(24, 3, "Press any key to go to page 1.");
+  machine_.beep();
+  machine_.next_key();
+}
+
+}  // namespace
+
+void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs) {
   machine.screen.set_text_mode(40);
+  machine.screen.set_color(14, 0, 0);
+  SetupVisit visit(machine, tables);
+  visit.load_screen();
+  for (;;) {
+    visit.page_editor();
+    visit.save_dialogue();
+    apply_value_lines(tables, inputs);
+    const std::vector<UnusableValue> bad = unusable_values(tables, inputs);
+    if (bad.empty()) return;
+    // Back to page 1 with the tables as they stand, so nothing typed is lost.
+    visit.show_unusable(bad);
+  }
 }
 
 }  // namespace flowsim

@@ -1,0 +1,48 @@
+// The value lines 1 to 32 of the setup tables turned into the input
+// parameters, and the check of what a run cannot use.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/numbers.hpp"
+#include "setup/setup_tables.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+// The decimal number that the text begins with (leading blanks skipped,
+// optional sign, digits with an optional decimal point, optional exponent of
+// E or e, a sign and digits), rounded to single precision; 0 when the text
+// does not begin with a number. "12ABC" gives 12. A number beyond the single
+// range gives an infinity, one too small for it a zero.
+Real leading_number(std::string_view text);
+
+// The same number rounded to the nearest integer, halves to the even
+// neighbour: 2.5 gives 2, 3.5 gives 4, -1.5 gives -2. A value beyond the
+// 16-bit range is held at its nearest end (-32768 or 32767).
+Int16 integer_value(std::string_view text);
+
+// 0 (plane flow) when the text is exactly "P", otherwise 1.
+Real plane_switch(std::string_view text);
+
+// Sets the 32 input parameters from LVALUE(1) to LVALUE(32).
+void apply_value_lines(const SetupTables& tables, InputParameters& inputs);
+
+// One value that a run cannot use: what it is ("DELT = 0") and why.
+struct UnusableValue {
+  std::string what;  // at most 20 characters
+  std::string why;   // at most 16 characters
+  bool operator==(const UnusableValue&) const = default;
+};
+
+// What the derived-constant pass and the plot cannot work with: DELX, DELY,
+// DELT or VELMX zero or not finite, IBAR or JBAR below 1 or not whole, a grid
+// over the array capacity, a wall type outside 0 to 255 (judged on the typed
+// number, before it is held to the 16-bit range). Empty when the problem can
+// run.
+std::vector<UnusableValue> unusable_values(const SetupTables& tables,
+                                           const InputParameters& inputs);
+
+}  // namespace flowsim
