@@ -95,7 +95,8 @@ void SetupVisit::load_screen() {
     std::string reason;
     try {
       const LoadResult result = load_setup_file(load_file_name(typed), t_);
-      if (result.kind == LoadResult::kLoaded) return;
+      if (result.kind == LoadResult::kLoaded)
+        return;
       reason = result.reason;
     } catch (const SystemError& e) {
       message = e.message();
@@ -103,7 +104,8 @@ void SetupVisit::load_screen() {
     machine_.beep();
     screen_.print_line("");
     screen_.print_line("     " + message);
-    if (!reason.empty()) screen_.print_line("     " + reason);
+    if (!reason.empty())
+      screen_.print_line("     " + reason);
     machine_.pause(kMessagePause);
   }
 }
@@ -111,11 +113,13 @@ void SetupVisit::load_screen() {
 void SetupVisit::page_editor() {
   PAGE = 1;
   FIRSTLINE = 1;
-  if (!show_page()) return;
+  if (!show_page())
+    return;
   for (;;) {
     const std::string key = machine_.next_key();
     if (key == "C" || key == "c") {
-      if (!change_line()) return;
+      if (!change_line())
+        return;
     } else if (key.size() == 2 && key[0] == '\0') {
       switch (static_cast<unsigned char>(key[1])) {
         case keys::kScanDown:
@@ -129,12 +133,14 @@ void SetupVisit::page_editor() {
         case keys::kScanPageUp:
           PAGE -= 1;
           FIRSTLINE -= static_cast<int>(t_.PCOUNT[PAGE]);
-          if (!show_page()) return;
+          if (!show_page())
+            return;
           break;
         case keys::kScanPageDown:
           FIRSTLINE += static_cast<int>(t_.PCOUNT[PAGE]);
           PAGE += 1;
-          if (!show_page()) return;
+          if (!show_page())
+            return;
           break;
         default:
           break;
@@ -150,7 +156,8 @@ bool SetupVisit::show_page() {
     PAGE = 1;
     FIRSTLINE = 1;
   }
-  if (PAGE > t_.NPAGES) return false;
+  if (PAGE > t_.NPAGES)
+    return false;
   screen_.clear();
   write_at(2, 6, std::string(28, kDoubleLine));
   // A title too long for the centring rule starts in column 1 and is cut at
@@ -180,8 +187,10 @@ bool SetupVisit::show_page() {
 }
 
 void SetupVisit::place_marker() {
-  if (MARKROW > LASTROW) MARKROW = 6;
-  if (MARKROW < 6) MARKROW = LASTROW;
+  if (MARKROW > LASTROW)
+    MARKROW = 6;
+  if (MARKROW < 6)
+    MARKROW = LASTROW;
   write_at(previous_marker_row_, 2, "  ");
   write_at(MARKROW, 2, kMarker);
   previous_marker_row_ = MARKROW;
@@ -192,11 +201,13 @@ void SetupVisit::place_marker() {
 bool SetupVisit::change_line() {
   // A page without lines has no line to change: C there only ends the
   // editing on the exit page and is ignored elsewhere.
-  if (t_.PCOUNT[PAGE] == 0) return PAGE != t_.NPAGES;
+  if (t_.PCOUNT[PAGE] == 0)
+    return PAGE != t_.NPAGES;
   EDITLINE = (MARKROW - 6) / 2 + FIRSTLINE;
   std::string& value = t_.LVALUE[EDITLINE];
   value.clear();
-  if (PAGE == t_.NPAGES) return false;
+  if (PAGE == t_.NPAGES)
+    return false;
 
   write_at(MARKROW, 2, std::string(39, ' '));
   write_at(MARKROW, 5, t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " ");
@@ -230,7 +241,8 @@ bool SetupVisit::change_line() {
       }
       continue;
     }
-    if (A >= 'a' && A <= 'z') key = std::string(1, static_cast<char>(A - 32));
+    if (A >= 'a' && A <= 'z')
+      key = std::string(1, static_cast<char>(A - 32));
     if (A != 0 && allowed.find(key) != std::string::npos) {
       value += key;
       screen_.print(key);
@@ -247,7 +259,8 @@ void SetupVisit::save_dialogue() {
   // prompt while the user types another name (or an empty line to go on).
   int message_row = 0;
   for (;;) {
-    if (message_row > 0) blank_rows(11, message_row - 1);
+    if (message_row > 0)
+      blank_rows(11, message_row - 1);
     write_at(11, 14, "FILE NAME: ");
     screen_.show_cursor(true);
     const std::string typed = machine_.line_input();
@@ -257,13 +270,14 @@ void SetupVisit::save_dialogue() {
       return;
     } catch (const SystemError& e) {
       machine_.beep();
-      if (message_row > 0 && message_row > screen_.cursor_row())
+      // The cursor stands at the start of the row below the typed name; the
+      // message comes one row further down, as the load screen's does.
+      const int below_name = screen_.cursor_row();
+      if (message_row > below_name)
         blank_rows(message_row, message_row);
-      screen_.print_line("");
-      message_row = screen_.cursor_row();
+      message_row = std::min(below_name + 1, Screen::kRows);
       blank_rows(message_row, message_row);
-      screen_.locate(message_row, 1);
-      screen_.print(std::string("     ") + e.message());
+      write_at(message_row, 1, std::string("     ") + e.message());
     }
   }
 }
@@ -302,7 +316,8 @@ void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters&
     visit.save_dialogue();
     apply_value_lines(tables, inputs);
     const std::vector<UnusableValue> bad = unusable_values(tables, inputs);
-    if (bad.empty()) return;
+    if (bad.empty())
+      return;
     // Back to page 1 with the tables as they stand, so nothing typed is lost.
     visit.show_unusable(bad);
   }

@@ -25,16 +25,22 @@ std::string read_count(ItemReader& in, Real& count) {
   try {
     count = in.read_number();
   } catch (const SystemError& e) {
-    if (e.code() != ErrorCode::kTypeMismatch) throw;
+    if (e.code() != ErrorCode::kTypeMismatch)
+      throw;
     return "not a number";
   }
-  if (!std::isfinite(count)) return "not a number";
-  if (count < 0) return "negative";
-  if (std::floor(count) != count) return "not whole";
+  if (!std::isfinite(count))
+    return "not a number";
+  if (count < 0)
+    return "negative";
+  if (std::floor(count) != count)
+    return "not whole";
   return {};
 }
 
-LoadResult refused(std::string reason) { return {LoadResult::kRefused, std::move(reason)}; }
+LoadResult refused(std::string reason) {
+  return {LoadResult::kRefused, std::move(reason)};
+}
 
 // A page's line count as a loop bound; loaded tables always hold 0 to 8.
 int line_count(Real count) {
@@ -53,7 +59,8 @@ std::string load_file_name(std::string_view typed) {
 }
 
 std::optional<std::string> save_file_name(std::string_view typed) {
-  if (typed.empty()) return std::nullopt;
+  if (typed.empty())
+    return std::nullopt;
   return cut_at_dot(typed) + ".DAT";
 }
 
@@ -65,12 +72,15 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
   t.HEADWORD = in.read_text();
   // The header word decides first: any other file is a wrong file, whatever
   // its second item holds.
-  if (t.HEADWORD != "FLOW") return {LoadResult::kWrongFile, {}};
+  if (t.HEADWORD != "FLOW")
+    return {LoadResult::kWrongFile, {}};
 
   if (const std::string fault = read_count(in, t.NPAGES); !fault.empty())
     return refused("Page count is " + fault);
-  if (t.NPAGES < 1) return refused("The file has no pages");
-  if (t.NPAGES > SetupTables::kMaxPages) return refused("More than 9 pages");
+  if (t.NPAGES < 1)
+    return refused("The file has no pages");
+  if (t.NPAGES > SetupTables::kMaxPages)
+    return refused("More than 9 pages");
 
   const int npages = static_cast<int>(t.NPAGES);
   int n = 1;  // number of the next line
@@ -79,9 +89,11 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
     const std::string page = "Page " + std::to_string(p);
     if (const std::string fault = read_count(in, t.PCOUNT[p]); !fault.empty())
       return refused(page + ": line count " + fault);
-    if (t.PCOUNT[p] > kMaxLinesOnPage) return refused(page + " has more than 8 lines");
+    if (t.PCOUNT[p] > kMaxLinesOnPage)
+      return refused(page + " has more than 8 lines");
     const int count = static_cast<int>(t.PCOUNT[p]);
-    if (n - 1 + count > SetupTables::kMaxLines) return refused("More than 35 lines");
+    if (n - 1 + count > SetupTables::kMaxLines)
+      return refused("More than 35 lines");
     for (int k = n; k <= n + count - 1; ++k) {
       t.LLABEL[k] = in.read_text();
       t.LVALUE[k] = in.read_text();
@@ -89,7 +101,8 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
     }
     n += count;
   }
-  if (n - 1 < kValueLines) return refused("Fewer than 32 lines");
+  if (n - 1 < kValueLines)
+    return refused("Fewer than 32 lines");
   tables = std::move(t);
   return {};
 }
@@ -107,20 +120,23 @@ std::string format_setup_file(const SetupTables& t) {
   // Page 1 is always written: the end test follows the page.
   int n = 1;
   for (int p = 1;; ++p) {
-    if (p > SetupTables::kMaxPages) break;  // the loader never lets NPAGES pass 9
+    if (p > SetupTables::kMaxPages)
+      break;  // the loader never lets NPAGES pass 9
     record(t.PTITLE[p], number_form(t.PCOUNT[p]));
     const int count = line_count(t.PCOUNT[p]);
     for (int k = n; k <= n + count - 1 && k <= SetupTables::kMaxLines; ++k)
       record(t.LLABEL[k], t.LVALUE[k] + "," + t.LALLOW[k]);
     n += count;
-    if (p + 1 > t.NPAGES) break;
+    if (p + 1 > t.NPAGES)
+      break;
   }
   return out;
 }
 
 bool save_setup_file(std::string_view typed, const SetupTables& tables) {
   const std::optional<std::string> name = save_file_name(typed);
-  if (!name) return false;
+  if (!name)
+    return false;
   SafeFileWriter out(*name);
   out.write(format_setup_file(tables));
   out.commit();

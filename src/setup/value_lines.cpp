@@ -13,23 +13,30 @@
 namespace flowsim {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The number form without its sign position and trailing blank: "-1.5", "INF".
 std::string shown(Real value) {
   std::string text = number_form(value);
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  if (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!text.empty() && text.front() == ' ')
+    text.erase(0, 1);
+  if (!text.empty() && text.back() == ' ')
+    text.pop_back();
   return text;
 }
 
-const std::string& value_text(const SetupTables& t, int line) { return t.LVALUE[line]; }
+const std::string& value_text(const SetupTables& t, int line) {
+  return t.LVALUE[line];
+}
 
 }  // namespace
 
 Real leading_number(std::string_view text) {
   std::size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
+  while (pos < text.size() && text[pos] == ' ')
+    ++pos;
   const std::size_t start = pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -42,7 +49,8 @@ Real leading_number(std::string_view text) {
   bool nonzero = false, any_digit = false;
   while (pos < text.size() && is_digit(text[pos])) {
     if (nonzero || text[pos] != '0') {
-      if (!nonzero) magnitude = -1;
+      if (!nonzero)
+        magnitude = -1;
       nonzero = true;
       ++magnitude;
     }
@@ -62,7 +70,8 @@ Real leading_number(std::string_view text) {
       ++pos;
     }
   }
-  if (!any_digit) return 0;
+  if (!any_digit)
+    return 0;
   std::size_t end = pos;
   long exponent = 0;
   if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
@@ -74,20 +83,25 @@ Real leading_number(std::string_view text) {
     }
     if (e < text.size() && is_digit(text[e])) {
       while (e < text.size() && is_digit(text[e])) {
-        if (exponent < 100000) exponent = exponent * 10 + (text[e] - '0');
+        if (exponent < 100000)
+          exponent = exponent * 10 + (text[e] - '0');
         ++e;
       }
-      if (exp_negative) exponent = -exponent;
+      if (exp_negative)
+        exponent = -exponent;
       end = e;
     }
   }
-  if (!nonzero) return negative ? -0.0f : 0.0f;
+  if (!nonzero)
+    return negative ? -0.0f : 0.0f;
   std::string number(text.substr(start, end - start));
   for (char& c : number) {
-    if (c == 'e') c = 'E';
+    if (c == 'e')
+      c = 'E';
   }
   Real value = 0;
-  if (parse_number(number, value)) return value;
+  if (parse_number(number, value))
+    return value;
   // Beyond the single range: what rounding to single precision gives.
   const Real beyond = magnitude + exponent > 0 ? std::numeric_limits<Real>::infinity() : 0.0f;
   return negative ? -beyond : beyond;
@@ -95,12 +109,16 @@ Real leading_number(std::string_view text) {
 
 Int16 integer_value(std::string_view text) {
   const long rounded = round_half_even(leading_number(text));
-  if (rounded > std::numeric_limits<Int16>::max()) return std::numeric_limits<Int16>::max();
-  if (rounded < std::numeric_limits<Int16>::min()) return std::numeric_limits<Int16>::min();
+  if (rounded > std::numeric_limits<Int16>::max())
+    return std::numeric_limits<Int16>::max();
+  if (rounded < std::numeric_limits<Int16>::min())
+    return std::numeric_limits<Int16>::min();
   return static_cast<Int16>(rounded);
 }
 
-Real plane_switch(std::string_view text) { return text == "P" ? 0.0f : 1.0f; }
+Real plane_switch(std::string_view text) {
+  return text == "P" ? 0.0f : 1.0f;
+}
 
 void apply_value_lines(const SetupTables& t, InputParameters& in) {
   auto number = [&t](int line) { return leading_number(value_text(t, line)); };
@@ -158,7 +176,8 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   auto wall = [&bad, &t](const char* name, int line) {
     const long type = round_half_even(leading_number(value_text(t, line)));
     if (type < 0 || type > 255)
-      bad.push_back({std::string(name) + " = " + shown(static_cast<Real>(type)), "is not 0 to 255"});
+      bad.push_back(
+          {std::string(name) + " = " + shown(static_cast<Real>(type)), "is not 0 to 255"});
   };
   const std::size_t before = bad.size();
   cells("IBAR", in.IBAR);
