@@ -1,0 +1,125 @@
+// Whole setup visits of the real program, typed through the headless front
+// end: the screens checked by row and column, and the files written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "setup/setup_fixtures.hpp"
+#include "support/test_support.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::read_file;
+using testing::run_headless;
+using testing::ScratchDir;
+using testing::snapshot_row;
+using testing::write_file;
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k)
+    out += text;
+  return out;
+}
+
+std::string padded(const std::string& utf8, int width) {
+  int shown = 0;
+  for (unsigned char c : utf8)
+    shown += (c & 0xC0) != 0x80;
+  return utf8 + std::string(width - shown, ' ');
+}
+
+const std::string kPagesOfFlowDat = repeat("<PgDn>", 7);
+
+TEST(SetupSession, DefaultProblemRunsToItsEndTime) {
+  ScratchDir dir;
+  const auto result =
+      run_headless(dir.path(), "<Space><Snap load><Enter><Snap page1>" + kPagesOfFlowDat +
+                                   "<Snap save><Enter>II<Snap menu>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+
+  const auto load = dir / "snaps" / "load.txt";
+  EXPECT_EQ(snapshot_row(load, 2), padded("     " + repeat("\u2550", 28), 40));
+  EXPECT_EQ(snapshot_row(load, 3), padded("            PROBLEM SETUP", 40));
+  EXPECT_EQ(snapshot_row(load, 10), padded("       LOAD PREVIOUS DATA FILE", 40));
+  EXPECT_EQ(snapshot_row(load, 11), padded("       " + repeat("\u2500", 23), 40));
+  EXPECT_EQ(snapshot_row(load, 13), padded("      (RETURN for default setup)", 40));
+  EXPECT_EQ(snapshot_row(load, 15), padded("             FILE NAME:", 40));
+
+  const auto page1 = dir / "snaps" / "page1.txt";
+  EXPECT_EQ(snapshot_row(page1, 3), padded("             GRID OF CELLS", 40));
+  EXPECT_EQ(snapshot_row(page1, 6), padded(" -\u2192 IBAR (cells in x) = 32", 40));
+  EXPECT_EQ(snapshot_row(page1, 8), padded("    JBAR (cells in y) = 32", 40));
+  EXPECT_EQ(snapshot_row(page1, 14), padded("    CYL (P plane, C axisymmetric) = P", 40));
+  EXPECT_EQ(snapshot_row(page1, 22), padded("  " + repeat("\u2500", 34), 40));
+  EXPECT_EQ(snapshot_row(page1, 23), padded(" Use cursor keys to change -\u2192 and page.", 40));
+  EXPECT_EQ(snapshot_row(page1, 24), padded("    Type C to change line with -\u2192", 40));
+
+  const auto save = dir / "snaps" / "save.txt";
+  EXPECT_EQ(snapshot_row(save, 3), padded("             END OF SETUP", 40));
+  EXPECT_EQ(snapshot_row(save, 6), padded("          SAVE INPUT DATA?", 40));
+  EXPECT_EQ(snapshot_row(save, 11), padded("             FILE NAME:", 40));
+  EXPECT_EQ(snapshot_row(save, 23), padded("", 40));
+
+  // The run ended at its end time and handed over to the command menu: the
+  // script has no Esc, and a pressure iteration at its limit would be noted.
+  const std::string menu = read_file(dir / "snaps" / "menu.txt");
+  EXPECT_NE(menu.find("(E)nd"), std::string::npos);
+  EXPECT_EQ(menu.find("did not converge"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "FLOW.DAT"));  // nothing saved
+}
+
+TEST(SetupSession, ChangedValueSavedUnderANewNameLoadsBackAndSavesByteForByte) {
+  ScratchDir dir;
+  // IBAR becomes 16, saved as MINE.DAT.
+  const auto first = run_headless(
+      dir.path(), "<Space><Enter>C16<Enter>" + kPagesOfFlowDat + "MINE<Enter><Snap asked>");
+  EXPECT_EQ(first.status, 3) << first.stderr_;
+  std::string expected = read_file(testing::source_dir() / "data" / "FLOW.DAT");
+  const std::string from = "\"IBAR (cells in x) =\",32,";
+  expected.replace(expected.find(from), from.size(), "\"IBAR (cells in x) =\",16,");
+  EXPECT_EQ(read_file(dir / "MINE.DAT"), expected);
+  // The restart question follows the visit.
+  EXPECT_NE(read_file(dir / "snaps" / "asked.txt").find("(G)et restart data"), std::string::npos);
+
+  const auto second = run_headless(
+      dir.path(), "<Space>MINE.OLD<Enter><Snap page1>" + kPagesOfFlowDat + "AGAIN<Enter>");
+  EXPECT_EQ(second.status, 3) << second.stderr_;
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "page1.txt", 6),
+            padded(" -\u2192 IBAR (cells in x) = 16", 40));
+  EXPECT_EQ(read_file(dir / "AGAIN.DAT"), read_file(dir / "MINE.DAT"));
+}
+
+TEST(SetupSession, BrokenAndMissingFilesAreRefusedAndTheProgramGoesOn) {
+  using testing::FixturePage;
+  std::vector<FixturePage> nine_lines = testing::runnable_pages();
+  nine_lines[0].lines.push_back({"X =", "1", "1"});
+  nine_lines[1].lines.pop_back();
+  const std::string good = testing::setup_file_bytes(testing::runnable_pages());
+  const std::string broken[] = {
+      "",                                      // empty: ends before its header
+      good.substr(0, good.size() / 2),         // ends early
+      "\"flow\", 5 \r\n",                      // wrong header word
+      testing::setup_file_bytes(nine_lines),   // nine lines on a page
+      "\"FLOW\", 12 \r\n",                     // more pages than the tables hold
+      "\"FLOW\", 5 \r\n\"PAGE 1\",-2 \r\n",    // negative count
+      "\"FLOW\", 5 \r\n\"PAGE 1\", 2.5 \r\n",  // fractional count
+      "\"FLOW\", X \r\n",                      // count not a number
+  };
+  std::string script = "<Space>NOSUCH<Enter>A/B<Enter>";
+  ScratchDir dir;
+  for (std::size_t k = 0; k < std::size(broken); ++k) {
+    write_file(dir / ("BAD" + std::to_string(k) + ".DAT"), broken[k]);
+    script += "BAD" + std::to_string(k) + "<Enter>";
+  }
+  const auto result = run_headless(dir.path(), script + "<Enter><Snap page1>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "page1.txt", 3), padded("             GRID OF CELLS", 40));
+  for (std::size_t k = 0; k < std::size(broken); ++k)
+    EXPECT_EQ(read_file(dir / ("BAD" + std::to_string(k) + ".DAT")), broken[k]);
+}
+
+}  // namespace
+}  // namespace flowsim
