@@ -4,6 +4,7 @@
 // interval.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -95,7 +96,8 @@ TEST(ShippedSetups, EveryFileLoadsPassesTheChecksAndRunsToItsEndTime) {
     EXPECT_FALSE(r.limit_reached) << "pressure iteration at its limit in cycle " << r.cycles;
     EXPECT_EQ(s.TIME, s.TWFIN);
     EXPECT_EQ(r.plots, static_cast<int>(std::lround(s.TWFIN / s.PLTDT)));
-    std::cout << name << ": " << r.cycles << " cycles, at most " << r.most_sweeps << " sweeps\n";
+    // The largest sweep count of a cycle, for the record: 299 is the limit.
+    ::testing::Test::RecordProperty(name, r.most_sweeps);
   }
 }
 
