@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/errors.hpp"
 #include "driver/driver_fixture.hpp"
 #include "driver/program.hpp"
@@ -108,6 +110,52 @@ TEST(CycleLoop, AnOptionsKeyAtTheFirstPlotStopsTheLoopAfterOnePass) {
   EXPECT_EQ(f.sim().OPTREQ, 1.0f);
   run_cycles(f.program());
   EXPECT_EQ(f.sim().CYCLE, 1);
+}
+
+}  // namespace
+}  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+class Preparation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(f.dir().path());
+    testing::write_file("FLOW.DAT", testing::flow_dat_with({{"UI", ".5"}, {"VI", "-.25"}}));
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+  DriverFixture f{"<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>II"};
+  std::filesystem::path old_;
+};
+
+TEST_F(Preparation, TheInitialFieldFillsTheInteriorWithUiAndVi) {
+  prepare_run(f.program());
+  const SimulationState& s = f.sim();
+  EXPECT_EQ(s.U(2, 2), 0.5f);
+  EXPECT_EQ(s.V(33, 33), 0.0f);  // the top face of the top row is a wall face
+  EXPECT_EQ(s.V(33, 32), -0.25f);
+  EXPECT_EQ(s.UOLD(2, 2), 0.5f);  // the time-level copy followed
+  EXPECT_EQ(s.TIME, 0.0f);
+  EXPECT_EQ(s.PLT, 0.25f);  // the first plot advanced it
+}
+
+TEST_F(Preparation, AfterAlterTheRunStartsFromAZeroFieldAndSaysSo) {
+  f.program().flags.ALTERED = 1;
+  prepare_run(f.program());
+  const SimulationState& s = f.sim();
+  for (int J = 0; J <= 35; ++J) {
+    for (int I = 0; I <= 35; ++I) {
+      if (I >= 2 && I <= 33 && J >= 2 && J <= 33) {
+        EXPECT_EQ(s.U(I, J), 0.0f) << I << "," << J;
+        EXPECT_EQ(s.V(I, J), 0.0f) << I << "," << J;
+      }
+      EXPECT_EQ(s.P(I, J), 0.0f) << I << "," << J;
+    }
+  }
+  // The text stood in row 1 of the question screen; the plot has replaced it.
+  EXPECT_EQ(f.machine().screen.mode(), ScreenMode::kGraphics);
 }
 
 }  // namespace

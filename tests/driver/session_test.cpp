@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <sstream>
 
 #include "support/test_support.hpp"
@@ -11,28 +10,11 @@
 namespace flowsim {
 namespace {
 
+using testing::flow_dat_with;
 using testing::read_file;
 using testing::run_headless;
 using testing::ScratchDir;
 using testing::snapshot_row;
-
-// The shipped FLOW.DAT with some values changed: keys are the variable names
-// that begin the labels ("TWFIN", "IBAR", ...).
-std::string flow_dat_with(const std::map<std::string, std::string>& values) {
-  std::istringstream in(read_file(testing::source_dir() / "data" / "FLOW.DAT"));
-  std::string out, line;
-  while (std::getline(in, line)) {
-    for (const auto& [name, value] : values) {
-      if (line.rfind("\"" + name + " ", 0) == 0) {
-        const auto first = line.find("\",");
-        const auto second = line.find(',', first + 2);
-        line = line.substr(0, first + 2) + value + line.substr(second);
-      }
-    }
-    out += line + "\n";
-  }
-  return out;
-}
 
 // Through the setup with every value as loaded: Enter for the file, the
 // seven pages, Enter at the save prompt.

@@ -80,6 +80,22 @@ RunResult run_headless(const std::filesystem::path& dir, const std::string& scri
   return run_flowsim(dir, "--headless --keys keys.txt --snapshots snaps " + extra);
 }
 
+std::string flow_dat_with(const std::map<std::string, std::string>& values) {
+  std::istringstream in(read_file(source_dir() / "data" / "FLOW.DAT"));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    for (const auto& [name, value] : values) {
+      if (line.rfind("\"" + name + " ", 0) == 0) {
+        const auto first = line.find("\",");
+        const auto second = line.find(',', first + 2);
+        line = line.substr(0, first + 2) + value + line.substr(second);
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 std::string snapshot_row(const std::filesystem::path& txt, int row) {
   std::istringstream in(read_file(txt));
   std::string line;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace flowsim::testing {
@@ -40,6 +41,10 @@ RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args)
 // --snapshots snaps` in dir, plus `extra` arguments.
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
                        const std::string& extra = "");
+
+// The shipped FLOW.DAT with some values changed: keys are the variable names
+// that begin the labels ("TWFIN", "IBAR", ...).
+std::string flow_dat_with(const std::map<std::string, std::string>& values);
 
 // Row `row` (1-based) of a snapshot .txt, as UTF-8.
 std::string snapshot_row(const std::filesystem::path& txt, int row);
