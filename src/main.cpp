@@ -1,6 +1,9 @@
 // flowsim: the program's entry. Reads the options, chooses a front end,
 // builds the virtual PC and runs the system on it.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +16,16 @@
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
+#include "frontends/front_end_support.hpp"
 #include "frontends/headless/headless_front_end.hpp"
 #include "platform/font.hpp"
 #include "platform/machine.hpp"
+#ifdef FLOWSIM_HAVE_WINDOW
+#include "frontends/window/window_front_end.hpp"
+#endif
+#ifdef FLOWSIM_HAVE_TERMINAL
+#include "frontends/terminal/terminal_front_end.hpp"
+#endif
 
 namespace {
 
@@ -23,18 +33,38 @@ constexpr const char* kUsage =
     "usage: flowsim [options]\n"
     "\n"
     "An interactive simulator of two-dimensional incompressible viscous flow.\n"
+    "It opens a window when there is a display, and runs in the terminal\n"
+    "otherwise (one of at least 80 columns and 25 rows).\n"
     "\n"
     "options:\n"
-    "  --headless           run without a screen, typing the keys of a key script\n"
-    "  --ui=headless        the same as --headless\n"
+    "  --ui=window          run in a window (fails when none can be opened)\n"
+    "  --ui=terminal        run in the terminal, even when there is a display\n"
+    "  --ui=headless        run without a screen, typing the keys of a key script\n"
+    "  --headless           the same as --ui=headless\n"
+    "  --scale N            window pixels per screen pixel, 1 to 8 (default: 2,\n"
+    "                       or less when the desktop is smaller)\n"
+    "  --aspect=4:3         stretch the 640x350 screen to 4:3, as a monitor of the\n"
+    "                       time showed it (default: --aspect=1:1, square pixels)\n"
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
     "  --help               show this help and exit\n"
-    "  --version            show the version and exit\n";
+    "  --version            show the version and exit\n"
+    "\n"
+    "In the window, Alt+Enter switches to the full screen and back; closing the\n"
+    "window ends the program.\n";
+
+constexpr const char* kHowToRunHeadless =
+    "flowsim: no screen to run on: there is no display for a window, and standard\n"
+    "input and output are not a terminal. To run without a screen, give a key script:\n"
+    "  flowsim --headless --keys FILE [--snapshots DIR]\n";
+
+enum class Ui { kAuto, kWindow, kTerminal, kHeadless };
 
 struct Options {
-  bool headless = false;
+  Ui ui = Ui::kAuto;
+  int scale = 0;  // 0: the window's own choice
+  bool monitor_4_3 = false;
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
@@ -66,8 +96,35 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--version") {
       std::cout << "flowsim " << FLOWSIM_VERSION << "\n";
       std::exit(0);
-    } else if (arg == "--headless" || arg == "--ui=headless") {
-      o.headless = true;
+    } else if (arg == "--headless") {
+      o.ui = Ui::kHeadless;
+    } else if (is("--ui")) {
+      const std::string ui = value("--ui");
+      if (ui == "window")
+        o.ui = Ui::kWindow;
+      else if (ui == "terminal")
+        o.ui = Ui::kTerminal;
+      else if (ui == "headless")
+        o.ui = Ui::kHeadless;
+      else if (ui == "auto")
+        o.ui = Ui::kAuto;
+      else
+        usage_error("--ui is window, terminal, headless or auto, not " + ui);
+    } else if (is("--scale")) {
+      const std::string text = value("--scale");
+      char* end = nullptr;
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n < 1 || n > 8)
+        usage_error("--scale is a whole number from 1 to 8, not " + text);
+      o.scale = static_cast<int>(n);
+    } else if (is("--aspect")) {
+      const std::string aspect = value("--aspect");
+      if (aspect == "4:3")
+        o.monitor_4_3 = true;
+      else if (aspect == "1:1")
+        o.monitor_4_3 = false;
+      else
+        usage_error("--aspect is 4:3 or 1:1, not " + aspect);
     } else if (is("--keys")) {
       o.keys = value("--keys");
     } else if (is("--snapshots")) {
@@ -90,33 +147,100 @@ std::string read_script(const std::string& path) {
   return text.str();
 }
 
+// A display that a window could be opened on: an X or Wayland session, or a
+// video driver that the user named for SDL.
+bool display_available() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0')
+      return true;
+  }
+  return false;
+}
+
+bool on_a_terminal() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+}
+
+// The front end that the options ask for, or the first of window and
+// terminal that can run here. Throws FrontEndUnavailable with the whole report
+// when none can: the reason, or how to run headless.
+std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& options) {
+  using namespace flowsim;
+  std::string window_problem;
+#ifdef FLOWSIM_HAVE_WINDOW
+  if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
+    try {
+      return std::make_unique<WindowFrontEnd>(WindowOptions{options.scale, options.monitor_4_3});
+    } catch (const FrontEndUnavailable& e) {
+      if (options.ui == Ui::kWindow)
+        throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
+      window_problem = std::string("flowsim: ") + e.what() + "\n";
+    }
+  }
+#else
+  if (options.ui == Ui::kWindow)
+    throw FrontEndUnavailable("flowsim: this flowsim was built without the window (no SDL2)");
+#endif
+#ifdef FLOWSIM_HAVE_TERMINAL
+  if (options.ui == Ui::kTerminal || (options.ui == Ui::kAuto && on_a_terminal())) {
+    try {
+      return std::make_unique<TerminalFrontEnd>();
+    } catch (const FrontEndUnavailable& e) {
+      throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
+    }
+  }
+#else
+  if (options.ui == Ui::kTerminal)
+    throw FrontEndUnavailable("flowsim: this flowsim was built without the terminal (no curses)");
+#endif
+  std::string how_to = window_problem + kHowToRunHeadless;
+  how_to.pop_back();  // the report gets its line end when it is written
+  throw FrontEndUnavailable(how_to);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace flowsim;
   const Options options = parse_options(argc, argv);
-  if (!options.headless) {
-    std::cerr << "flowsim: no screen to run on. To run without one, give a key script:\n"
-                 "  flowsim --headless --keys FILE [--snapshots DIR]\n";
-    return 2;
-  }
-  if (options.keys.empty())
+  if (options.ui == Ui::kHeadless && options.keys.empty())
     usage_error("--headless needs --keys FILE");
+  if (options.ui != Ui::kHeadless && !options.keys.empty())
+    usage_error("--keys belongs to a headless run: add --headless");
+  std::unique_ptr<FrontEnd> front_end;
+  int status = 0;
+  std::string report;
   try {
     const Font font = Font::load_default();
-    HeadlessFrontEnd front_end(parse_key_script(read_script(options.keys)), options.snapshots);
-    Machine machine(front_end, font, options.printer);
+    if (options.ui == Ui::kHeadless)
+      front_end = std::make_unique<HeadlessFrontEnd>(parse_key_script(read_script(options.keys)),
+                                                     options.snapshots);
+    else
+      front_end = choose_screen_front_end(options);
+    Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
-    return run_program(*program);
+    status = run_program(*program);
   } catch (const ProgramExit& exit) {
-    if (!exit.message.empty())
-      std::cerr << exit.message << "\n";
-    return exit.status;
+    status = exit.status;
+    report = exit.message;
   } catch (const SystemError& error) {
-    std::cerr << "flowsim: " << error.what() << "\n";
-    return 1;
+    status = 1;
+    report = std::string("flowsim: ") + error.what();
+  } catch (const FrontEndUnavailable& error) {
+    status = 2;
+    report = error.what();
   } catch (const std::invalid_argument& error) {
-    std::cerr << "flowsim: " << error.what() << "\n";
-    return 2;
+    status = 2;
+    report = std::string("flowsim: ") + error.what();
+  } catch (const std::exception& error) {
+    status = 1;
+    report = std::string("flowsim: ") + error.what();
   }
+  // The window closes and the terminal is given back before the report is
+  // written, so that it lands on the user's own screen.
+  front_end.reset();
+  if (!report.empty())
+    std::cerr << report << "\n";
+  return status;
 }

@@ -1,0 +1,139 @@
+// What the window and the terminal front ends share: the error that says a
+// front end cannot run here, the pacing of screen updates with the cursor's
+// blink, and the stop signals that end the program at its next key read.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "platform/tone.hpp"
+
+namespace flowsim {
+
+// Thrown by a front end's constructor when it cannot run here (no display, no
+// terminal, a terminal too small); the message says why, in the user's words.
+class FrontEndUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How long the notes take, sounding and silent parts together.
+inline std::chrono::milliseconds tune_length(const std::vector<ToneNote>& notes) {
+  double seconds = 0;
+  for (const ToneNote& note : notes)
+    seconds += (note.sound > 0 ? note.sound : 0.0) + (note.silence > 0 ? note.silence : 0.0);
+  return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
+// The cursor blinks like a PC's: about 267 ms shown, 267 ms hidden.
+inline bool cursor_blink_on(SteadyClock::time_point now) {
+  constexpr auto kHalfPeriod = std::chrono::milliseconds(267);
+  return (now.time_since_epoch() / kHalfPeriod) % 2 == 0;
+}
+
+// The time until the cursor's blink phase next turns.
+inline std::chrono::milliseconds until_blink_turns(SteadyClock::time_point now) {
+  constexpr auto kHalfPeriod = std::chrono::milliseconds(267);
+  const auto into = now.time_since_epoch() % kHalfPeriod;
+  return std::chrono::ceil<std::chrono::milliseconds>(kHalfPeriod - into);
+}
+
+// Decides when a front end presents the screen: only when the picture differs
+// from the one last shown (the screen's change count or the cursor's blink
+// phase moved), and never more often than once an interval, so that a solver
+// that redraws in a tight loop does not spend its time drawing.
+class PresentPacer {
+ public:
+  explicit PresentPacer(std::chrono::milliseconds interval) : interval_(interval) {}
+
+  // The picture differs from the one shown (or nothing was shown yet).
+  bool stale(std::uint64_t changes, bool cursor_on) const {
+    return !shown_ || changes != changes_ || cursor_on != cursor_on_;
+  }
+  // Stale, and the last present is at least one interval old.
+  bool due(std::uint64_t changes, bool cursor_on, SteadyClock::time_point now) const {
+    return stale(changes, cursor_on) && now - last_ >= interval_;
+  }
+  // How long until a present may be made (zero when it may be made now).
+  std::chrono::milliseconds until_allowed(SteadyClock::time_point now) const {
+    const auto left = interval_ - (now - last_);
+    return left <= SteadyClock::duration::zero()
+               ? std::chrono::milliseconds(0)
+               : std::chrono::ceil<std::chrono::milliseconds>(left);
+  }
+  void presented(std::uint64_t changes, bool cursor_on, SteadyClock::time_point now) {
+    shown_ = true;
+    changes_ = changes;
+    cursor_on_ = cursor_on;
+    last_ = now;
+  }
+  // Forgets what was shown, so that the next present is made (after an
+  // expose, a resize, a mode change of the front end).
+  void invalidate() { shown_ = false; }
+
+ private:
+  std::chrono::milliseconds interval_;
+  bool shown_ = false;
+  std::uint64_t changes_ = 0;
+  bool cursor_on_ = false;
+  SteadyClock::time_point last_{};
+};
+
+// Interrupt, terminate and hang-up end the program cleanly: the handler only
+// notes the signal, and the front end throws ProgramExit at its next key read
+// (every cycle polls, every wait wakes within tens of milliseconds), so that
+// the screen or the terminal is put back by the ordinary way out. A second
+// signal before that read means the program is stuck in a long computation:
+// the front end's emergency restore (async-signal-safe) runs and the process
+// ends at once.
+namespace stop_signal {
+
+inline volatile std::sig_atomic_t g_pending = 0;
+inline void (*volatile g_emergency_restore)() = nullptr;
+
+inline void on_signal(int sig) {
+  if (g_pending != 0) {
+    if (g_emergency_restore != nullptr)
+      g_emergency_restore();
+    ::_exit(128 + sig);
+  }
+  g_pending = sig;
+}
+
+inline void install() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait in select/poll returns at once with EINTR.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(sig, &action, nullptr);
+}
+
+inline void uninstall() {
+  g_emergency_restore = nullptr;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(sig, SIG_DFL);
+}
+
+// Ends the program (status 128 + the signal's number, as a shell reports a
+// process ended by that signal) when a stop signal has come.
+inline void act_on_pending() {
+  const int sig = g_pending;
+  if (sig == 0)
+    return;
+  g_pending = 0;
+  throw ProgramExit{128 + sig, ""};
+}
+
+}  // namespace stop_signal
+
+}  // namespace flowsim

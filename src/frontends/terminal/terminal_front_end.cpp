@@ -1,0 +1,385 @@
+#include "frontends/terminal/terminal_front_end.hpp"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "frontends/front_end_support.hpp"
+#include "frontends/terminal/curses.hpp"
+#include "frontends/terminal/terminal_frame.hpp"
+#include "frontends/terminal/terminal_keys.hpp"
+#include "platform/palette.hpp"
+
+namespace flowsim {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kNeedRows = TerminalFrame::kRows;
+constexpr int kNeedColumns = TerminalFrame::kColumns;
+// A terminal may sit at the end of a slow line: at most about 30 frames a
+// second, and curses sends only what changed.
+constexpr milliseconds kPresentInterval{33};
+constexpr milliseconds kPumpInterval{5};
+constexpr milliseconds kWaitSlice{40};
+// How long curses waits after an Esc for the rest of a key's escape
+// sequence: short enough that Esc acts at once.
+constexpr int kEscDelayMs = 25;
+constexpr double kBellNote = 0.1;  // seconds: a note this long rings the bell
+
+std::string size_text(int columns, int rows) {
+  return "this terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+         "; flowsim needs at least 80 columns and 25 rows";
+}
+
+// What puts the terminal back when the program cannot unwind: the modes it
+// had before, and the terminal's own sequences that leave the full-screen
+// mode. Everything here is filled in before it is needed and used only with
+// async-signal-safe calls.
+struct EmergencyRestore {
+  termios saved{};
+  bool have_saved = false;
+  char leave[512] = {};
+  std::size_t leave_length = 0;
+
+  void add(const char* capability) {
+    char* s = tigetstr(capability);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+      return;
+    const std::size_t n = std::strlen(s);
+    if (leave_length + n >= sizeof leave)
+      return;
+    std::memcpy(leave + leave_length, s, n);
+    leave_length += n;
+  }
+};
+
+EmergencyRestore g_emergency;
+
+void emergency_restore() {
+  if (g_emergency.leave_length > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, g_emergency.leave, g_emergency.leave_length);
+    static_cast<void>(written);
+  }
+  if (g_emergency.have_saved)
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_emergency.saved);
+}
+
+// Faults and aborts cannot be unwound: the terminal is put back, then the
+// signal goes on to what handled it before (the default action, or a
+// sanitizer's report).
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction g_previous[std::size(kFatalSignals)];
+
+void on_fatal_signal(int sig) {
+  emergency_restore();
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    if (kFatalSignals[i] == sig)
+      sigaction(sig, &g_previous[i], nullptr);
+  raise(sig);
+}
+
+void install_fatal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &action, &g_previous[i]);
+}
+
+void uninstall_fatal_handlers() {
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+}
+
+// The palette as the terminal can show it: the nearest of the 240 fixed
+// colours of a 256-colour terminal (so the colours do not depend on the
+// user's theme), the 16 standard colours, or 8 colours with bold for the
+// bright ones.
+class TerminalColors {
+ public:
+  void start() {
+    if (!has_colors() || start_color() == ERR)
+      return;
+    use_default_colors();
+    depth_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+    if (depth_ == 256)
+      for (int i = 0; i < 16; ++i)
+        nearest_[i] = nearest_fixed(palette()[static_cast<std::size_t>(i)]);
+  }
+
+  void style(int fg, int bg, attr_t& attributes, short& pair) {
+    fg &= 15;
+    bg &= 15;
+    attributes = A_NORMAL;
+    pair = 0;
+    if (depth_ == 0) {
+      if (bg != 0)
+        attributes = A_REVERSE;
+      return;
+    }
+    if (depth_ == 8 && fg >= 8)
+      attributes = A_BOLD;
+    const int key = fg * 16 + bg;
+    const auto it = pairs_.find(key);
+    if (it != pairs_.end()) {
+      pair = it->second;
+      return;
+    }
+    if (next_pair_ >= COLOR_PAIRS || next_pair_ > 0x7FFF)
+      return;  // out of pairs: the terminal's own colours
+    pair = static_cast<short>(next_pair_++);
+    init_pair(pair, color(fg), color(bg));
+    pairs_.emplace(key, pair);
+  }
+
+ private:
+  // The standard terminal colours are numbered red-green-blue, the PC's
+  // blue-green-red.
+  static constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+  short color(int pc) const {
+    switch (depth_) {
+      case 256:
+        return nearest_[pc];
+      case 16:
+        return static_cast<short>(kAnsi[pc & 7] + (pc >= 8 ? 8 : 0));
+      default:
+        return kAnsi[pc & 7];
+    }
+  }
+
+  static short nearest_fixed(Rgb c) {
+    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+    auto distance = [&](int r, int g, int b) {
+      return (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
+    };
+    int best = 16, best_distance = 1 << 30;
+    for (int i = 16; i < 256; ++i) {
+      int r, g, b;
+      if (i < 232) {
+        r = kLevel[(i - 16) / 36];
+        g = kLevel[(i - 16) / 6 % 6];
+        b = kLevel[(i - 16) % 6];
+      } else {
+        r = g = b = 8 + 10 * (i - 232);
+      }
+      const int d = distance(r, g, b);
+      if (d < best_distance) {
+        best = i;
+        best_distance = d;
+      }
+    }
+    return static_cast<short>(best);
+  }
+
+  int depth_ = 0;
+  short nearest_[16] = {};
+  std::map<int, short> pairs_;
+  int next_pair_ = 1;
+};
+
+}  // namespace
+
+struct TerminalFrontEnd::Impl {
+  SCREEN* screen = nullptr;
+  Charset charset = Charset::kAscii;
+  TerminalColors colors;
+  PresentPacer pacer{kPresentInterval};
+  SteadyClock::time_point last_pump{};
+  bool geometry_changed = true;
+  int cursor_shown = -1;  // the last curs_set, -1 before the first
+  bool handlers_installed = false;
+
+  ~Impl() {
+    if (screen != nullptr) {
+      endwin();
+      delscreen(screen);
+    }
+    if (handlers_installed) {
+      uninstall_fatal_handlers();
+      stop_signal::uninstall();
+    }
+  }
+
+  void pump(Machine& machine) {
+    wint_t ch = 0;
+    for (;;) {
+      const int status = wget_wch(stdscr, &ch);
+      if (status == ERR)
+        break;
+      if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
+        geometry_changed = true;
+        pacer.invalidate();
+        continue;
+      }
+      machine.keyboard.push(key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)));
+    }
+    last_pump = SteadyClock::now();
+    stop_signal::act_on_pending();
+  }
+
+  void put(int y, int x, const TerminalCell& c) {
+    const wchar_t text[2] = {static_cast<wchar_t>(c.ch), 0};
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    colors.style(c.fg, c.bg, attributes, pair);
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &cell);
+  }
+
+  void show_cursor(int visibility) {
+    if (visibility != cursor_shown) {
+      curs_set(visibility);
+      cursor_shown = visibility;
+    }
+  }
+
+  void show_too_small(int rows, int columns) {
+    werase(stdscr);
+    std::string first = size_text(columns, rows) + ".";
+    first[0] = 'T';
+    const std::string lines[] = {first, "Enlarge it to go on."};
+    for (int i = 0; i < 2 && i < rows; ++i)
+      mvwaddnstr(stdscr, i, 0, lines[i].c_str(), columns);
+    show_cursor(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    geometry_changed = true;  // the frame is drawn afresh once there is room
+  }
+
+  // The whole frame goes into curses' picture of the screen, and curses
+  // writes what differs from the last one in one go.
+  void present(const Screen& screen, SteadyClock::time_point now) {
+    pacer.presented(screen.change_count(), false, now);
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    if (rows < kNeedRows || columns < kNeedColumns) {
+      show_too_small(rows, columns);
+      return;
+    }
+    if (geometry_changed) {
+      werase(stdscr);
+      geometry_changed = false;
+    }
+    // A larger terminal shows the 80x25 screen in its middle.
+    const int top = (rows - kNeedRows) / 2;
+    const int left = (columns - kNeedColumns) / 2;
+    const TerminalFrame frame = build_frame(screen, charset);
+    for (int r = 0; r < TerminalFrame::kRows; ++r)
+      for (int c = 0; c < TerminalFrame::kColumns; ++c)
+        put(top + r, left + c, frame.at(r, c));
+    if (frame.cursor_visible) {
+      show_cursor(1);
+      wmove(stdscr, top + frame.cursor_row, left + frame.cursor_col);
+    } else {
+      show_cursor(0);
+      wmove(stdscr, top + kNeedRows - 1, left + kNeedColumns - 1);
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  void present_if_due(const Screen& screen, SteadyClock::time_point now) {
+    if (pacer.due(screen.change_count(), false, now))
+      present(screen, now);
+  }
+
+  // Takes keys and presents the screen until the deadline, or until a key is
+  // in the buffer when `until_key`; sleeps in poll() meanwhile, which a key,
+  // a resize or a stop signal ends early.
+  void idle_until(Machine& machine, SteadyClock::time_point deadline, bool until_key) {
+    for (;;) {
+      pump(machine);
+      const auto now = SteadyClock::now();
+      present_if_due(machine.screen, now);
+      if ((until_key && !machine.keyboard.empty()) || now >= deadline)
+        return;
+      milliseconds timeout = std::chrono::ceil<milliseconds>(deadline - now);
+      if (pacer.stale(machine.screen.change_count(), false))
+        timeout = std::min(timeout, pacer.until_allowed(now));
+      timeout = std::max(timeout, milliseconds(1));
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      ::poll(&input, 1, static_cast<int>(timeout.count()));
+    }
+  }
+};
+
+TerminalFrontEnd::TerminalFrontEnd() : impl_(std::make_unique<Impl>()) {
+  Impl& t = *impl_;
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+    throw FrontEndUnavailable("standard input and output are not a terminal");
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col < kNeedColumns || size.ws_row < kNeedRows))
+    throw FrontEndUnavailable(size_text(size.ws_col, size.ws_row));
+  // Only the character type follows the user's locale: the numbers that the
+  // program writes keep their decimal point whatever the language.
+  std::setlocale(LC_CTYPE, "");
+  t.charset = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Charset::kUnicode : Charset::kAscii;
+  g_emergency.have_saved = ::tcgetattr(STDIN_FILENO, &g_emergency.saved) == 0;
+  // Installed before curses starts, so that curses keeps its hands off them.
+  stop_signal::install();
+  install_fatal_handlers();
+  t.handlers_installed = true;
+  t.screen = newterm(nullptr, stdout, stdin);
+  if (t.screen == nullptr) {
+    const char* term = std::getenv("TERM");
+    throw FrontEndUnavailable(std::string("curses cannot use this terminal (TERM=") +
+                              (term != nullptr ? term : "") + ")");
+  }
+  set_term(t.screen);
+  if (LINES < kNeedRows || COLS < kNeedColumns)
+    throw FrontEndUnavailable(size_text(COLS, LINES));
+  g_emergency.leave_length = 0;
+  for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    g_emergency.add(capability);
+  stop_signal::g_emergency_restore = emergency_restore;
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(kEscDelayMs);
+  t.colors.start();
+  t.show_cursor(0);
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() = default;
+
+void TerminalFrontEnd::poll(Machine& machine) {
+  const auto now = SteadyClock::now();
+  if (now - impl_->last_pump >= kPumpInterval)
+    impl_->pump(machine);
+  impl_->present_if_due(machine.screen, now);
+}
+
+void TerminalFrontEnd::wait(Machine& machine) {
+  impl_->idle_until(machine, SteadyClock::now() + kWaitSlice, true);
+}
+
+void TerminalFrontEnd::pause(Machine& machine, std::chrono::milliseconds length) {
+  impl_->idle_until(machine, SteadyClock::now() + length, false);
+}
+
+void TerminalFrontEnd::play(Machine& machine, const std::vector<ToneNote>& notes) {
+  const bool ring = std::any_of(notes.begin(), notes.end(), [](const ToneNote& note) {
+    return note.frequency > 0 && note.sound >= kBellNote;
+  });
+  if (ring)
+    ::beep();
+  impl_->idle_until(machine, SteadyClock::now() + tune_length(notes), false);
+}
+
+}  // namespace flowsim

@@ -1,0 +1,56 @@
+#include "frontends/front_end_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace flowsim {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(PresentPacer, PresentsOnlyChangesAndAtMostOnceAnInterval) {
+  PresentPacer pacer(milliseconds(16));
+  const SteadyClock::time_point t0 = SteadyClock::now();
+  EXPECT_TRUE(pacer.due(5, false, t0)) << "nothing shown yet";
+  pacer.presented(5, false, t0);
+  EXPECT_FALSE(pacer.due(5, false, t0 + milliseconds(100))) << "no change, no present";
+  EXPECT_TRUE(pacer.stale(6, false));
+  EXPECT_FALSE(pacer.due(6, false, t0 + milliseconds(10))) << "too soon after the last";
+  EXPECT_EQ(pacer.until_allowed(t0 + milliseconds(10)), milliseconds(6));
+  EXPECT_TRUE(pacer.due(6, false, t0 + milliseconds(16)));
+  EXPECT_TRUE(pacer.due(5, true, t0 + milliseconds(16))) << "the cursor blinked";
+  pacer.invalidate();
+  EXPECT_TRUE(pacer.due(5, false, t0 + milliseconds(16))) << "after an expose";
+}
+
+TEST(CursorBlink, TurnsEveryHalfPeriod) {
+  const SteadyClock::time_point t{milliseconds(267 * 10)};
+  EXPECT_TRUE(cursor_blink_on(t));
+  EXPECT_TRUE(cursor_blink_on(t + milliseconds(266)));
+  EXPECT_FALSE(cursor_blink_on(t + milliseconds(267)));
+  EXPECT_EQ(until_blink_turns(t + milliseconds(200)), milliseconds(67));
+}
+
+TEST(TuneLength, CountsSoundAndSilenceOfEveryNote) {
+  EXPECT_EQ(tune_length({{800.0, 0.25, 0.0}, {0.0, 0.0, 0.1}, {440.0, 0.0105, 0.0}}),
+            milliseconds(361));
+  EXPECT_EQ(tune_length({}), milliseconds(0));
+}
+
+TEST(StopSignal, EndsTheProgramAtTheNextReadWithTheShellsStatus) {
+  stop_signal::install();
+  EXPECT_NO_THROW(stop_signal::act_on_pending());
+  std::raise(SIGTERM);
+  try {
+    stop_signal::act_on_pending();
+    ADD_FAILURE() << "no ProgramExit";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 128 + SIGTERM);
+  }
+  EXPECT_NO_THROW(stop_signal::act_on_pending()) << "acted on once";
+  stop_signal::uninstall();
+}
+
+}  // namespace
+}  // namespace flowsim

@@ -1,0 +1,208 @@
+// The terminal front end in a real terminal: the program runs in a detached
+// tmux session of a given size, keys are sent to it, and the pane is read back.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace flowsim {
+namespace {
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command and returns what it wrote to standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+bool tmux_installed() {
+  return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+// The `length` bytes at row `row`, column `col` (both from 1) of a capture;
+// shorter when the line ends before.
+std::string text_at(const std::vector<std::string>& lines, int row, int col, std::size_t length) {
+  if (row < 1 || static_cast<std::size_t>(row) > lines.size())
+    return {};
+  const std::string& line = lines[static_cast<std::size_t>(row - 1)];
+  const auto from = static_cast<std::size_t>(col - 1);
+  return from < line.size() ? line.substr(from, length) : std::string();
+}
+
+class TmuxSession {
+ public:
+  // Starts flowsim with `args` in a detached session of columns x rows. The
+  // shell around it records the terminal's modes before and after, the exit
+  // status and the standard error.
+  TmuxSession(int columns, int rows, const std::string& args, const std::string& term = "") {
+    const std::string d = quote(dir_.path().string());
+    const std::string program = "cd " + d + " && stty -g > before.txt; " +
+                                (term.empty() ? "" : "TERM=" + term + " ") +
+                                "LANG=C.UTF-8 LC_ALL= " + quote(FLOWSIM_BINARY) + " " + args +
+                                " 2> err.txt; echo $? > status.tmp; stty -g > after.txt; "
+                                "mv status.tmp status.txt";
+    tmux("new-session -d -s flowsim -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " " + quote(program));
+  }
+  ~TmuxSession() { tmux("kill-server"); }
+
+  void tmux(const std::string& args) const {
+    const std::string command = "tmux -S " + quote((dir_ / "tmux.sock").string()) +
+                                " -f /dev/null " + args + " >/dev/null 2>&1";
+    static_cast<void>(std::system(command.c_str()));
+  }
+  void type(const std::string& literal) const { tmux("send-keys -t flowsim -l " + quote(literal)); }
+  void press(const std::string& key) const { tmux("send-keys -t flowsim " + key); }
+
+  // The pane's lines as UTF-8, blanks at their ends kept (with colour escapes
+  // when `escapes`).
+  std::vector<std::string> capture(bool escapes = false) const {
+    std::istringstream in(output_of("tmux -S " + quote((dir_ / "tmux.sock").string()) +
+                                    " capture-pane -p -N " + (escapes ? "-e " : "") +
+                                    "-t flowsim 2>/dev/null"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+
+  // Waits (up to a generous limit, for slow sanitizer builds) until the pane
+  // satisfies `ready`.
+  bool wait_for(const std::function<bool(const std::vector<std::string>&)>& ready) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (ready(capture()))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until `text` stands in row `row` (from 1) at column `col` (from 1).
+  bool wait_for_text(int row, int col, const std::string& text) const {
+    return wait_for([&](const std::vector<std::string>& lines) {
+      return text_at(lines, row, col, text.size()) == text;
+    });
+  }
+
+  // Waits for the program to end; its exit status.
+  int status() const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(dir_ / "status.txt") &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!std::filesystem::exists(dir_ / "status.txt"))
+      return -1;
+    return std::stoi(testing::read_file(dir_ / "status.txt"));
+  }
+  std::string file(const std::string& name) const { return testing::read_file(dir_ / name); }
+
+ private:
+  testing::ScratchDir dir_;
+};
+
+class TerminalFrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed())
+      GTEST_SKIP() << "tmux is not installed (make test installs it)";
+  }
+};
+
+// The 40-column screens stand in the middle 40 of the 80 columns.
+constexpr int kLeft = 20;
+
+TEST_F(TerminalFrontEndTest, SessionRunsFromTheTitleToTheEndAndGivesTheTerminalBack) {
+  TmuxSession session(80, 25, "--ui=terminal");
+  ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
+  const auto title = session.capture();
+  EXPECT_EQ(text_at(title, 9, kLeft + 3, 32), "  COMPUTATIONAL FLUID FLOW MODEL");
+  EXPECT_EQ(text_at(title, 23, kLeft + 5, 29), "(Press space bar to continue)");
+  // Row 4 holds 30 double lines from column 5.
+  std::string double_lines;
+  for (int i = 0; i < 30; ++i)
+    double_lines += "\u2550";
+  EXPECT_EQ(text_at(title, 4, 1, kLeft + 4 + double_lines.size()),
+            std::string(kLeft + 4, ' ') + double_lines);
+  session.press("Enter");
+  session.type("x");
+  session.type(" ");
+  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(G)et restart data or (I)gnore?: "));
+  session.type("i");
+  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(C)apture screens or (I)gnore?: "));
+  session.type("i");
+  EXPECT_EQ(session.status(), 0) << session.file("err.txt");
+  EXPECT_EQ(session.file("err.txt"), "");
+  EXPECT_EQ(session.file("after.txt"), session.file("before.txt"))
+      << "the terminal's modes are as they were";
+}
+
+TEST_F(TerminalFrontEndTest, InterruptEndsTheProgramAndGivesTheTerminalBack) {
+  TmuxSession session(80, 25, "--ui=terminal");
+  ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
+  session.press("C-c");
+  EXPECT_EQ(session.status(), 130);
+  EXPECT_EQ(session.file("after.txt"), session.file("before.txt"));
+}
+
+TEST_F(TerminalFrontEndTest, ATerminalSmallerThan80By25IsRefusedPlainly) {
+  TmuxSession session(79, 30, "");
+  EXPECT_EQ(session.status(), 2);
+  EXPECT_NE(session.file("err.txt").find("this terminal is 79x30; flowsim needs at least 80 "
+                                         "columns and 25 rows"),
+            std::string::npos)
+      << session.file("err.txt");
+}
+
+TEST_F(TerminalFrontEndTest, AShrunkenTerminalShowsANoteUntilItIsEnlarged) {
+  TmuxSession session(80, 25, "--ui=terminal");
+  ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY"));
+  session.tmux("resize-window -t flowsim -x 70 -y 24");
+  EXPECT_TRUE(session.wait_for_text(
+      1, 1, "This terminal is 70x24; flowsim needs at least 80 columns and 25 rows."));
+  EXPECT_TRUE(session.wait_for_text(2, 1, "Enlarge it to go on."));
+  // Keys typed meanwhile still count.
+  session.type(" ");
+  session.tmux("resize-window -t flowsim -x 100 -y 27");
+  // A larger terminal shows the screen in its middle: 10 columns in and one
+  // row down, so screen row 2 is terminal row 3.
+  EXPECT_TRUE(session.wait_for_text(3, 10 + kLeft + 1, "(G)et restart data or (I)gnore?: "));
+  session.press("C-c");
+  EXPECT_EQ(session.status(), 130);
+}
+
+TEST_F(TerminalFrontEndTest, ColoursAreThePalettesOnA256ColourTerminal) {
+  TmuxSession session(80, 25, "--ui=terminal", "tmux-256color");
+  ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
+  // Yellow (255,255,85) is colour 227 of the 256, black (0,0,0) colour 16.
+  const auto lines = session.capture(true);
+  EXPECT_EQ(lines[0].rfind("\x1b[38;5;16m\x1b[48;5;16m", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[4].find("\x1b[38;5;227m  QUORVANE LIBRARY"), std::size_t{kLeft}) << lines[4];
+  session.press("C-c");
+  EXPECT_EQ(session.status(), 130);
+}
+
+}  // namespace
+}  // namespace flowsim

@@ -1,0 +1,274 @@
+// The window front end on SDL's dummy video driver: real windows, renderer and
+// event queue without a display. Keys are typed by pushing the events that
+// a desktop would send; the picture is read back from the renderer.
+#include "frontends/window/window_front_end.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.hpp"
+#include "driver/program.hpp"
+#include "frontends/front_end_support.hpp"
+#include "platform/image.hpp"
+#include "platform/palette.hpp"
+#include "support/test_support.hpp"
+
+namespace flowsim {
+namespace {
+
+void push_text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  SDL_PushEvent(&e);
+}
+
+void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+Rgb pixel_of(const Image& image, int x, int y) {
+  const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+bool same(Rgb a, Rgb b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+class WindowFrontEndTest : public ::testing::Test {
+ protected:
+  WindowFrontEndTest() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  testing::ScratchDir dir;
+  const Font font = Font::load_default();
+};
+
+// The picture at scale k must be the rendered screen with every pixel a
+// k x k block.
+void expect_scaled_copy(const Image& shown, const Image& screen, int k) {
+  ASSERT_EQ(shown.width, screen.width * k);
+  ASSERT_EQ(shown.height, screen.height * k);
+  int mismatches = 0;
+  for (int y = 0; y < shown.height && mismatches < 5; ++y)
+    for (int x = 0; x < shown.width && mismatches < 5; ++x)
+      if (!same(pixel_of(shown, x, y), pixel_of(screen, x / k, y / k))) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+        ++mismatches;
+      }
+}
+
+TEST_F(WindowFrontEndTest, TitleScreenIsShownAtTwiceTheSizeUntilTheSpaceBar) {
+  WindowFrontEnd window(WindowOptions{2, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  Program program(machine);
+  // An Enter and a letter are read and dropped; the space bar ends the wait.
+  push_key(SDLK_RETURN);
+  push_text("x");
+  push_text(" ");
+  push_text("i");
+  title_screen(program);
+  EXPECT_EQ(machine.keyboard.take(), "i") << "the key after the space stays in the buffer";
+  ASSERT_GE(window.presents(), 1u);
+  const Image shown = window.read_back();
+  expect_scaled_copy(shown, render(machine.screen), 2);
+  // "QUORVANE LIBRARY" in yellow stands in row 5 from column 3: 40-column
+  // characters are 16 screen pixels wide, so 32 window pixels.
+  int yellow = 0;
+  const Rgb yellow_rgb = palette()[14];
+  for (int y = 4 * 14 * 2; y < 5 * 14 * 2; ++y)
+    for (int x = 2 * 32; x < 18 * 32; ++x)
+      yellow += same(pixel_of(shown, x, y), yellow_rgb);
+  EXPECT_GT(yellow, 1000);
+}
+
+TEST_F(WindowFrontEndTest, KeysArriveAsThePollResults) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  push_text("a");
+  push_text("A");
+  push_key(SDLK_RETURN);
+  push_key(SDLK_ESCAPE);
+  push_key(SDLK_BACKSPACE);
+  push_key(SDLK_LSHIFT, KMOD_LSHIFT);  // no key of its own
+  push_key(SDLK_UP);
+  push_key(SDLK_DOWN);
+  push_key(SDLK_PAGEUP);
+  push_key(SDLK_PAGEDOWN);
+  push_text("\xC3\xA9");
+  push_text(" ");
+  const std::vector<std::string> expected = {"a",
+                                             "A",
+                                             "\r",
+                                             "\x1b",
+                                             "\b",
+                                             keys::extended(72),
+                                             keys::extended(80),
+                                             keys::extended(73),
+                                             keys::extended(81),
+                                             "\x82",
+                                             " "};
+  for (const std::string& key : expected)
+    EXPECT_EQ(machine.next_key(), key);
+}
+
+TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    machine.next_key();
+    ADD_FAILURE() << "the program did not end";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.message, "");
+  }
+}
+
+TEST_F(WindowFrontEndTest, AStopSignalEndsTheProgramAtTheNextRead) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  std::raise(SIGTERM);
+  try {
+    machine.next_key();
+    ADD_FAILURE() << "the program did not end";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 128 + SIGTERM);
+  }
+}
+
+TEST_F(WindowFrontEndTest, WholeSessionEndsFromItsKeys) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  auto program = std::make_unique<Program>(machine);
+  // Title, restart question, capture question; then the run and the menu.
+  push_text(" ");
+  push_text("i");
+  push_text("i");
+  EXPECT_EQ(run_program(*program), 0);
+  EXPECT_EQ(machine.screen.mode(), ScreenMode::kGraphics);
+  window.present(machine);
+  expect_scaled_copy(window.read_back(), render(machine.screen), 1);
+}
+
+// A 4:3 monitor showed the 350 lines spread over the height of a 4:3 picture:
+// at 640 across, 480 down. Columns stay sharp.
+TEST_F(WindowFrontEndTest, FourByThreeLookStretchesTheLinesEvenly) {
+  WindowFrontEnd window(WindowOptions{1, true});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  machine.screen.rectangle(0, 0, 639, 349, 15);
+  for (int y = 100; y < 200; ++y)
+    machine.screen.line(320, y, 639, y, 4);
+  window.present(machine);
+  const Image shown = window.read_back();
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  const Image screen = render(machine.screen);
+  int checked = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    const int sy = std::min(349, (2 * y + 1) * 350 / (2 * 480));
+    for (int x = 0; x < shown.width; x += 7) {
+      // Where the source is the same colour on the line and its neighbours,
+      // the picture must show exactly that colour.
+      const Rgb c = pixel_of(screen, x, sy);
+      if (sy == 0 || sy == 349 || !same(pixel_of(screen, x, sy - 1), c) ||
+          !same(pixel_of(screen, x, sy + 1), c))
+        continue;
+      ASSERT_TRUE(same(pixel_of(shown, x, y), c)) << x << "," << y;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40000);
+  // The band of red lines 100..199 lands at 137..273 of the taller picture.
+  EXPECT_TRUE(same(pixel_of(shown, 400, 140), palette()[4]));
+  EXPECT_TRUE(same(pixel_of(shown, 400, 270), palette()[4]));
+  EXPECT_FALSE(same(pixel_of(shown, 400, 130), palette()[4]));
+  EXPECT_FALSE(same(pixel_of(shown, 400, 280), palette()[4]));
+}
+
+TEST_F(WindowFrontEndTest, DefaultScaleIsTwoUnlessTheDesktopIsSmaller) {
+  WindowFrontEnd window(WindowOptions{0, false});
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  const int expected = (1280 <= usable.w && 700 <= usable.h) ? 2 : 1;
+  const Image shown = window.read_back();
+  EXPECT_EQ(shown.width, 640 * expected);
+  EXPECT_EQ(shown.height, 350 * expected);
+}
+
+TEST_F(WindowFrontEndTest, AnUnchangedScreenIsNotPresentedAgain) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  window.present(machine);
+  const std::uint64_t before = window.presents();
+  for (int i = 0; i < 200; ++i)
+    machine.inkey();
+  machine.wait_key();
+  EXPECT_EQ(window.presents(), before);
+}
+
+TEST_F(WindowFrontEndTest, ASolverThatRedrawsAllTheTimeIsPresentedAtMostSixtyTimesASecond) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  const auto start = SteadyClock::now();
+  const std::uint64_t before = window.presents();
+  for (int i = 0; i < 20000; ++i) {
+    machine.screen.set_pixel(i % 640, (i / 640) % 350, i % 16);
+    machine.inkey();
+  }
+  const double elapsed_ms =
+      std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+  EXPECT_LE(static_cast<double>(window.presents() - before), elapsed_ms / 16.0 + 1.0);
+  EXPECT_GE(window.presents() - before, 1u) << "changes are shown while the solver runs";
+}
+
+TEST_F(WindowFrontEndTest, TheCursorBlinks) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_text_mode(80);
+  machine.screen.clear();
+  machine.screen.locate(10, 10);
+  machine.screen.show_cursor(true);
+  // The cursor is an underline in the bottom rows of its cell.
+  const int x = 9 * 8 + 3, y = 9 * 14 + 13;
+  bool seen_on = false, seen_off = false;
+  const auto give_up = SteadyClock::now() + std::chrono::seconds(5);
+  while (!(seen_on && seen_off) && SteadyClock::now() < give_up) {
+    machine.wait_key();
+    const bool lit = !same(pixel_of(window.read_back(), x, y), palette()[0]);
+    seen_on = seen_on || lit;
+    seen_off = seen_off || !lit;
+  }
+  EXPECT_TRUE(seen_on);
+  EXPECT_TRUE(seen_off);
+}
+
+TEST_F(WindowFrontEndTest, TunesPlayOnTheSoundCardWhenThereIsOne) {
+  WindowFrontEnd window(WindowOptions{1, false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  EXPECT_TRUE(window.audible()) << "SDL's dummy sound card is there to be opened";
+  machine.play("O0 MS L64 T255 A");
+  machine.beep();
+}
+
+}  // namespace
+}  // namespace flowsim
