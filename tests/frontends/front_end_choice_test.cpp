@@ -87,12 +87,15 @@ TEST_F(FrontEndChoiceTest, BadOptionsAreUsageErrors) {
   }
 }
 
-TEST_F(FrontEndChoiceTest, HeadlessRunsAsBeforeInBothSpellings) {
+TEST_F(FrontEndChoiceTest, HeadlessRunsInEverySpelling) {
+  // The script types the space bar of the title; the setup then waits for a
+  // key that the script does not have.
+  testing::write_file(dir / "keys.txt", "<Space>");
   for (const char* ui : {"--headless", "--ui=headless", "--ui headless"}) {
-    testing::write_file(dir / "keys.txt", " ii");
     const auto result =
         testing::run_flowsim(dir.path(), std::string(ui) + " --keys keys.txt --scale 3");
-    EXPECT_EQ(result.status, 0) << ui << ": " << result.stderr_;
+    EXPECT_EQ(result.status, 3) << ui << ": " << result.stderr_;
+    EXPECT_EQ(result.stderr_, "flowsim: key script ended while waiting for a key\n") << ui;
   }
 }
 

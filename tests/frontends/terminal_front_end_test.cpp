@@ -42,14 +42,26 @@ bool tmux_installed() {
   return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-// The `length` bytes at row `row`, column `col` (both from 1) of a capture;
-// shorter when the line ends before.
+// The `length` characters at row `row`, column `col` (both from 1) of a
+// capture, as UTF-8; shorter when the line ends before.
 std::string text_at(const std::vector<std::string>& lines, int row, int col, std::size_t length) {
   if (row < 1 || static_cast<std::size_t>(row) > lines.size())
     return {};
   const std::string& line = lines[static_cast<std::size_t>(row - 1)];
-  const auto from = static_cast<std::size_t>(col - 1);
-  return from < line.size() ? line.substr(from, length) : std::string();
+  // The byte where character number `n` (from 0) begins.
+  auto byte_of = [&](std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < line.size(); ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80)
+        continue;  // a continuation byte
+      if (seen++ == n)
+        return i;
+    }
+    return i;
+  };
+  const std::size_t from = byte_of(static_cast<std::size_t>(col - 1));
+  const std::size_t to = byte_of(static_cast<std::size_t>(col - 1) + length);
+  return line.substr(from, to - from);
 }
 
 class TmuxSession {
@@ -103,7 +115,7 @@ class TmuxSession {
   // Waits until `text` stands in row `row` (from 1) at column `col` (from 1).
   bool wait_for_text(int row, int col, const std::string& text) const {
     return wait_for([&](const std::vector<std::string>& lines) {
-      return text_at(lines, row, col, text.size()) == text;
+      return text_at(lines, row, col, text.size()) == text;  // the texts waited for are ASCII
     });
   }
 
@@ -134,6 +146,21 @@ class TerminalFrontEndTest : public ::testing::Test {
 // The 40-column screens stand in the middle 40 of the 80 columns.
 constexpr int kLeft = 20;
 
+// The number of braille characters (pixels drawn as dots) in rows `from` to
+// `to` (from 1) of a capture.
+int braille_cells(const std::vector<std::string>& lines, int from, int to) {
+  int n = 0;
+  for (int row = from; row <= to && row <= static_cast<int>(lines.size()); ++row) {
+    const std::string& line = lines[static_cast<std::size_t>(row - 1)];
+    // U+2801..U+28FF are E2 A0 81 .. E2 A3 BF in UTF-8.
+    for (std::size_t i = 0; i + 2 < line.size(); ++i)
+      if (static_cast<unsigned char>(line[i]) == 0xE2 &&
+          (static_cast<unsigned char>(line[i + 1]) & 0xFC) == 0xA0)
+        ++n;
+  }
+  return n;
+}
+
 TEST_F(TerminalFrontEndTest, SessionRunsFromTheTitleToTheEndAndGivesTheTerminalBack) {
   TmuxSession session(80, 25, "--ui=terminal");
   ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
@@ -144,15 +171,35 @@ TEST_F(TerminalFrontEndTest, SessionRunsFromTheTitleToTheEndAndGivesTheTerminalB
   std::string double_lines;
   for (int i = 0; i < 30; ++i)
     double_lines += "\u2550";
-  EXPECT_EQ(text_at(title, 4, 1, kLeft + 4 + double_lines.size()),
-            std::string(kLeft + 4, ' ') + double_lines);
+  EXPECT_EQ(text_at(title, 4, 1, kLeft + 4 + 30), std::string(kLeft + 4, ' ') + double_lines);
+  // Only the space bar leaves the title.
   session.press("Enter");
   session.type("x");
   session.type(" ");
+  ASSERT_TRUE(session.wait_for_text(3, kLeft + 13, "PROBLEM SETUP"));
+  // The default setup, its pages turned to the end, nothing saved.
+  session.press("Enter");
+  for (int i = 0; i < 7; ++i)
+    session.press("NPage");
+  ASSERT_TRUE(session.wait_for_text(3, kLeft + 14, "END OF SETUP"));
+  session.press("Enter");
   ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(G)et restart data or (I)gnore?: "));
   session.type("i");
   ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(C)apture screens or (I)gnore?: "));
   session.type("i");
+  // The run goes to its end time; the plot and its panel stay under the menu.
+  ASSERT_TRUE(session.wait_for_text(23, 60, "(A)lter"));
+  const auto plot = session.capture();
+  EXPECT_EQ(text_at(plot, 2, 1, 56), "      Quorvane Library:  Incompressible Fluid Flow Model");
+  EXPECT_EQ(text_at(plot, 4, 60, 13), "RUNTIME DATA:");
+  EXPECT_EQ(text_at(plot, 5, 60, 10), "TIME = 10 ");
+  EXPECT_EQ(text_at(plot, 6, 60, 12), "CYCLE= 1280 ");
+  EXPECT_EQ(text_at(plot, 19, 60, 9), "COMMANDS:");
+  EXPECT_EQ(text_at(plot, 20, 60, 5), "(E)nd");
+  // The frame and the vectors are dots: the frame alone spans 50 cells across
+  // and 18 down.
+  EXPECT_GT(braille_cells(plot, 5, 24), 2 * 50 + 2 * 18);
+  session.type("e");
   EXPECT_EQ(session.status(), 0) << session.file("err.txt");
   EXPECT_EQ(session.file("err.txt"), "");
   EXPECT_EQ(session.file("after.txt"), session.file("before.txt"))
@@ -187,8 +234,8 @@ TEST_F(TerminalFrontEndTest, AShrunkenTerminalShowsANoteUntilItIsEnlarged) {
   session.type(" ");
   session.tmux("resize-window -t flowsim -x 100 -y 27");
   // A larger terminal shows the screen in its middle: 10 columns in and one
-  // row down, so screen row 2 is terminal row 3.
-  EXPECT_TRUE(session.wait_for_text(3, 10 + kLeft + 1, "(G)et restart data or (I)gnore?: "));
+  // row down, so screen row 3 is terminal row 4.
+  EXPECT_TRUE(session.wait_for_text(4, 10 + kLeft + 13, "PROBLEM SETUP"));
   session.press("C-c");
   EXPECT_EQ(session.status(), 130);
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
@@ -151,18 +152,73 @@ TEST_F(WindowFrontEndTest, AStopSignalEndsTheProgramAtTheNextRead) {
   }
 }
 
-TEST_F(WindowFrontEndTest, WholeSessionEndsFromItsKeys) {
+// Types through the window as a user would: each time the program waits for
+// a key and the buffer is empty, the next key event goes into SDL's queue
+// (and the screen is looked at first when the script says so). A script that
+// runs out closes the window, so that a session that goes astray ends.
+class Typist : public FrontEnd {
+ public:
+  struct Step {
+    std::function<void()> event;  // pushes one key event
+    std::function<void()> look;   // or looks at the screen
+  };
+  Typist(WindowFrontEnd& window, std::vector<Step> steps)
+      : window_(window), steps_(std::move(steps)) {}
+
+  void poll(Machine& m) override { window_.poll(m); }
+  void wait(Machine& m) override {
+    while (next_ < steps_.size() && steps_[next_].look) {
+      window_.wait(m);  // the window shows what the program waits with
+      steps_[next_++].look();
+    }
+    if (next_ < steps_.size()) {
+      steps_[next_++].event();
+    } else {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+    window_.wait(m);
+  }
+  void pause(Machine& m, std::chrono::milliseconds length) override { window_.pause(m, length); }
+  void play(Machine& m, const std::vector<ToneNote>& notes) override { window_.play(m, notes); }
+  bool done() const { return next_ == steps_.size(); }
+
+ private:
+  WindowFrontEnd& window_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+};
+
+Typist::Step text(const char* utf8) {
+  return {[utf8] { push_text(utf8); }, {}};
+}
+Typist::Step key(SDL_Keycode sym) {
+  return {[sym] { push_key(sym); }, {}};
+}
+
+TEST_F(WindowFrontEndTest, WholeSessionFromTheTitleToEnd) {
   WindowFrontEnd window(WindowOptions{1, false});
-  Machine machine(window, font, dir / "PRINTER.TXT");
+  Image at_menu;
+  std::vector<Typist::Step> steps = {text(" "), key(SDLK_RETURN)};
+  for (int i = 0; i < 7; ++i)
+    steps.push_back(key(SDLK_PAGEDOWN));
+  steps.push_back(key(SDLK_RETURN));
+  steps.push_back(text("i"));
+  steps.push_back(text("I"));
+  steps.push_back({{}, [&] { at_menu = window.read_back(); }});
+  steps.push_back(text("e"));
+  Typist typist(window, steps);
+  Machine machine(typist, font, dir / "PRINTER.TXT");
   auto program = std::make_unique<Program>(machine);
-  // Title, restart question, capture question; then the run and the menu.
-  push_text(" ");
-  push_text("i");
-  push_text("i");
   EXPECT_EQ(run_program(*program), 0);
+  EXPECT_TRUE(typist.done());
+  // What the window showed at the menu: the plot with its panel.
   EXPECT_EQ(machine.screen.mode(), ScreenMode::kGraphics);
-  window.present(machine);
-  expect_scaled_copy(window.read_back(), render(machine.screen), 1);
+  EXPECT_EQ(machine.screen.row_text(4).substr(59, 13), "RUNTIME DATA:");
+  expect_scaled_copy(at_menu, render(machine.screen), 1);
+  // The frame's lower left corner at (50, 315) in colour 3.
+  EXPECT_TRUE(same(pixel_of(at_menu, 50, 315), palette()[3]));
 }
 
 // A 4:3 monitor showed the 350 lines spread over the height of a 4:3 picture:
