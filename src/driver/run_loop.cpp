@@ -12,9 +12,7 @@
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "setup/setup_editor.hpp"
-#include "solver/boundary_conditions.hpp"
-#include "solver/pressure_iteration.hpp"
-#include "solver/tentative_velocity.hpp"
+#include "solver/fast_solver.hpp"
 
 namespace flowsim {
 namespace {
@@ -110,9 +108,10 @@ void prepare_run(Program& p) {
 
   restart_question(p);
   capture_question(p);
-  boundary_conditions(s);
+  // The fast steps give the plain steps' results to the last bit.
+  fast::boundary_conditions(s);
   plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
-  time_level_copy(s);
+  fast::time_level_copy(s);
   if (s.HDCPY == "Y")
     input_listing(m, s, p.display);
 }
@@ -129,9 +128,10 @@ bool run_one_cycle(Program& p) {
   m.cycle_started(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
-  tentative_velocity_step(s);
-  boundary_conditions(s);
-  pressure_iteration(s);
+  // The fast steps give the plain steps' results to the last bit.
+  fast::tentative_velocity_step(s);
+  fast::boundary_conditions(s);
+  fast::pressure_iteration(s);
   if (s.NOCONV == 1)
     p.flags.nonconverged_cycle = s.CYCLE;
   // Exact equality of the two running single-precision sums, on purpose: a
@@ -144,7 +144,7 @@ bool run_one_cycle(Program& p) {
     return false;
   if (s.OPTREQ > 0)
     return false;
-  time_level_copy(s);
+  fast::time_level_copy(s);
   return true;
 }
 

@@ -1,0 +1,331 @@
+// Benchmarks of the solver: each step of a cycle, one point sweep, one line
+// sweep and one whole cycle on a lid-driven cavity of 32, 124, 256 and 512
+// cells square, the plain loops and the fast steps side by side in one run;
+// then whole runs of the shipped cavity (32 x 32 cells, 1280 cycles): the
+// solver alone with either set of steps, and the real program driven by a key
+// script through its headless front end.
+//
+// After the usual lines a table compares the two: nanoseconds per cell of the
+// grid for one call, the speedup, and the cycles per second of the cycle and
+// the runs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "solver/boundary_conditions.hpp"
+#include "solver/fast_solver.hpp"
+#include "solver/pressure_iteration.hpp"
+#include "solver/state.hpp"
+#include "solver/tentative_velocity.hpp"
+
+namespace {
+
+using namespace flowsim;
+
+// One set of the solver's steps.
+struct Steps {
+  const char* name;
+  void (*tentative)(SimulationState&);
+  void (*boundary)(SimulationState&);
+  void (*pressure)(SimulationState&);
+  void (*copy)(SimulationState&);
+  void (*row_pass)(SimulationState&, const LineFactors&);
+  void (*column_pass)(SimulationState&, const LineFactors&);
+};
+const Steps kPlain{
+    "plain",         tentative_velocity_step, boundary_conditions, pressure_iteration,
+    time_level_copy, line_row_pass,           line_column_pass};
+const Steps kFast{"fast",
+                  fast::tentative_velocity_step,
+                  fast::boundary_conditions,
+                  fast::pressure_iteration,
+                  fast::time_level_copy,
+                  fast::line_row_pass,
+                  fast::line_column_pass};
+
+// The shipped cavity scaled to n x n cells: unit square, lid speed 1, NU =
+// 0.01, point iteration with OMG = 1.8 and EPSI = 0.001. DELT is a quarter
+// cell crossing at the lid speed, smaller where the viscous limit asks it.
+SimulationState cavity(int n) {
+  SimulationState s;
+  s.IBAR = s.JBAR = static_cast<Real>(n);
+  s.DELX = s.DELY = static_cast<Real>(1.0 / n);
+  s.NU = 0.01F;
+  s.DELT = static_cast<Real>(std::min(0.25 / n, 1.0 / (5.0 * s.NU * n * n)));
+  s.TWFIN = 10;
+  s.EPSI = 1e-3F;
+  s.OMG = 1.8F;
+  s.ALPHA = 0.5F;
+  s.WL = s.WR = s.WT = s.WB = 2;
+  s.UTB = 1;
+  s.PRTDT = 100;
+  derived_constant_pass(s);
+  boundary_conditions(s);
+  time_level_copy(s);
+  return s;
+}
+
+void run_cycle(SimulationState& s, const Steps& k) {
+  s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
+  s.CYCLE = wrap_increment(s.CYCLE);
+  s.ITER = 0;
+  s.NOCONV = 1;
+  k.tentative(s);
+  k.boundary(s);
+  k.pressure(s);
+  k.copy(s);
+}
+
+// The cavity after its first cycles (the fast steps give the plain steps'
+// fields, so either may develop it). From cycle 2 on every cycle of the
+// 32 x 32 cavity converges; the larger ones need longer than these cycles.
+const SimulationState& developed_cavity(int n) {
+  static std::map<int, SimulationState> cache;
+  auto it = cache.find(n);
+  if (it == cache.end()) {
+    SimulationState s = cavity(n);
+    for (int cycle = 0; cycle < 10; ++cycle)
+      run_cycle(s, kFast);
+    it = cache.emplace(n, std::move(s)).first;
+  }
+  return it->second;
+}
+
+double cells(int n) {
+  return static_cast<double>(n) * n;
+}
+
+void tentative_step(benchmark::State& st, const Steps* k, int n) {
+  SimulationState s = developed_cavity(n);
+  for (auto _ : st) {
+    k->tentative(s);
+    benchmark::ClobberMemory();
+  }
+}
+
+void boundary_pass(benchmark::State& st, const Steps* k, int n) {
+  SimulationState s = developed_cavity(n);
+  s.ITER = 3;
+  s.NOCONV = 1;
+  for (auto _ : st) {
+    k->boundary(s);
+    benchmark::ClobberMemory();
+  }
+}
+
+// One sweep as the iteration makes it: the fast sweep on the layout that the
+// iteration keeps for the whole call.
+void point_sweep_only(benchmark::State& st, const Steps* k, int n) {
+  SimulationState s = developed_cavity(n);
+  if (k == &kPlain) {
+    for (auto _ : st) {
+      s.NOCONV = 0;
+      point_sweep(s);
+      benchmark::ClobberMemory();
+    }
+  } else {
+    fast::SweepFields fields(s);
+    for (auto _ : st) {
+      s.NOCONV = 0;
+      fields.sweep(s);
+      benchmark::ClobberMemory();
+    }
+  }
+}
+
+// The moves of U, V and P into the sweep layout and back, made once per
+// call of the point iteration.
+void layout_moves(benchmark::State& st, const Steps*, int n) {
+  SimulationState s = developed_cavity(n);
+  for (auto _ : st) {
+    fast::SweepFields fields(s);
+    fields.store(s);
+    benchmark::ClobberMemory();
+  }
+}
+
+void line_sweep(benchmark::State& st, const Steps* k, int n) {
+  SimulationState s = developed_cavity(n);
+  s.OMG = 0;
+  const LineFactors f = line_factors(s);
+  for (auto _ : st) {
+    s.NOCONV = 0;
+    k->row_pass(s, f);
+    k->column_pass(s, f);
+    benchmark::ClobberMemory();
+  }
+}
+
+// One whole cycle, every time from the same developed field.
+void whole_cycle(benchmark::State& st, const Steps* k, int n) {
+  const SimulationState& start = developed_cavity(n);
+  SimulationState s = start;
+  for (auto _ : st) {
+    st.PauseTiming();
+    s = start;
+    st.ResumeTiming();
+    run_cycle(s, *k);
+    benchmark::ClobberMemory();
+  }
+  st.counters["sweeps"] = s.ITER;
+}
+
+// The shipped cavity from rest to its end time, solver only.
+void flow_run(benchmark::State& st, const Steps* k, int) {
+  int cycles = 0;
+  for (auto _ : st) {
+    SimulationState s = cavity(32);
+    s.DELT = 0.0078125F;
+    cycles = 0;
+    while (s.TIME < s.TWFIN) {
+      run_cycle(s, *k);
+      ++cycles;
+    }
+  }
+  st.counters["cycles"] = cycles;
+}
+
+// The real program on the shipped cavity: title, default setup, run to the
+// end time with its plots, End.
+void headless_program(benchmark::State& st, const Steps*, int) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "flowsim-bench";
+  fs::create_directories(dir);
+  std::ofstream(dir / "keys.txt") << "<Space><Enter><PgDn><PgDn><PgDn><PgDn><Enter>IIE";
+  const std::string command = "cd '" + dir.string() +
+                              "' && '" FLOWSIM_BINARY
+                              "' --headless --keys keys.txt >/dev/null 2>&1";
+  for (auto _ : st) {
+    if (std::system(command.c_str()) != 0) {
+      st.SkipWithError("the program did not end with status 0");
+      break;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// Collects the results for the comparison table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Result {
+    double ns = 0;  // real time of one call
+  };
+  std::map<std::string, Result> results;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred)
+        results[run.run_name.function_name].ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+  }
+
+ private:
+  static double to_ns(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond:
+        return 1;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kSecond:
+        return 1e9;
+    }
+    return 1;
+  }
+};
+
+struct Operation {
+  const char* name;
+  void (*run)(benchmark::State&, const Steps*, int);
+  bool per_cycle;  // report cycles per second
+};
+const Operation kKernels[] = {
+    {"tentative step", tentative_step, false}, {"boundary pass", boundary_pass, false},
+    {"point sweep", point_sweep_only, false},  {"line sweep", line_sweep, false},
+    {"whole cycle", whole_cycle, true},
+};
+const int kSizes[] = {32, 124, 256, 512};
+
+std::string key(const char* op, const char* impl, int n) {
+  return std::string(op) + "/" + impl + "/" + std::to_string(n);
+}
+
+void print_table(const TableReporter& r) {
+  const auto find = [&](const std::string& k) {
+    const auto it = r.results.find(k);
+    return it == r.results.end() ? 0.0 : it->second.ns;
+  };
+  std::printf("\n%-16s %5s %12s %12s %8s %14s\n", "operation", "cells", "plain ns/cell",
+              "fast ns/cell", "speedup", "fast cycles/s");
+  for (const Operation& op : kKernels) {
+    for (const int n : kSizes) {
+      const double plain = find(key(op.name, "plain", n)), fast = find(key(op.name, "fast", n));
+      if (plain == 0 || fast == 0)
+        continue;
+      std::printf("%-16s %5d^2 %12.2f %12.2f %7.1fx", op.name, n, plain / cells(n), fast / cells(n),
+                  plain / fast);
+      if (op.per_cycle)
+        std::printf(" %14.0f", 1e9 / fast);
+      std::printf("\n");
+    }
+  }
+  for (const int n : kSizes) {
+    const double moves = find(key("layout moves", "fast", n));
+    if (moves > 0)
+      std::printf("%-16s %5d^2 %12s %12.2f   (once per point iteration)\n", "layout moves", n, "",
+                  moves / cells(n));
+  }
+  const double plain_run = find(key("cavity run", "plain", 32));
+  const double fast_run = find(key("cavity run", "fast", 32));
+  if (plain_run > 0 && fast_run > 0)
+    std::printf("%-16s %5d^2 %10.1f ms %10.1f ms %7.1fx  (1280 cycles, solver only)\n",
+                "cavity run", 32, plain_run / 1e6, fast_run / 1e6, plain_run / fast_run);
+  const double program = find(key("headless program", "fast", 32));
+  if (program > 0)
+    std::printf("%-16s %5d^2 %12s %10.1f ms %8s  (1280 cycles, 40 plots)\n", "headless program", 32,
+                "", program / 1e6, "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (const Operation& op : kKernels) {
+    for (const int n : kSizes) {
+      for (const Steps* k : {&kPlain, &kFast}) {
+        auto* b = benchmark::RegisterBenchmark(key(op.name, k->name, n).c_str(), op.run, k, n);
+        b->Unit(benchmark::kMicrosecond)->UseRealTime();
+        if (n >= 256 && op.per_cycle)
+          b->Iterations(k == &kPlain ? 2 : 10);
+      }
+    }
+  }
+  for (const int n : kSizes)
+    benchmark::RegisterBenchmark(key("layout moves", "fast", n).c_str(), layout_moves, &kFast, n)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  for (const Steps* k : {&kPlain, &kFast})
+    benchmark::RegisterBenchmark(key("cavity run", k->name, 32).c_str(), flow_run, k, 32)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(k == &kPlain ? 2 : 10);
+  benchmark::RegisterBenchmark(key("headless program", "fast", 32).c_str(), headless_program,
+                               &kFast, 32)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(5);
+
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_table(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

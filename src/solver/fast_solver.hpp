@@ -1,0 +1,90 @@
+// The solver steps as the program runs them: the same operations as the plain
+// loops of tentative_velocity.hpp, boundary_conditions.hpp and
+// pressure_iteration.hpp, in an order and a memory layout that a processor
+// executes quickly, with the same U, V, P, TDA, TDB, ITER, NOCONV and TIME to
+// the last bit.
+//
+// The plain loops stay the definition of each step; the tests hold the two
+// against each other on every boundary type, both geometries, both pressure
+// methods, convergence and the iteration limit, and grids down to one cell.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "solver/pressure_iteration.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim::fast {
+
+// As flowsim::tentative_velocity_step.
+void tentative_velocity_step(SimulationState& s);
+// As flowsim::time_level_copy.
+void time_level_copy(SimulationState& s);
+// As flowsim::boundary_conditions.
+void boundary_conditions(SimulationState& s);
+// As flowsim::pressure_iteration.
+void pressure_iteration(SimulationState& s);
+
+// As flowsim::point_sweep (a single sweep, moved into and out of the layout
+// of SweepFields for it).
+void point_sweep(SimulationState& s);
+// As flowsim::line_row_pass and flowsim::line_column_pass.
+void line_row_pass(SimulationState& s, const LineFactors& f);
+void line_column_pass(SimulationState& s, const LineFactors& f);
+
+// U, V and P held for the point iteration in bands of rows, each band stored
+// along its diagonals: within a band the cells (I, J) with the same I + J lie
+// next to each other in memory. A Gauss-Seidel sweep depends only on a cell's
+// left and lower neighbours, so the cells of one diagonal are independent and
+// are corrected four at a time, each lane doing exactly the operations of one
+// cell. Every other part of the program keeps the plain layout; the point
+// iteration moves the fields in once per call and out once at its end.
+class SweepFields {
+ public:
+  // Takes U, V and P of the cells 1..ILAST+1 x 1..JLAST+1 from the state.
+  explicit SweepFields(const SimulationState& s);
+  // Puts them back into the state.
+  void store(SimulationState& s) const;
+
+  // One point sweep, as flowsim::point_sweep on the state.
+  void sweep(SimulationState& s);
+  // One boundary-condition pass, as flowsim::boundary_conditions on the state
+  // (whose ITER and NOCONV it reads). The side types must lie in 0..255.
+  void boundary_conditions(const SimulationState& s);
+
+  // Access by the grid's subscripts, for the boundary pass and the moves.
+  Real& U(int i, int j) { return u_[at(i, j)]; }
+  Real& V(int i, int j) { return v_[at(i, j)]; }
+  Real& P(int i, int j) { return p_[at(i, j)]; }
+
+  SweepFields(const SweepFields&) = delete;
+  SweepFields& operator=(const SweepFields&) = delete;
+
+ private:
+  std::size_t at(int i, int j) const {
+    return row_origin_[static_cast<std::size_t>(j)] +
+           static_cast<std::size_t>(i) * static_cast<std::size_t>(slots_);
+  }
+  // The rows of band `band` that hold values of the fields on diagonal t, as
+  // band rows: first..last (none when first > last).
+  void rows_on_diagonal(int band, int t, int& first, int& last) const;
+
+  int j0_ = 0;                 // the first row of the first band: JPMIN
+  int rows_ = 0;               // rows per band, a multiple of kLanes
+  int slots_ = 0;              // values per diagonal: rows_ plus kLanes rows below
+  int diagonals_ = 0;          // diagonals per band
+  std::size_t band_size_ = 0;  // slots_ * diagonals_
+  int bands_ = 0;
+  int idim_ = 0, jdim_ = 0;              // the largest subscripts of the fields
+  std::vector<std::size_t> row_origin_;  // where (0, J) would sit, for every row J
+  // One block for the three fields: freed and taken again once per call of
+  // the iteration, it stays with the program's heap instead of going back to
+  // the system each time, which would cost a page fault per page.
+  std::unique_ptr<Real[]> block_;
+  Real* u_ = nullptr;
+  Real* v_ = nullptr;
+  Real* p_ = nullptr;
+};
+
+}  // namespace flowsim::fast

@@ -1,0 +1,184 @@
+// Helpers of the tests that hold the fast solver steps against the plain ones:
+// states made of seeded random fields for any grid and side types, and the
+// comparison of two states bit by bit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "solver/state.hpp"
+#include "solver_cases.hpp"
+
+namespace flowsim::testing {
+
+// The side types of the test cases: the five meaningful ones and two that act
+// as a free-slip wall.
+inline constexpr Int16 kSideTypes[] = {0, 1, 2, 3, 4, 5, 7};
+
+// Seven sets of side types in which every type stands once on every side.
+struct Sides {
+  Int16 WL, WR, WT, WB;
+};
+inline std::vector<Sides> every_type_on_every_side() {
+  std::vector<Sides> sides;
+  for (int k = 0; k < 7; ++k)
+    sides.push_back(
+        {kSideTypes[k], kSideTypes[(k + 1) % 7], kSideTypes[(k + 3) % 7], kSideTypes[(k + 5) % 7]});
+  return sides;
+}
+
+inline std::string describe(const Sides& w) {
+  std::ostringstream out;
+  out << "WL " << w.WL << " WR " << w.WR << " WT " << w.WT << " WB " << w.WB;
+  return out.str();
+}
+
+// A value for a random field: of order `scale`, often a coarse multiple of
+// scale/4 (so that neighbours are equal, differences cancel exactly and the
+// donor-cell signs meet zero), now and then such a value with a tiny part
+// added, an exact zero of either sign, or a tiny or subnormal value, so that
+// the order of every sum and the place of every rounding shows in the result.
+inline Real random_value(std::mt19937& rng, Real scale) {
+  std::uniform_real_distribution<float> uniform(-1, 1);
+  const auto coarse = [&] { return static_cast<Real>(static_cast<int>(rng() % 9) - 4) / 4; };
+  switch (rng() % 8) {
+    case 0:
+      return (rng() % 2 ? 0.0F : -0.0F);
+    case 1:
+    case 2:
+      return coarse() * scale;
+    case 3:
+      return (coarse() + uniform(rng) * 1e-7F) * scale;
+    case 4:
+      return uniform(rng) * (rng() % 2 ? 1e-30F : 1e-40F);
+    case 5:
+      return uniform(rng) * 1e-8F * scale;
+    default:
+      return uniform(rng) * scale;
+  }
+}
+
+inline void fill_random(Field2D& f, std::mt19937& rng, Real scale) {
+  for (int j = 0; j <= f.jdim(); ++j)
+    for (int i = 0; i <= f.idim(); ++i)
+      f(i, j) = random_value(rng, scale);
+}
+
+// Zeros of either sign, with an infinity or a NaN now and then: the fields on
+// which only the exact sequence of operations decides each sign and each NaN.
+inline void fill_zeros_and_non_finite(Field2D& f, std::mt19937& rng) {
+  constexpr Real kInf = std::numeric_limits<Real>::infinity();
+  constexpr Real kValues[] = {
+      0.0F, -0.0F, 0.0F, -0.0F, 0.0F, -0.0F, kInf, -kInf, std::numeric_limits<Real>::quiet_NaN()};
+  for (int j = 0; j <= f.jdim(); ++j)
+    for (int i = 0; i <= f.idim(); ++i)
+      f(i, j) = rng() % 4 ? kValues[rng() % 6] : kValues[rng() % std::size(kValues)];
+}
+
+// A grid of IBAR x JBAR cells with the given sides and geometry, moving walls,
+// side pressures, viscosity and body forces, and random U, V, P, UOLD, VOLD.
+inline SimulationState random_state(Real IBAR, Real JBAR, const Sides& w, Real CYL, Real OMG,
+                                    unsigned seed) {
+  SimulationState s;
+  s.IBAR = IBAR;
+  s.JBAR = JBAR;
+  s.DELX = 0.1F;
+  s.DELY = 0.07F;
+  s.CYL = CYL;
+  s.GX = 0.3F;
+  s.GY = -0.9F;
+  s.NU = 0.02F;
+  s.DELT = 0.002F;
+  s.EPSI = 1e-3F;
+  s.OMG = OMG;
+  s.ALPHA = 0.4F;
+  s.WL = w.WL;
+  s.WR = w.WR;
+  s.WT = w.WT;
+  s.WB = w.WB;
+  s.VLB = 0.5F;
+  s.VRB = -0.25F;
+  s.UTB = 1;
+  s.UBB = -0.75F;
+  s.PBL = 0.125F;
+  s.PBR = -0.5F;
+  s.PBT = 0.3F;
+  s.PBB = -0.2F;
+  s.PRTDT = 1;
+  derived_constant_pass(s);
+  std::mt19937 rng(seed);
+  fill_random(s.U, rng, 1);
+  fill_random(s.V, rng, 1);
+  fill_random(s.P, rng, 2);
+  fill_random(s.UOLD, rng, 1);
+  fill_random(s.VOLD, rng, 1);
+  return s;
+}
+
+// Equal bits; two NaNs count as equal whatever their payloads, which the
+// processor's choice among NaN operands decides, not the order of operations.
+inline bool same_bits(Real a, Real b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+inline std::string bits(Real x) {
+  std::ostringstream out;
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  out << std::hexfloat << x << " (0x" << std::hex << b << ")";
+  return out.str();
+}
+
+inline ::testing::AssertionResult same_field(const char* name, const Field2D& plain,
+                                             const Field2D& fast) {
+  if (plain.idim() != fast.idim() || plain.jdim() != fast.jdim())
+    return ::testing::AssertionFailure() << name << ": different sizes";
+  for (int j = 0; j <= plain.jdim(); ++j)
+    for (int i = 0; i <= plain.idim(); ++i)
+      if (!same_bits(plain(i, j), fast(i, j)))
+        return ::testing::AssertionFailure() << name << "(" << i << "," << j << "): plain "
+                                             << bits(plain(i, j)) << ", fast " << bits(fast(i, j));
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult same_line(const char* name, const Field1D& plain,
+                                            const Field1D& fast) {
+  if (plain.ndim() != fast.ndim())
+    return ::testing::AssertionFailure() << name << ": different sizes";
+  for (int k = 0; k <= plain.ndim(); ++k)
+    if (!same_bits(plain(k), fast(k)))
+      return ::testing::AssertionFailure()
+             << name << "(" << k << "): plain " << bits(plain(k)) << ", fast " << bits(fast(k));
+  return ::testing::AssertionSuccess();
+}
+
+// Every field, both work arrays and the run variables the solver sets.
+inline ::testing::AssertionResult same_state(const SimulationState& plain,
+                                             const SimulationState& fast) {
+  for (const auto& [name, a, b] :
+       {std::tuple{"U", &plain.U, &fast.U}, std::tuple{"V", &plain.V, &fast.V},
+        std::tuple{"P", &plain.P, &fast.P}, std::tuple{"UOLD", &plain.UOLD, &fast.UOLD},
+        std::tuple{"VOLD", &plain.VOLD, &fast.VOLD}}) {
+    if (auto r = same_field(name, *a, *b); !r)
+      return r;
+  }
+  if (auto r = same_line("TDA", plain.TDA, fast.TDA); !r)
+    return r;
+  if (auto r = same_line("TDB", plain.TDB, fast.TDB); !r)
+    return r;
+  if (plain.ITER != fast.ITER || plain.NOCONV != fast.NOCONV || !same_bits(plain.TIME, fast.TIME))
+    return ::testing::AssertionFailure()
+           << "ITER " << plain.ITER << "/" << fast.ITER << ", NOCONV " << plain.NOCONV << "/"
+           << fast.NOCONV << ", TIME " << bits(plain.TIME) << "/" << bits(fast.TIME);
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace flowsim::testing

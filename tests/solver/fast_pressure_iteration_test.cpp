@@ -1,0 +1,176 @@
+// The fast pressure iteration and its parts against the plain loops, bit for
+// bit: U, V, P, the work arrays TDA and TDB, ITER, NOCONV and TIME.
+#include <gtest/gtest.h>
+
+#include "fast_cases.hpp"
+#include "solver/fast_solver.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::random_state;
+using testing::same_state;
+
+// One cell, one row, one column, widths around the four lanes of a diagonal
+// group, and grids whose rows fill more than one band of the sweep layout.
+constexpr struct {
+  Real IBAR, JBAR;
+} kShapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 3}, {5, 4}, {9, 7}, {17, 13}};
+constexpr struct { Real IBAR, JBAR; } kTallAndWide[] = {{6, 150}, {150, 6}, {3, 70}};
+
+constexpr Real kPoint = 1.7F, kLine = 0;
+
+// A state as the cycle hands it to the pressure iteration.
+void enter(SimulationState& s) {
+  s.ITER = 0;
+  s.NOCONV = 1;
+}
+
+TEST(FastPointSweep, OneSweepGivesTheSameBits) {
+  unsigned seed = 1;
+  for (const auto& shape : kShapes) {
+    for (const auto& w : testing::every_type_on_every_side()) {
+      for (const Real cyl : {0.0F, 1.0F}) {
+        SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, cyl, kPoint, seed++);
+        plain.NOCONV = 0;
+        SimulationState fast = plain;
+        point_sweep(plain);
+        fast::point_sweep(fast);
+        ASSERT_TRUE(same_state(plain, fast))
+            << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL " << cyl;
+      }
+    }
+  }
+}
+
+// Where every divergence is a zero, its sign (and so that of every correction)
+// comes from the exact sequence of operations, the plane-flow term included.
+TEST(FastPointSweep, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
+  for (const Real cyl : {0.0F, 1.0F}) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SimulationState plain = random_state(9, 6, {2, 3, 4, 5}, cyl, kPoint, seed);
+      std::mt19937 rng(seed);
+      for (Field2D* f : {&plain.U, &plain.V, &plain.P})
+        testing::fill_zeros_and_non_finite(*f, rng);
+      plain.NOCONV = 0;
+      SimulationState fast = plain;
+      point_sweep(plain);
+      fast::point_sweep(fast);
+      ASSERT_TRUE(same_state(plain, fast)) << "CYL " << cyl << " seed " << seed;
+    }
+  }
+}
+
+TEST(FastPointSweep, TheSweepLayoutHoldsEveryValueOfTheFields) {
+  for (const auto& shape : kTallAndWide) {
+    const SimulationState plain = random_state(shape.IBAR, shape.JBAR, {5, 5, 5, 5}, 0, kPoint, 3);
+    SimulationState fast = random_state(shape.IBAR, shape.JBAR, {5, 5, 5, 5}, 0, kPoint, 4);
+    fast::SweepFields(plain).store(fast);
+    EXPECT_TRUE(testing::same_field("U", plain.U, fast.U));
+    EXPECT_TRUE(testing::same_field("V", plain.V, fast.V));
+    EXPECT_TRUE(testing::same_field("P", plain.P, fast.P));
+  }
+}
+
+// Every shape, every type on every side, both geometries and both methods,
+// once with a tolerance the iteration meets and once with EPSI = 0, which
+// only exact zeros meet, so that the call ends at the iteration limit.
+TEST(FastPressureIteration, SameBitsForEveryCaseAndBothEnds) {
+  unsigned seed = 1;
+  int converged = 0, at_limit = 0;
+  for (const auto& shape : kShapes) {
+    for (const auto& w : testing::every_type_on_every_side()) {
+      for (const Real cyl : {0.0F, 1.0F}) {
+        for (const Real omg : {kPoint, kLine}) {
+          for (const Real epsi : {1e-3F, 0.0F}) {
+            SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, cyl, omg, seed++);
+            plain.EPSI = epsi;
+            enter(plain);
+            SimulationState fast = plain;
+            pressure_iteration(plain);
+            fast::pressure_iteration(fast);
+            ASSERT_TRUE(same_state(plain, fast))
+                << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL " << cyl
+                << " OMG " << omg << " EPSI " << epsi;
+            (plain.NOCONV == 0 ? converged : at_limit) += 1;
+          }
+        }
+      }
+    }
+  }
+  // The table must keep covering both ends of the iteration.
+  EXPECT_GT(converged, 100);
+  EXPECT_GT(at_limit, 100);
+}
+
+TEST(FastPressureIteration, SameBitsOnGridsOfSeveralBands) {
+  unsigned seed = 500;
+  for (const auto& shape : kTallAndWide) {
+    for (const testing::Sides w :
+         {testing::Sides{2, 2, 2, 2}, testing::Sides{4, 4, 5, 3}, testing::Sides{5, 3, 4, 4}}) {
+      for (const Real omg : {kPoint, -1.2F, kLine}) {
+        SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, 1, omg, seed++);
+        plain.EPSI = 0.05F;
+        enter(plain);
+        SimulationState fast = plain;
+        pressure_iteration(plain);
+        fast::pressure_iteration(fast);
+        ASSERT_TRUE(same_state(plain, fast))
+            << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " OMG " << omg;
+      }
+    }
+  }
+}
+
+// A call that finds the iteration converged makes no sweep, only the pass.
+TEST(FastPressureIteration, ConvergedOnEntryRunsOnlyTheBoundaryPass) {
+  for (const Real omg : {kPoint, kLine}) {
+    SimulationState plain = random_state(5, 4, {3, 5, 2, 4}, 0, omg, 8);
+    plain.ITER = 3;
+    plain.NOCONV = 0;
+    SimulationState fast = plain;
+    pressure_iteration(plain);
+    fast::pressure_iteration(fast);
+    EXPECT_TRUE(same_state(plain, fast)) << "OMG " << omg;
+  }
+}
+
+TEST(FastLinePasses, EachPassGivesTheSameBits) {
+  unsigned seed = 1;
+  for (const auto& shape : kShapes) {
+    for (const auto& w : testing::every_type_on_every_side()) {
+      SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, 1, kLine, seed++);
+      plain.NOCONV = 0;
+      SimulationState fast = plain;
+      const LineFactors f = line_factors(plain);
+      line_row_pass(plain, f);
+      fast::line_row_pass(fast, f);
+      ASSERT_TRUE(same_state(plain, fast)) << "row pass " << testing::describe(w);
+      line_column_pass(plain, f);
+      fast::line_column_pass(fast, f);
+      ASSERT_TRUE(same_state(plain, fast)) << "column pass " << testing::describe(w);
+    }
+  }
+}
+
+TEST(FastLinePasses, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
+  for (const Real cyl : {0.0F, 1.0F}) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SimulationState plain = random_state(7, 6, {3, 4, 2, 5}, cyl, kLine, seed);
+      std::mt19937 rng(seed);
+      for (Field2D* f : {&plain.U, &plain.V, &plain.P})
+        testing::fill_zeros_and_non_finite(*f, rng);
+      plain.NOCONV = 0;
+      SimulationState fast = plain;
+      const LineFactors f = line_factors(plain);
+      line_row_pass(plain, f);
+      line_column_pass(plain, f);
+      fast::line_row_pass(fast, f);
+      fast::line_column_pass(fast, f);
+      ASSERT_TRUE(same_state(plain, fast)) << "CYL " << cyl << " seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace flowsim

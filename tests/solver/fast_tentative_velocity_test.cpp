@@ -1,0 +1,98 @@
+// The fast tentative velocity step and time-level copy against the plain loops,
+// bit for bit.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "fast_cases.hpp"
+#include "solver/fast_solver.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::random_state;
+using testing::same_state;
+
+constexpr testing::Sides kWalls{1, 1, 1, 1};
+
+// Widths below, at and above the four faces done at once, and rows that end
+// with a group overlapping the one before.
+constexpr struct {
+  Real IBAR, JBAR;
+} kShapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 3}, {7, 5}, {8, 2}, {13, 9}};
+
+TEST(FastTentativeVelocity, SameBitsForEveryShapeGeometryViscosityAndUpwinding) {
+  unsigned seed = 1;
+  for (const auto& shape : kShapes) {
+    for (const Real cyl : {0.0F, 1.0F}) {
+      for (const Real nu : {0.02F, 0.0F}) {
+        for (const Real alpha : {0.4F, 1.0F, 0.0F}) {
+          SimulationState plain = random_state(shape.IBAR, shape.JBAR, kWalls, cyl, 1.7F, seed++);
+          plain.NU = nu;
+          plain.ALPHA = alpha;
+          SimulationState fast = plain;
+          tentative_velocity_step(plain);
+          fast::tentative_velocity_step(fast);
+          EXPECT_TRUE(same_state(plain, fast)) << shape.IBAR << "x" << shape.JBAR << " CYL " << cyl
+                                               << " NU " << nu << " ALPHA " << alpha;
+        }
+      }
+    }
+  }
+}
+
+// Infinities, NaNs, values at the ends of the single-precision range and
+// results that overflow or fall below it: every lane still does what the
+// plain statement does.
+TEST(FastTentativeVelocity, SameBitsForNonFiniteHugeAndSubnormalValues) {
+  const Real specials[] = {std::numeric_limits<Real>::infinity(),
+                           -std::numeric_limits<Real>::infinity(),
+                           std::numeric_limits<Real>::quiet_NaN(),
+                           std::numeric_limits<Real>::max(),
+                           -std::numeric_limits<Real>::max(),
+                           std::numeric_limits<Real>::denorm_min(),
+                           -std::numeric_limits<Real>::denorm_min(),
+                           1e-39F,
+                           -0.0F};
+  for (const Real cyl : {0.0F, 1.0F}) {
+    SimulationState plain = random_state(11, 7, kWalls, cyl, 1.7F, 99);
+    int k = 0;
+    for (Field2D* f : {&plain.UOLD, &plain.VOLD, &plain.P})
+      for (int j = 1; j <= 9; j += 2)
+        for (int i = 1 + (j % 3); i <= 13; i += 4)
+          (*f)(i, j) = specials[k++ % std::size(specials)];
+    SimulationState fast = plain;
+    tentative_velocity_step(plain);
+    fast::tentative_velocity_step(fast);
+    EXPECT_TRUE(same_state(plain, fast)) << "CYL " << cyl;
+  }
+}
+
+TEST(FastTentativeVelocity, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
+  for (const Real cyl : {0.0F, 1.0F}) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SimulationState plain = random_state(10, 5, kWalls, cyl, 1.7F, seed);
+      std::mt19937 rng(seed);
+      for (Field2D* f : {&plain.UOLD, &plain.VOLD, &plain.P})
+        testing::fill_zeros_and_non_finite(*f, rng);
+      plain.GX = plain.GY = 0;
+      SimulationState fast = plain;
+      tentative_velocity_step(plain);
+      fast::tentative_velocity_step(fast);
+      ASSERT_TRUE(same_state(plain, fast)) << "CYL " << cyl << " seed " << seed;
+    }
+  }
+}
+
+TEST(FastTimeLevelCopy, SameBitsBoundaryCellsIncluded) {
+  for (const auto& shape : kShapes) {
+    SimulationState plain = random_state(shape.IBAR, shape.JBAR, kWalls, 0, 1.7F, 7);
+    SimulationState fast = plain;
+    time_level_copy(plain);
+    fast::time_level_copy(fast);
+    EXPECT_TRUE(same_state(plain, fast)) << shape.IBAR << "x" << shape.JBAR;
+  }
+}
+
+}  // namespace
+}  // namespace flowsim
