@@ -223,6 +223,22 @@ TEST_F(TerminalFrontEndTest, ATerminalSmallerThan80By25IsRefusedPlainly) {
       << session.file("err.txt");
 }
 
+TEST_F(TerminalFrontEndTest, ATerminalThatCannotShowAScreenIsRefusedPlainly) {
+  const struct {
+    const char* term;
+    const char* says;
+  } cases[] = {
+      {"dumb", "flowsim: this terminal (TERM=dumb) cannot place its cursor\n"},
+      {"nosuchterm", "flowsim: curses does not know this terminal (TERM=nosuchterm)\n"},
+  };
+  for (const auto& c : cases) {
+    TmuxSession session(80, 25, "", c.term);
+    EXPECT_EQ(session.status(), 2) << c.term;
+    EXPECT_EQ(session.file("err.txt"), c.says);
+    EXPECT_EQ(session.file("after.txt"), session.file("before.txt")) << c.term;
+  }
+}
+
 TEST_F(TerminalFrontEndTest, AShrunkenTerminalShowsANoteUntilItIsEnlarged) {
   TmuxSession session(80, 25, "--ui=terminal");
   ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY"));

@@ -332,13 +332,19 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(std::make_unique<Impl>()) {
   stop_signal::install();
   install_fatal_handlers();
   t.handlers_installed = true;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0')
+    throw FrontEndUnavailable("TERM is not set, so the terminal's kind is not known");
   t.screen = newterm(nullptr, stdout, stdin);
-  if (t.screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw FrontEndUnavailable(std::string("curses cannot use this terminal (TERM=") +
-                              (term != nullptr ? term : "") + ")");
-  }
+  if (t.screen == nullptr)
+    throw FrontEndUnavailable(std::string("curses does not know this terminal (TERM=") + term +
+                              ")");
   set_term(t.screen);
+  // A terminal that cannot place its cursor (TERM=dumb) cannot show a screen.
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1))
+    throw FrontEndUnavailable(std::string("this terminal (TERM=") + term +
+                              ") cannot place its cursor");
   if (LINES < kNeedRows || COLS < kNeedColumns)
     throw FrontEndUnavailable(size_text(COLS, LINES));
   g_emergency.leave_length = 0;
