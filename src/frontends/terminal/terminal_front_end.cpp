@@ -17,6 +17,7 @@
 #include "frontends/terminal/curses.hpp"
 #include "frontends/terminal/terminal_frame.hpp"
 #include "frontends/terminal/terminal_keys.hpp"
+#include "frontends/terminal/terminal_probe.hpp"
 #include "platform/palette.hpp"
 
 namespace flowsim {
@@ -335,16 +336,21 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(std::make_unique<Impl>()) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0')
     throw FrontEndUnavailable("TERM is not set, so the terminal's kind is not known");
+  switch (probe_terminal(STDOUT_FILENO)) {
+    case TerminalKind::kUnknown:
+      throw FrontEndUnavailable(std::string("curses does not know this terminal (TERM=") + term +
+                                ")");
+    case TerminalKind::kCannotPlace:
+      // A screen cannot be drawn where the cursor cannot be placed.
+      throw FrontEndUnavailable(std::string("this terminal (TERM=") + term +
+                                ") cannot place its cursor");
+    case TerminalKind::kUsable:
+      break;
+  }
   t.screen = newterm(nullptr, stdout, stdin);
   if (t.screen == nullptr)
-    throw FrontEndUnavailable(std::string("curses does not know this terminal (TERM=") + term +
-                              ")");
+    throw FrontEndUnavailable(std::string("curses cannot use this terminal (TERM=") + term + ")");
   set_term(t.screen);
-  // A terminal that cannot place its cursor (TERM=dumb) cannot show a screen.
-  const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1))
-    throw FrontEndUnavailable(std::string("this terminal (TERM=") + term +
-                              ") cannot place its cursor");
   if (LINES < kNeedRows || COLS < kNeedColumns)
     throw FrontEndUnavailable(size_text(COLS, LINES));
   g_emergency.leave_length = 0;
