@@ -134,7 +134,7 @@ void point_sweep_only(benchmark::State& st, const Steps* k, int n) {
     fast::SweepFields fields(s);
     for (auto _ : st) {
       s.NOCONV = 0;
-      fields.sweep(s);
+      fields.sweep(s, fast::widest_lanes());
       benchmark::ClobberMemory();
     }
   }

@@ -8,179 +8,255 @@
 // these lanes therefore gives, lane by lane, the bits that the same statements
 // give one cell at a time.
 //
-// On x86-64 the lanes are SSE2 registers, part of every x86-64 processor;
-// elsewhere they are plain arrays that the compiler may vectorise.
+// Two sets of the same lanes, written as structs so that a kernel is a
+// template over its set: Sse2Lanes (on x86-64 the SSE2 registers that every
+// such processor has; elsewhere plain arrays the compiler may vectorise) and,
+// on x86-64, Avx2Lanes, whose doubles fill one 256-bit register. Everything
+// here has internal linkage, so that a file built for AVX2 and one built for
+// the baseline never share a copy of a function.
 #pragma once
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define FLOWSIM_HAVE_AVX2_LANES 1
 #endif
 
 namespace flowsim::fast {
 
 inline constexpr int kLanes = 4;
 
-#if defined(__SSE2__)
+namespace {
 
-struct Floats {
-  __m128 v;
+#if defined(__x86_64__)
+
+struct Sse2Lanes {
+  struct Floats {
+    __m128 v;
+  };
+  struct Doubles {
+    __m128d lo, hi;  // lanes 0, 1 and lanes 2, 3
+  };
+  struct Mask {
+    __m128 v;  // all bits set in a lane that is true
+  };
+
+  static Floats load(const float* p) { return {_mm_loadu_ps(p)}; }
+  static void store(float* p, Floats x) { _mm_storeu_ps(p, x.v); }
+  static Floats splat(float x) { return {_mm_set1_ps(x)}; }
+  static Doubles splat_wide(double x) { return {_mm_set1_pd(x), _mm_set1_pd(x)}; }
+  // Each lane converted exactly to double precision.
+  static Doubles widen(Floats x) {
+    return {_mm_cvtps_pd(x.v), _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v))};
+  }
+  // Each lane rounded to single precision (to nearest, ties to even).
+  static Floats narrow(Doubles x) {
+    return {_mm_movelh_ps(_mm_cvtpd_ps(x.lo), _mm_cvtpd_ps(x.hi))};
+  }
+  // Whole numbers first + step*k in lane k, as doubles.
+  static Doubles counting(int first, int step) {
+    const __m128i n = _mm_set_epi32(first + 3 * step, first + 2 * step, first + step, first);
+    return {_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0x0E))};
+  }
+  // SGN: -1, 0 or 1 (0 for NaN, as the scalar function).
+  static Doubles sign_of(Doubles x) {
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), minus = _mm_set1_pd(-1.0);
+    const auto sign = [&](__m128d h) {
+      return _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(h, zero), one),
+                       _mm_and_pd(_mm_cmplt_pd(h, zero), minus));
+    };
+    return {sign(x.lo), sign(x.hi)};
+  }
+  // ABS(x) > limit, lane by lane (false for NaN, as the scalar test).
+  static Mask abs_greater(Floats x, Floats limit) {
+    return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
+  }
+  static Mask no_lanes() { return {_mm_setzero_ps()}; }
+  static bool any(Mask m) { return _mm_movemask_ps(m.v) != 0; }
+  // The lanes k with first <= k <= last.
+  static Mask lanes_between(int first, int last) {
+    const __m128i k = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(first), k),
+                                         _mm_cmpgt_epi32(k, _mm_set1_epi32(last)));
+    return {_mm_castsi128_ps(_mm_xor_si128(outside, _mm_set1_epi32(-1)))};
+  }
+  // `fresh` where the mask is set, `kept` elsewhere: the bits of either, unchanged.
+  static Floats select(Mask m, Floats fresh, Floats kept) {
+    return {_mm_or_ps(_mm_and_ps(m.v, fresh.v), _mm_andnot_ps(m.v, kept.v))};
+  }
 };
-struct Doubles {
-  __m128d lo, hi;  // lanes 0, 1 and lanes 2, 3
-};
-struct Mask {
-  __m128 v;  // all bits set in a lane that is true
-};
 
-inline Floats load(const float* p) {
-  return {_mm_loadu_ps(p)};
-}
-inline void store(float* p, Floats x) {
-  _mm_storeu_ps(p, x.v);
-}
-inline Floats splat(float x) {
-  return {_mm_set1_ps(x)};
-}
-inline Doubles splat_wide(double x) {
-  return {_mm_set1_pd(x), _mm_set1_pd(x)};
-}
-// Each lane converted exactly to double precision.
-inline Doubles widen(Floats x) {
-  return {_mm_cvtps_pd(x.v), _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v))};
-}
-// Each lane rounded to single precision (to nearest, ties to even).
-inline Floats narrow(Doubles x) {
-  return {_mm_movelh_ps(_mm_cvtpd_ps(x.lo), _mm_cvtpd_ps(x.hi))};
-}
-// Whole numbers first, first - 1, first - 2, first - 3, as doubles.
-inline Doubles counting_down(int first) {
-  const __m128i n = _mm_sub_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
-  return {_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0x0E))};
-}
-
-// Whole numbers first, first + 1, first + 2, first + 3, as doubles.
-inline Doubles counting_up(int first) {
-  const __m128i n = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
-  return {_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0x0E))};
-}
-// SGN: -1, 0 or 1 (0 for NaN, as the scalar function).
-inline Doubles sign_of(Doubles x) {
-  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), minus = _mm_set1_pd(-1.0);
-  return {_mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(x.lo, zero), one),
-                    _mm_and_pd(_mm_cmplt_pd(x.lo, zero), minus)),
-          _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(x.hi, zero), one),
-                    _mm_and_pd(_mm_cmplt_pd(x.hi, zero), minus))};
-}
-
-inline Floats operator+(Floats a, Floats b) {
+inline Sse2Lanes::Floats operator+(Sse2Lanes::Floats a, Sse2Lanes::Floats b) {
   return {_mm_add_ps(a.v, b.v)};
 }
-inline Floats operator-(Floats a, Floats b) {
+inline Sse2Lanes::Floats operator-(Sse2Lanes::Floats a, Sse2Lanes::Floats b) {
   return {_mm_sub_ps(a.v, b.v)};
 }
-inline Floats operator*(Floats a, Floats b) {
+inline Sse2Lanes::Floats operator*(Sse2Lanes::Floats a, Sse2Lanes::Floats b) {
   return {_mm_mul_ps(a.v, b.v)};
 }
-inline Doubles operator+(Doubles a, Doubles b) {
+inline Sse2Lanes::Doubles operator+(Sse2Lanes::Doubles a, Sse2Lanes::Doubles b) {
   return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)};
 }
-inline Doubles operator-(Doubles a, Doubles b) {
+inline Sse2Lanes::Doubles operator-(Sse2Lanes::Doubles a, Sse2Lanes::Doubles b) {
   return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)};
 }
-inline Doubles operator*(Doubles a, Doubles b) {
+inline Sse2Lanes::Doubles operator*(Sse2Lanes::Doubles a, Sse2Lanes::Doubles b) {
   return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)};
 }
-inline Doubles operator/(Doubles a, Doubles b) {
+inline Sse2Lanes::Doubles operator/(Sse2Lanes::Doubles a, Sse2Lanes::Doubles b) {
   return {_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)};
 }
-
-// ABS(x) > limit, lane by lane (false for NaN, as the scalar test).
-inline Mask abs_greater(Floats x, Floats limit) {
-  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0F), x.v);
-  return {_mm_cmpgt_ps(magnitude, limit.v)};
-}
-inline Mask operator&(Mask a, Mask b) {
+inline Sse2Lanes::Mask operator&(Sse2Lanes::Mask a, Sse2Lanes::Mask b) {
   return {_mm_and_ps(a.v, b.v)};
 }
-inline Mask operator|(Mask a, Mask b) {
+inline Sse2Lanes::Mask operator|(Sse2Lanes::Mask a, Sse2Lanes::Mask b) {
   return {_mm_or_ps(a.v, b.v)};
 }
-inline Mask no_lanes() {
-  return {_mm_setzero_ps()};
+
+// The same lanes with the doubles in one AVX register. Its functions are
+// built for AVX2 whatever the file, and run only where the processor has it.
+#define FLOWSIM_AVX2 __attribute__((target("avx2")))
+
+struct Avx2Lanes {
+  struct Floats {
+    __m128 v;
+  };
+  struct Doubles {
+    __m256d v;
+  };
+  struct Mask {
+    __m128 v;
+  };
+
+  FLOWSIM_AVX2 static Floats load(const float* p) { return {_mm_loadu_ps(p)}; }
+  FLOWSIM_AVX2 static void store(float* p, Floats x) { _mm_storeu_ps(p, x.v); }
+  FLOWSIM_AVX2 static Floats splat(float x) { return {_mm_set1_ps(x)}; }
+  FLOWSIM_AVX2 static Doubles splat_wide(double x) { return {_mm256_set1_pd(x)}; }
+  FLOWSIM_AVX2 static Doubles widen(Floats x) { return {_mm256_cvtps_pd(x.v)}; }
+  FLOWSIM_AVX2 static Floats narrow(Doubles x) { return {_mm256_cvtpd_ps(x.v)}; }
+  FLOWSIM_AVX2 static Doubles counting(int first, int step) {
+    return {
+        _mm256_cvtepi32_pd(_mm_set_epi32(first + 3 * step, first + 2 * step, first + step, first))};
+  }
+  FLOWSIM_AVX2 static Doubles sign_of(Doubles x) {
+    const __m256d zero = _mm256_setzero_pd();
+    return {
+        _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(x.v, zero, _CMP_GT_OQ), _mm256_set1_pd(1.0)),
+                     _mm256_and_pd(_mm256_cmp_pd(x.v, zero, _CMP_LT_OQ), _mm256_set1_pd(-1.0)))};
+  }
+  FLOWSIM_AVX2 static Mask abs_greater(Floats x, Floats limit) {
+    return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
+  }
+  FLOWSIM_AVX2 static Mask no_lanes() { return {_mm_setzero_ps()}; }
+  FLOWSIM_AVX2 static bool any(Mask m) { return _mm_movemask_ps(m.v) != 0; }
+  FLOWSIM_AVX2 static Mask lanes_between(int first, int last) {
+    const __m128i k = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(first), k),
+                                         _mm_cmpgt_epi32(k, _mm_set1_epi32(last)));
+    return {_mm_castsi128_ps(_mm_xor_si128(outside, _mm_set1_epi32(-1)))};
+  }
+  FLOWSIM_AVX2 static Floats select(Mask m, Floats fresh, Floats kept) {
+    return {_mm_blendv_ps(kept.v, fresh.v, m.v)};
+  }
+};
+
+FLOWSIM_AVX2 inline Avx2Lanes::Floats operator+(Avx2Lanes::Floats a, Avx2Lanes::Floats b) {
+  return {_mm_add_ps(a.v, b.v)};
 }
-inline bool any(Mask m) {
-  return _mm_movemask_ps(m.v) != 0;
+FLOWSIM_AVX2 inline Avx2Lanes::Floats operator-(Avx2Lanes::Floats a, Avx2Lanes::Floats b) {
+  return {_mm_sub_ps(a.v, b.v)};
 }
-// The lanes k with first <= k <= last, of the lanes 0..3.
-inline Mask lanes_between(int first, int last) {
-  const __m128i k = _mm_set_epi32(3, 2, 1, 0);
-  const __m128i lo = _mm_cmpgt_epi32(_mm_set1_epi32(first), k);
-  const __m128i hi = _mm_cmpgt_epi32(k, _mm_set1_epi32(last));
-  return {_mm_castsi128_ps(_mm_xor_si128(_mm_or_si128(lo, hi), _mm_set1_epi32(-1)))};
+FLOWSIM_AVX2 inline Avx2Lanes::Floats operator*(Avx2Lanes::Floats a, Avx2Lanes::Floats b) {
+  return {_mm_mul_ps(a.v, b.v)};
 }
-// `fresh` where the mask is set, `kept` elsewhere: the bits of either, unchanged.
-inline Floats select(Mask m, Floats fresh, Floats kept) {
-  return {_mm_or_ps(_mm_and_ps(m.v, fresh.v), _mm_andnot_ps(m.v, kept.v))};
+FLOWSIM_AVX2 inline Avx2Lanes::Doubles operator+(Avx2Lanes::Doubles a, Avx2Lanes::Doubles b) {
+  return {_mm256_add_pd(a.v, b.v)};
 }
+FLOWSIM_AVX2 inline Avx2Lanes::Doubles operator-(Avx2Lanes::Doubles a, Avx2Lanes::Doubles b) {
+  return {_mm256_sub_pd(a.v, b.v)};
+}
+FLOWSIM_AVX2 inline Avx2Lanes::Doubles operator*(Avx2Lanes::Doubles a, Avx2Lanes::Doubles b) {
+  return {_mm256_mul_pd(a.v, b.v)};
+}
+FLOWSIM_AVX2 inline Avx2Lanes::Doubles operator/(Avx2Lanes::Doubles a, Avx2Lanes::Doubles b) {
+  return {_mm256_div_pd(a.v, b.v)};
+}
+FLOWSIM_AVX2 inline Avx2Lanes::Mask operator&(Avx2Lanes::Mask a, Avx2Lanes::Mask b) {
+  return {_mm_and_ps(a.v, b.v)};
+}
+FLOWSIM_AVX2 inline Avx2Lanes::Mask operator|(Avx2Lanes::Mask a, Avx2Lanes::Mask b) {
+  return {_mm_or_ps(a.v, b.v)};
+}
+
+#undef FLOWSIM_AVX2
 
 #else
 
-struct Floats {
-  float v[kLanes];
-};
-struct Doubles {
-  double v[kLanes];
-};
-struct Mask {
-  bool v[kLanes];
-};
+struct Sse2Lanes {
+  struct Floats {
+    float v[kLanes];
+  };
+  struct Doubles {
+    double v[kLanes];
+  };
+  struct Mask {
+    bool v[kLanes];
+  };
 
-inline Floats load(const float* p) {
-  Floats x;
-  std::memcpy(x.v, p, sizeof x.v);
-  return x;
-}
-inline void store(float* p, Floats x) {
-  std::memcpy(p, x.v, sizeof x.v);
-}
-inline Floats splat(float x) {
-  return {{x, x, x, x}};
-}
-inline Doubles splat_wide(double x) {
-  return {{x, x, x, x}};
-}
-inline Doubles widen(Floats x) {
-  Doubles r;
-  for (int k = 0; k < kLanes; ++k)
-    r.v[k] = x.v[k];
-  return r;
-}
-inline Floats narrow(Doubles x) {
-  Floats r;
-  for (int k = 0; k < kLanes; ++k)
-    r.v[k] = static_cast<float>(x.v[k]);
-  return r;
-}
-inline Doubles counting_down(int first) {
-  Doubles r;
-  for (int k = 0; k < kLanes; ++k)
-    r.v[k] = first - k;
-  return r;
-}
-
-inline Doubles counting_up(int first) {
-  Doubles r;
-  for (int k = 0; k < kLanes; ++k)
-    r.v[k] = first + k;
-  return r;
-}
-inline Doubles sign_of(Doubles x) {
-  for (int k = 0; k < kLanes; ++k)
-    x.v[k] = x.v[k] > 0 ? 1.0 : (x.v[k] < 0 ? -1.0 : 0.0);
-  return x;
-}
+  static Floats load(const float* p) {
+    Floats x;
+    std::memcpy(x.v, p, sizeof x.v);
+    return x;
+  }
+  static void store(float* p, Floats x) { std::memcpy(p, x.v, sizeof x.v); }
+  static Floats splat(float x) { return {{x, x, x, x}}; }
+  static Doubles splat_wide(double x) { return {{x, x, x, x}}; }
+  static Doubles widen(Floats x) {
+    Doubles r;
+    for (int k = 0; k < kLanes; ++k)
+      r.v[k] = x.v[k];
+    return r;
+  }
+  static Floats narrow(Doubles x) {
+    Floats r;
+    for (int k = 0; k < kLanes; ++k)
+      r.v[k] = static_cast<float>(x.v[k]);
+    return r;
+  }
+  static Doubles counting(int first, int step) {
+    Doubles r;
+    for (int k = 0; k < kLanes; ++k)
+      r.v[k] = first + step * k;
+    return r;
+  }
+  static Doubles sign_of(Doubles x) {
+    for (int k = 0; k < kLanes; ++k)
+      x.v[k] = x.v[k] > 0 ? 1.0 : (x.v[k] < 0 ? -1.0 : 0.0);
+    return x;
+  }
+  static Mask abs_greater(Floats x, Floats limit) {
+    Mask m;
+    for (int k = 0; k < kLanes; ++k)
+      m.v[k] = (x.v[k] < 0 ? -x.v[k] : x.v[k]) > limit.v[k];
+    return m;
+  }
+  static Mask no_lanes() { return {{false, false, false, false}}; }
+  static bool any(Mask m) { return m.v[0] || m.v[1] || m.v[2] || m.v[3]; }
+  static Mask lanes_between(int first, int last) {
+    Mask m;
+    for (int k = 0; k < kLanes; ++k)
+      m.v[k] = first <= k && k <= last;
+    return m;
+  }
+  static Floats select(Mask m, Floats fresh, Floats kept) {
+    for (int k = 0; k < kLanes; ++k)
+      if (m.v[k])
+        kept.v[k] = fresh.v[k];
+    return kept;
+  }
+};
 
 #define FLOWSIM_LANEWISE(Type, op)          \
   inline Type operator op(Type a, Type b) { \
@@ -188,50 +264,26 @@ inline Doubles sign_of(Doubles x) {
       a.v[k] = a.v[k] op b.v[k];            \
     return a;                               \
   }
-FLOWSIM_LANEWISE(Floats, +)
-FLOWSIM_LANEWISE(Floats, -)
-FLOWSIM_LANEWISE(Floats, *)
-FLOWSIM_LANEWISE(Doubles, +)
-FLOWSIM_LANEWISE(Doubles, -)
-FLOWSIM_LANEWISE(Doubles, *)
-FLOWSIM_LANEWISE(Doubles, /)
+FLOWSIM_LANEWISE(Sse2Lanes::Floats, +)
+FLOWSIM_LANEWISE(Sse2Lanes::Floats, -)
+FLOWSIM_LANEWISE(Sse2Lanes::Floats, *)
+FLOWSIM_LANEWISE(Sse2Lanes::Doubles, +)
+FLOWSIM_LANEWISE(Sse2Lanes::Doubles, -)
+FLOWSIM_LANEWISE(Sse2Lanes::Doubles, *)
+FLOWSIM_LANEWISE(Sse2Lanes::Doubles, /)
 #undef FLOWSIM_LANEWISE
-
-inline Mask abs_greater(Floats x, Floats limit) {
-  Mask m;
-  for (int k = 0; k < kLanes; ++k)
-    m.v[k] = (x.v[k] < 0 ? -x.v[k] : x.v[k]) > limit.v[k];
-  return m;
-}
-inline Mask operator&(Mask a, Mask b) {
+inline Sse2Lanes::Mask operator&(Sse2Lanes::Mask a, Sse2Lanes::Mask b) {
   for (int k = 0; k < kLanes; ++k)
     a.v[k] = a.v[k] && b.v[k];
   return a;
 }
-inline Mask operator|(Mask a, Mask b) {
+inline Sse2Lanes::Mask operator|(Sse2Lanes::Mask a, Sse2Lanes::Mask b) {
   for (int k = 0; k < kLanes; ++k)
     a.v[k] = a.v[k] || b.v[k];
   return a;
 }
-inline Mask no_lanes() {
-  return {{false, false, false, false}};
-}
-inline bool any(Mask m) {
-  return m.v[0] || m.v[1] || m.v[2] || m.v[3];
-}
-inline Mask lanes_between(int first, int last) {
-  Mask m;
-  for (int k = 0; k < kLanes; ++k)
-    m.v[k] = first <= k && k <= last;
-  return m;
-}
-inline Floats select(Mask m, Floats fresh, Floats kept) {
-  for (int k = 0; k < kLanes; ++k)
-    if (m.v[k])
-      kept.v[k] = fresh.v[k];
-  return kept;
-}
 
 #endif
 
+}  // namespace
 }  // namespace flowsim::fast

@@ -29,7 +29,7 @@
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_boundary_conditions.hpp"
-#include "solver/fast_lanes.hpp"
+#include "solver/fast_kernels.hpp"
 #include "solver/fast_solver.hpp"
 
 namespace flowsim::fast {
@@ -140,120 +140,47 @@ void SweepFields::boundary_conditions(const SimulationState& s) {
   apply_boundary_conditions(s, *this);
 }
 
-namespace {
-
-// The constants of a sweep, in the precision each statement uses them.
-struct SweepConstants {
-  Doubles DXINV, DYINV, CYL, DELX, XINV;  // XINV = 1/DELX, see below
-  bool plane;                             // CYL = 0
-  Floats EPSI, minus_PRELAX, DELT, DXINV_single, DYINV_single;
-};
-
-// Four cells of one diagonal: band rows r0..r0+3, each in the column that puts
-// it on diagonal t. `first` and `last` are the lanes to correct (0 and 3 for
-// all four); the others are written back as they were. Returns the lanes
-// whose divergence exceeded EPSI.
-template <bool kAllLanes>
-Mask correct_group(Real* u, Real* v, Real* p, std::size_t at, int slots, int column,
-                   const SweepConstants& c, int first, int last) {
-  Real* const u_left = u + at - slots;       // U(I-1,J), as the left neighbour left it
-  Real* const v_below = v + at - slots - 1;  // V(I,J-1), as the cell below left it
-  const Floats Uc = load(u + at), Ul = load(u_left);
-  const Floats Vc = load(v + at), Vb = load(v_below);
-  const Floats Pc = load(p + at);
-
-  const Doubles Ucw = widen(Uc), Ulw = widen(Ul);
-  const Doubles plane_part = (Ucw - Ulw) * c.DXINV + (widen(Vc) - widen(Vb)) * c.DYINV;
-  // The axisymmetric term divides by twice the radius of the cell centre. In
-  // plane flow it is CYL*(...) = a zero (or NaN) whose sign the division keeps
-  // but for the sign of DELX, which multiplying by 1/DELX keeps as well; the
-  // sum with it then gives the same bits without a division.
-  Doubles axial;
-  if (c.plane) {
-    axial = (c.CYL * (Ucw + Ulw)) * c.XINV;
-  } else {
-    const Doubles radius2 = (splat_wide(2) * counting_down(column) - splat_wide(3)) * c.DELX;
-    axial = (c.CYL * (Ucw + Ulw)) / radius2;
-  }
-  const Floats DIV = narrow(plane_part + axial);
-  Mask failed = abs_greater(DIV, c.EPSI);
-
-  const Floats DELP = c.minus_PRELAX * DIV;
-  const Floats DTDP = c.DELT * DELP;
-  const Floats DELU = DTDP * c.DXINV_single;
-  const Floats DELV = DTDP * c.DYINV_single;
-  Floats Pn = Pc + DELP, Ucn = Uc + DELU, Uln = Ul - DELU, Vcn = Vc + DELV, Vbn = Vb - DELV;
-  if constexpr (!kAllLanes) {
-    const Mask m = lanes_between(first, last);
-    failed = failed & m;
-    Pn = select(m, Pn, Pc);
-    Ucn = select(m, Ucn, Uc);
-    Uln = select(m, Uln, Ul);
-    Vcn = select(m, Vcn, Vc);
-    Vbn = select(m, Vbn, Vb);
-  }
-  store(p + at, Pn);
-  store(u + at, Ucn);
-  store(u_left, Uln);
-  store(v + at, Vcn);
-  store(v_below, Vbn);
-  return failed;
-}
-
-}  // namespace
-
-void SweepFields::sweep(SimulationState& s) {
-  SweepConstants c{};
-  c.DXINV = splat_wide(s.DXINV);
-  c.DYINV = splat_wide(s.DYINV);
-  c.CYL = splat_wide(s.CYL);
-  c.DELX = splat_wide(s.DELX);
-  c.XINV = splat_wide(1 / Wide{s.DELX});
+void SweepFields::sweep(SimulationState& s, Lanes lanes) {
+  SweepScalars c{};
+  c.DXINV = s.DXINV;
+  c.DYINV = s.DYINV;
+  c.CYL = s.CYL;
+  c.DELX = s.DELX;
+  c.XINV = 1 / Wide{s.DELX};
   c.plane = Wide{s.CYL} == 0;
-  c.EPSI = splat(s.EPSI);
-  c.minus_PRELAX = splat(-s.PRELAX);
-  c.DELT = splat(s.DELT);
-  c.DXINV_single = splat(s.DXINV);
-  c.DYINV_single = splat(s.DYINV);
+  c.EPSI = s.EPSI;
+  c.minus_PRELAX = -s.PRELAX;
+  c.DELT = s.DELT;
+  c.DXINV_single = s.DXINV;
+  c.DYINV_single = s.DYINV;
 
-  const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
   const int jpmax = loop_last(s.JPMAX);
-  Mask failed = no_lanes();
+  bool failed = false;
   for (int band = 0; band < bands_ && j0_ + band * rows_ <= jpmax; ++band) {
-    Real* const u = u_ + static_cast<std::size_t>(band) * band_size_;
-    Real* const v = v_ + static_cast<std::size_t>(band) * band_size_;
-    Real* const p = p_ + static_cast<std::size_t>(band) * band_size_;
-    const int rmax = std::min(rows_ - 1, jpmax - (j0_ + band * rows_));
+    const std::size_t base = static_cast<std::size_t>(band) * band_size_;
+    const SweepBand b{u_ + base,
+                      v_ + base,
+                      p_ + base,
+                      slots_,
+                      std::min(rows_ - 1, jpmax - (j0_ + band * rows_)),
+                      subscript(s.IPMIN),
+                      loop_last(s.IPMAX)};
     // The bottom faces of this band's first row belong to the band below.
     const auto top_of_below = [&](int i) -> Real& { return v_[at(i, j0_ + band * rows_ - 1)]; };
     const auto copy_below = [&](int i) -> Real& {
-      return v[static_cast<std::size_t>(i - 1 + kLanes) * slots_ + (kLanes - 1)];
+      return b.v[static_cast<std::size_t>(i - 1 + kLanes) * slots_ + (kLanes - 1)];
     };
     if (band > 0)
-      for (int i = ipmin; i <= ipmax; ++i)
+      for (int i = b.ipmin; i <= b.ipmax; ++i)
         copy_below(i) = top_of_below(i);
-
-    for (int t = ipmin + kLanes; t <= ipmax + rmax + kLanes; ++t) {
-      // Band rows whose column t - r - kLanes lies in ipmin..ipmax.
-      const int rlo = std::max(0, t - kLanes - ipmax);
-      const int rhi = std::min(rmax, t - kLanes - ipmin);
-      const std::size_t diagonal = static_cast<std::size_t>(t) * slots_ + kLanes;
-      for (int r0 = rlo / kLanes * kLanes; r0 <= rhi; r0 += kLanes) {
-        const std::size_t at = diagonal + r0;
-        const int column = t - kLanes - r0;
-        if (r0 >= rlo && r0 + kLanes - 1 <= rhi)
-          failed = failed | correct_group<true>(u, v, p, at, slots_, column, c, 0, kLanes - 1);
-        else
-          failed =
-              failed | correct_group<false>(u, v, p, at, slots_, column, c, rlo - r0, rhi - r0);
-      }
-    }
-
+    const bool band_failed =
+        lanes == Lanes::kAvx2 ? sweep_band_avx2(b, c) : sweep_band<Sse2Lanes>(b, c);
+    failed = failed || band_failed;
     if (band > 0)
-      for (int i = ipmin; i <= ipmax; ++i)
+      for (int i = b.ipmin; i <= b.ipmax; ++i)
         top_of_below(i) = copy_below(i);
   }
-  if (any(failed))
+  if (failed)
     s.NOCONV = 1;
 }
 
@@ -388,7 +315,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
 
 namespace {
 
-void point_iteration(SimulationState& s) {
+void point_iteration(SimulationState& s, Lanes lanes) {
   if (s.NOCONV == 0) {
     fast::boundary_conditions(s);
     return;
@@ -401,7 +328,7 @@ void point_iteration(SimulationState& s) {
       break;
     }
     s.NOCONV = 0;
-    fields.sweep(s);
+    fields.sweep(s, lanes);
     fields.boundary_conditions(s);
   }
   fields.boundary_conditions(s);
@@ -439,19 +366,23 @@ void point_sweep(SimulationState& s) {
     return;
   }
   SweepFields fields(s);
-  fields.sweep(s);
+  fields.sweep(s, widest_lanes());
   fields.store(s);
 }
 
-void pressure_iteration(SimulationState& s) {
+void pressure_iteration(SimulationState& s, Lanes lanes) {
   if (!usual_bounds(s)) {
     flowsim::pressure_iteration(s);
     return;
   }
   if (std::fabs(Wide{s.OMG}) >= Wide{kLineMethodOmega})
-    point_iteration(s);
+    point_iteration(s, lanes);
   else
     line_iteration(s);
+}
+
+void pressure_iteration(SimulationState& s) {
+  pressure_iteration(s, widest_lanes());
 }
 
 }  // namespace flowsim::fast

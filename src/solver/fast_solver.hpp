@@ -17,14 +17,25 @@
 
 namespace flowsim::fast {
 
+// The instruction sets the lanes of the fast steps are built for: the
+// baseline of the processor family (SSE2 on x86-64) and AVX2. Both give the
+// same bits. The steps below use the widest one the processor has; the
+// overloads that name one are for the tests, which hold each against the
+// plain loops, and must name one the processor has.
+enum class Lanes { kBaseline, kAvx2 };
+bool has_lanes(Lanes lanes);
+Lanes widest_lanes();
+
 // As flowsim::tentative_velocity_step.
 void tentative_velocity_step(SimulationState& s);
+void tentative_velocity_step(SimulationState& s, Lanes lanes);
 // As flowsim::time_level_copy.
 void time_level_copy(SimulationState& s);
 // As flowsim::boundary_conditions.
 void boundary_conditions(SimulationState& s);
 // As flowsim::pressure_iteration.
 void pressure_iteration(SimulationState& s);
+void pressure_iteration(SimulationState& s, Lanes lanes);
 
 // As flowsim::point_sweep (a single sweep, moved into and out of the layout
 // of SweepFields for it).
@@ -48,7 +59,7 @@ class SweepFields {
   void store(SimulationState& s) const;
 
   // One point sweep, as flowsim::point_sweep on the state.
-  void sweep(SimulationState& s);
+  void sweep(SimulationState& s, Lanes lanes);
   // One boundary-condition pass, as flowsim::boundary_conditions on the state
   // (whose ITER and NOCONV it reads). The side types must lie in 0..255.
   void boundary_conditions(const SimulationState& s);

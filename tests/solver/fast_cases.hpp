@@ -14,10 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "solver/fast_solver.hpp"
 #include "solver/state.hpp"
 #include "solver_cases.hpp"
 
 namespace flowsim::testing {
+
+// Every instruction set the fast steps are built for that this processor has.
+inline std::vector<fast::Lanes> available_lanes() {
+  std::vector<fast::Lanes> lanes;
+  for (const fast::Lanes l : {fast::Lanes::kBaseline, fast::Lanes::kAvx2})
+    if (fast::has_lanes(l))
+      lanes.push_back(l);
+  return lanes;
+}
+
+inline const char* describe(fast::Lanes l) {
+  return l == fast::Lanes::kAvx2 ? "AVX2 lanes" : "baseline lanes";
+}
 
 // The side types of the test cases: the five meaningful ones and two that act
 // as a free-slip wall.

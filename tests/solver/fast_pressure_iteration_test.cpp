@@ -33,11 +33,21 @@ TEST(FastPointSweep, OneSweepGivesTheSameBits) {
       for (const Real cyl : {0.0F, 1.0F}) {
         SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, cyl, kPoint, seed++);
         plain.NOCONV = 0;
-        SimulationState fast = plain;
+        const SimulationState start = plain;
         point_sweep(plain);
+        SimulationState fast = start;
         fast::point_sweep(fast);
         ASSERT_TRUE(same_state(plain, fast))
             << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL " << cyl;
+        for (const fast::Lanes lanes : testing::available_lanes()) {
+          fast = start;
+          fast::SweepFields fields(fast);
+          fields.sweep(fast, lanes);
+          fields.store(fast);
+          ASSERT_TRUE(same_state(plain, fast))
+              << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL " << cyl
+              << ", " << testing::describe(lanes);
+        }
       }
     }
   }
@@ -53,10 +63,16 @@ TEST(FastPointSweep, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
       for (Field2D* f : {&plain.U, &plain.V, &plain.P})
         testing::fill_zeros_and_non_finite(*f, rng);
       plain.NOCONV = 0;
-      SimulationState fast = plain;
+      const SimulationState start = plain;
       point_sweep(plain);
-      fast::point_sweep(fast);
-      ASSERT_TRUE(same_state(plain, fast)) << "CYL " << cyl << " seed " << seed;
+      for (const fast::Lanes lanes : testing::available_lanes()) {
+        SimulationState fast = start;
+        fast::SweepFields fields(fast);
+        fields.sweep(fast, lanes);
+        fields.store(fast);
+        ASSERT_TRUE(same_state(plain, fast))
+            << "CYL " << cyl << " seed " << seed << ", " << testing::describe(lanes);
+      }
     }
   }
 }
@@ -86,12 +102,15 @@ TEST(FastPressureIteration, SameBitsForEveryCaseAndBothEnds) {
             SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, cyl, omg, seed++);
             plain.EPSI = epsi;
             enter(plain);
-            SimulationState fast = plain;
+            const SimulationState start = plain;
             pressure_iteration(plain);
-            fast::pressure_iteration(fast);
-            ASSERT_TRUE(same_state(plain, fast))
-                << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL " << cyl
-                << " OMG " << omg << " EPSI " << epsi;
+            for (const fast::Lanes lanes : testing::available_lanes()) {
+              SimulationState fast = start;
+              fast::pressure_iteration(fast, lanes);
+              ASSERT_TRUE(same_state(plain, fast))
+                  << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL "
+                  << cyl << " OMG " << omg << " EPSI " << epsi << ", " << testing::describe(lanes);
+            }
             (plain.NOCONV == 0 ? converged : at_limit) += 1;
           }
         }
@@ -112,11 +131,15 @@ TEST(FastPressureIteration, SameBitsOnGridsOfSeveralBands) {
         SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, 1, omg, seed++);
         plain.EPSI = 0.05F;
         enter(plain);
-        SimulationState fast = plain;
+        const SimulationState start = plain;
         pressure_iteration(plain);
-        fast::pressure_iteration(fast);
-        ASSERT_TRUE(same_state(plain, fast))
-            << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " OMG " << omg;
+        for (const fast::Lanes lanes : testing::available_lanes()) {
+          SimulationState fast = start;
+          fast::pressure_iteration(fast, lanes);
+          ASSERT_TRUE(same_state(plain, fast))
+              << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " OMG " << omg
+              << ", " << testing::describe(lanes);
+        }
       }
     }
   }

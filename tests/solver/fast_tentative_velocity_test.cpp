@@ -30,11 +30,15 @@ TEST(FastTentativeVelocity, SameBitsForEveryShapeGeometryViscosityAndUpwinding) 
           SimulationState plain = random_state(shape.IBAR, shape.JBAR, kWalls, cyl, 1.7F, seed++);
           plain.NU = nu;
           plain.ALPHA = alpha;
-          SimulationState fast = plain;
+          const SimulationState start = plain;
           tentative_velocity_step(plain);
-          fast::tentative_velocity_step(fast);
-          EXPECT_TRUE(same_state(plain, fast)) << shape.IBAR << "x" << shape.JBAR << " CYL " << cyl
-                                               << " NU " << nu << " ALPHA " << alpha;
+          for (const fast::Lanes lanes : testing::available_lanes()) {
+            SimulationState fast = start;
+            fast::tentative_velocity_step(fast, lanes);
+            EXPECT_TRUE(same_state(plain, fast))
+                << shape.IBAR << "x" << shape.JBAR << " CYL " << cyl << " NU " << nu << " ALPHA "
+                << alpha << ", " << testing::describe(lanes);
+          }
         }
       }
     }
@@ -61,10 +65,13 @@ TEST(FastTentativeVelocity, SameBitsForNonFiniteHugeAndSubnormalValues) {
       for (int j = 1; j <= 9; j += 2)
         for (int i = 1 + (j % 3); i <= 13; i += 4)
           (*f)(i, j) = specials[k++ % std::size(specials)];
-    SimulationState fast = plain;
+    const SimulationState start = plain;
     tentative_velocity_step(plain);
-    fast::tentative_velocity_step(fast);
-    EXPECT_TRUE(same_state(plain, fast)) << "CYL " << cyl;
+    for (const fast::Lanes lanes : testing::available_lanes()) {
+      SimulationState fast = start;
+      fast::tentative_velocity_step(fast, lanes);
+      EXPECT_TRUE(same_state(plain, fast)) << "CYL " << cyl << ", " << testing::describe(lanes);
+    }
   }
 }
 
@@ -76,10 +83,14 @@ TEST(FastTentativeVelocity, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
       for (Field2D* f : {&plain.UOLD, &plain.VOLD, &plain.P})
         testing::fill_zeros_and_non_finite(*f, rng);
       plain.GX = plain.GY = 0;
-      SimulationState fast = plain;
+      const SimulationState start = plain;
       tentative_velocity_step(plain);
-      fast::tentative_velocity_step(fast);
-      ASSERT_TRUE(same_state(plain, fast)) << "CYL " << cyl << " seed " << seed;
+      for (const fast::Lanes lanes : testing::available_lanes()) {
+        SimulationState fast = start;
+        fast::tentative_velocity_step(fast, lanes);
+        ASSERT_TRUE(same_state(plain, fast))
+            << "CYL " << cyl << " seed " << seed << ", " << testing::describe(lanes);
+      }
     }
   }
 }

@@ -1,0 +1,202 @@
+// The two kernels of the fast solver that run in lanes: four faces of the
+// tentative velocity step, and the point sweep over one band of the diagonal
+// layout. Each is a template over a set of lanes (fast_lanes.hpp); the files
+// that include this header build it for their own instruction set, the
+// baseline in fast_tentative_velocity.cpp and fast_pressure_iteration.cpp,
+// AVX2 in fast_kernels_avx2.cpp. The templates have internal linkage, so each
+// file keeps its own build of them.
+#pragma once
+
+#include "solver/fast_lanes.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim::fast {
+
+// One band of the point sweep's layout (see SweepFields) and the part of it
+// to correct.
+struct SweepBand {
+  Real* u;  // the band's first value of U, V and P
+  Real* v;
+  Real* p;
+  int slots;  // values per diagonal
+  int rmax;   // last band row to correct; the first is 0
+  int ipmin;  // first and last column to correct
+  int ipmax;
+};
+
+// The constants of a sweep, in the precision each statement uses them.
+struct SweepScalars {
+  Wide DXINV, DYINV, CYL, DELX, XINV;  // XINV = 1/DELX
+  bool plane;                          // CYL = 0
+  Real EPSI, minus_PRELAX, DELT, DXINV_single, DYINV_single;
+};
+
+// The same kernels built for AVX2, for processors that have it.
+void tentative_rows_avx2(SimulationState& s);
+bool sweep_band_avx2(const SweepBand& band, const SweepScalars& c);
+
+namespace {
+
+inline int least(int a, int b) {
+  return a < b ? a : b;
+}
+inline int greatest(int a, int b) {
+  return a > b ? a : b;
+}
+
+// The four faces I..I+3 of row J of the tentative velocity step.
+template <class L>
+void tentative_group(SimulationState& s, int I, int J) {
+  using Doubles = typename L::Doubles;
+  const auto UOLD = [&s](int i, int j) { return L::widen(L::load(&s.UOLD(i, j))); };
+  const auto VOLD = [&s](int i, int j) { return L::widen(L::load(&s.VOLD(i, j))); };
+  const auto P = [&s](int i, int j) { return L::widen(L::load(&s.P(i, j))); };
+  // A statement's value rounded to single precision and widened again, as a
+  // stored intermediate enters the next statement.
+  const auto rounded = [](Doubles x) { return L::widen(L::narrow(x)); };
+  const Doubles ALPHA = L::splat_wide(s.ALPHA), CYL = L::splat_wide(s.CYL);
+  const Doubles DXINV = L::splat_wide(s.DXINV), DYINV = L::splat_wide(s.DYINV);
+  const Doubles two = L::splat_wide(2), half = L::splat_wide(0.5), quarter = L::splat_wide(0.25);
+
+  const Doubles u = UOLD(I, J), u_e = UOLD(I + 1, J), u_w = UOLD(I - 1, J);
+  const Doubles u_n = UOLD(I, J + 1), u_s = UOLD(I, J - 1), u_nw = UOLD(I - 1, J + 1);
+  const Doubles v = VOLD(I, J), v_e = VOLD(I + 1, J), v_w = VOLD(I - 1, J);
+  const Doubles v_n = VOLD(I, J + 1), v_s = VOLD(I, J - 1), v_se = VOLD(I + 1, J - 1);
+
+  const Doubles D2UX = rounded((u_e - two * u) + u_w);
+  const Doubles D2UY = rounded((u_n - two * u) + u_s);
+  const Doubles D2VY = rounded((v_n - two * v) + v_s);
+  const Doubles D2VX = rounded((v_e - two * v) + v_w);
+
+  const Doubles UCONX =
+      rounded(((((u_e - u_w) - (L::sign_of(u) * ALPHA) * D2UX) * u) * DXINV) * half);
+  const Doubles VATU = rounded((((v + v_e) + v_s) + v_se) * quarter);
+  const Doubles UCONY =
+      rounded(((((u_n - u_s) - (L::sign_of(VATU) * ALPHA) * D2UY) * DYINV) * VATU) * half);
+  const Doubles UATV = rounded((((u_nw + u_n) + u_w) + u) * quarter);
+  const Doubles VCONX =
+      rounded(((((v_e - v_w) - (L::sign_of(UATV) * ALPHA) * D2VX) * DXINV) * UATV) * half);
+  const Doubles VCONY =
+      rounded(((((v_n - v_s) - (L::sign_of(v) * ALPHA) * D2VY) * v) * DYINV) * half);
+
+  Doubles UVISC = L::splat_wide(0), VVISC = L::splat_wide(0);
+  if (Wide{s.NU} != 0) {
+    const Doubles NU = L::splat_wide(s.NU), DELX = L::splat_wide(s.DELX);
+    // The radius of each U face and twice the radius of each V face, exact
+    // whole numbers times DELX, as the plain step forms them.
+    const Doubles RU = L::counting(I - 1, 1) * DELX;
+    const Doubles RV2 = L::counting(2 * I - 3, 2) * DELX;
+    UVISC = rounded((((D2UX * DXINV) * DXINV + (D2UY * DYINV) * DYINV) +
+                     ((((u_e - u_w) * half) * DXINV - u / RU) / RU) * CYL) *
+                    NU);
+    VVISC = rounded(
+        (((D2VX * DXINV) * DXINV + (D2VY * DYINV) * DYINV) + (((v_e - v_w) / RV2) * CYL) * DXINV) *
+        NU);
+  }
+
+  const Doubles GX = L::splat_wide(s.GX), GY = L::splat_wide(s.GY);
+  const Doubles DELT = L::splat_wide(s.DELT);
+  L::store(
+      &s.U(I, J),
+      L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u));
+  L::store(
+      &s.V(I, J),
+      L::narrow(((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) + v));
+}
+
+// Every row of the step, for rows of at least four faces. A row whose length
+// is not a multiple of four ends with a group that overlaps the one before;
+// the faces computed twice get the same bits both times, as the step reads
+// only UOLD, VOLD and P.
+template <class L>
+void tentative_rows(SimulationState& s) {
+  const int jlast = loop_last(s.JLAST);
+  const int ilast = loop_last(s.ILAST);
+  for (int J = 2; J <= jlast; ++J) {
+    int I = 2;
+    for (; I + kLanes - 1 <= ilast; I += kLanes)
+      tentative_group<L>(s, I, J);
+    if (I <= ilast)
+      tentative_group<L>(s, ilast - kLanes + 1, J);
+  }
+}
+
+// Four cells of one diagonal: band rows r0..r0+3, at `at` in the band, each
+// in the column that puts it on that diagonal, lane 0's being `column`.
+// `first` and `last` are the lanes to correct (0 and 3 for all four); the
+// others are written back as they were. Returns the lanes whose divergence
+// exceeded EPSI.
+template <class L, bool kAllLanes>
+typename L::Mask correct_group(const SweepBand& b, const SweepScalars& c, std::size_t at,
+                               int column, int first, int last) {
+  using Floats = typename L::Floats;
+  using Doubles = typename L::Doubles;
+  Real* const u_left = b.u + at - b.slots;       // U(I-1,J), as the left neighbour left it
+  Real* const v_below = b.v + at - b.slots - 1;  // V(I,J-1), as the cell below left it
+  const Floats Uc = L::load(b.u + at), Ul = L::load(u_left);
+  const Floats Vc = L::load(b.v + at), Vb = L::load(v_below);
+  const Floats Pc = L::load(b.p + at);
+
+  const Doubles Ucw = L::widen(Uc), Ulw = L::widen(Ul);
+  const Doubles plane_part =
+      (Ucw - Ulw) * L::splat_wide(c.DXINV) + (L::widen(Vc) - L::widen(Vb)) * L::splat_wide(c.DYINV);
+  // The axisymmetric term divides by twice the radius of the cell centre. In
+  // plane flow it is CYL*(...) = a zero (or NaN), whose sign the division
+  // changes only by the sign of DELX, as multiplying by 1/DELX does; the sum
+  // with it then gives the same bits without a division.
+  Doubles axial;
+  if (c.plane) {
+    axial = (L::splat_wide(c.CYL) * (Ucw + Ulw)) * L::splat_wide(c.XINV);
+  } else {
+    const Doubles radius2 = L::counting(2 * column - 3, -2) * L::splat_wide(c.DELX);
+    axial = (L::splat_wide(c.CYL) * (Ucw + Ulw)) / radius2;
+  }
+  const Floats DIV = L::narrow(plane_part + axial);
+  typename L::Mask failed = L::abs_greater(DIV, L::splat(c.EPSI));
+
+  const Floats DELP = L::splat(c.minus_PRELAX) * DIV;
+  const Floats DTDP = L::splat(c.DELT) * DELP;
+  const Floats DELU = DTDP * L::splat(c.DXINV_single);
+  const Floats DELV = DTDP * L::splat(c.DYINV_single);
+  Floats Pn = Pc + DELP, Ucn = Uc + DELU, Uln = Ul - DELU, Vcn = Vc + DELV, Vbn = Vb - DELV;
+  if constexpr (!kAllLanes) {
+    const typename L::Mask m = L::lanes_between(first, last);
+    failed = failed & m;
+    Pn = L::select(m, Pn, Pc);
+    Ucn = L::select(m, Ucn, Uc);
+    Uln = L::select(m, Uln, Ul);
+    Vcn = L::select(m, Vcn, Vc);
+    Vbn = L::select(m, Vbn, Vb);
+  }
+  L::store(b.p + at, Pn);
+  L::store(b.u + at, Ucn);
+  L::store(u_left, Uln);
+  L::store(b.v + at, Vcn);
+  L::store(v_below, Vbn);
+  return failed;
+}
+
+// The point sweep over one band, diagonal after diagonal; whether any cell's
+// divergence exceeded EPSI.
+template <class L>
+bool sweep_band(const SweepBand& b, const SweepScalars& c) {
+  typename L::Mask failed = L::no_lanes();
+  for (int t = b.ipmin + kLanes; t <= b.ipmax + b.rmax + kLanes; ++t) {
+    // Band rows whose column t - r - kLanes lies in ipmin..ipmax.
+    const int rlo = greatest(0, t - kLanes - b.ipmax);
+    const int rhi = least(b.rmax, t - kLanes - b.ipmin);
+    const std::size_t diagonal = static_cast<std::size_t>(t) * b.slots + kLanes;
+    for (int r0 = rlo / kLanes * kLanes; r0 <= rhi; r0 += kLanes) {
+      const std::size_t at = diagonal + r0;
+      const int column = t - kLanes - r0;
+      if (r0 >= rlo && r0 + kLanes - 1 <= rhi)
+        failed = failed | correct_group<L, true>(b, c, at, column, 0, kLanes - 1);
+      else
+        failed = failed | correct_group<L, false>(b, c, at, column, rlo - r0, rhi - r0);
+    }
+  }
+  return L::any(failed);
+}
+
+}  // namespace
+}  // namespace flowsim::fast

@@ -1,0 +1,58 @@
+// The lane kernels of fast_kernels.hpp built for AVX2, and the choice of the
+// lanes the program runs on.
+//
+// Only the kernels are built for AVX2: everything this file includes is
+// included before the instruction set is switched, so no function that other
+// files share is ever built here for it. The program calls these kernels only
+// where the processor reports AVX2. AVX2 here means its 256-bit double lanes;
+// fused multiply-adds stay out (a separate instruction set, not enabled).
+#include <cstddef>
+
+#include "solver/fast_lanes.hpp"
+#include "solver/fast_solver.hpp"
+#include "solver/state.hpp"
+
+#if defined(FLOWSIM_HAVE_AVX2_LANES)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "solver/fast_kernels.hpp"
+
+namespace flowsim::fast {
+
+#if defined(FLOWSIM_HAVE_AVX2_LANES)
+using WideLanes = Avx2Lanes;
+#else
+using WideLanes = Sse2Lanes;
+#endif
+
+void tentative_rows_avx2(SimulationState& s) {
+  tentative_rows<WideLanes>(s);
+}
+
+bool sweep_band_avx2(const SweepBand& band, const SweepScalars& c) {
+  return sweep_band<WideLanes>(band, c);
+}
+
+}  // namespace flowsim::fast
+
+#if defined(FLOWSIM_HAVE_AVX2_LANES)
+#pragma GCC pop_options
+#endif
+
+namespace flowsim::fast {
+
+bool has_lanes(Lanes lanes) {
+#if defined(FLOWSIM_HAVE_AVX2_LANES)
+  if (lanes == Lanes::kAvx2)
+    return __builtin_cpu_supports("avx2");
+#endif
+  return lanes == Lanes::kBaseline;
+}
+
+Lanes widest_lanes() {
+  return has_lanes(Lanes::kAvx2) ? Lanes::kAvx2 : Lanes::kBaseline;
+}
+
+}  // namespace flowsim::fast
