@@ -102,12 +102,23 @@ double cells(int n) {
   return static_cast<double>(n) * n;
 }
 
+// The counters of a benchmark on an n x n grid: time per cell of one call (in
+// seconds, so 1.5n is 1.5 ns), and for a cycle also cycles per second.
+void count(benchmark::State& st, int n, bool cycle = false) {
+  using benchmark::Counter;
+  st.counters["per_cell"] =
+      Counter(cells(n), Counter::kIsIterationInvariantRate | Counter::kInvert);
+  if (cycle)
+    st.counters["cycles/s"] = Counter(1, Counter::kIsIterationInvariantRate);
+}
+
 void tentative_step(benchmark::State& st, const Steps* k, int n) {
   SimulationState s = developed_cavity(n);
   for (auto _ : st) {
     k->tentative(s);
     benchmark::ClobberMemory();
   }
+  count(st, n);
 }
 
 void boundary_pass(benchmark::State& st, const Steps* k, int n) {
@@ -118,6 +129,7 @@ void boundary_pass(benchmark::State& st, const Steps* k, int n) {
     k->boundary(s);
     benchmark::ClobberMemory();
   }
+  count(st, n);
 }
 
 // One sweep as the iteration makes it: the fast sweep on the layout that the
@@ -138,6 +150,7 @@ void point_sweep_only(benchmark::State& st, const Steps* k, int n) {
       benchmark::ClobberMemory();
     }
   }
+  count(st, n);
 }
 
 // The moves of U, V and P into the sweep layout and back, made once per
@@ -149,6 +162,7 @@ void layout_moves(benchmark::State& st, const Steps*, int n) {
     fields.store(s);
     benchmark::ClobberMemory();
   }
+  count(st, n);
 }
 
 void line_sweep(benchmark::State& st, const Steps* k, int n) {
@@ -161,6 +175,7 @@ void line_sweep(benchmark::State& st, const Steps* k, int n) {
     k->column_pass(s, f);
     benchmark::ClobberMemory();
   }
+  count(st, n);
 }
 
 // One whole cycle, every time from the same developed field.
@@ -175,6 +190,7 @@ void whole_cycle(benchmark::State& st, const Steps* k, int n) {
     benchmark::ClobberMemory();
   }
   st.counters["sweeps"] = s.ITER;
+  count(st, n, true);
 }
 
 // The shipped cavity from rest to its end time, solver only.
@@ -198,7 +214,8 @@ void headless_program(benchmark::State& st, const Steps*, int) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "flowsim-bench";
   fs::create_directories(dir);
-  std::ofstream(dir / "keys.txt") << "<Space><Enter><PgDn><PgDn><PgDn><PgDn><Enter>IIE";
+  std::ofstream(dir / "keys.txt")
+      << "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IIE";
   const std::string command = "cd '" + dir.string() +
                               "' && '" FLOWSIM_BINARY
                               "' --headless --keys keys.txt >/dev/null 2>&1";
@@ -290,8 +307,8 @@ void print_table(const TableReporter& r) {
                 "cavity run", 32, plain_run / 1e6, fast_run / 1e6, plain_run / fast_run);
   const double program = find(key("headless program", "fast", 32));
   if (program > 0)
-    std::printf("%-16s %5d^2 %12s %10.1f ms %8s  (1280 cycles, 40 plots)\n", "headless program", 32,
-                "", program / 1e6, "");
+    std::printf("%-16s %5d^2 %12s %10.1f ms %8s  (1280 cycles with its plots)\n",
+                "headless program", 32, "", program / 1e6, "");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@
 
 namespace flowsim::fast {
 
-// ---- The layout of the point iteration -------------------------------------
+// The layout of the point iteration.
 //
 // Band b holds the rows j0 + b*rows .. j0 + b*rows + rows - 1 as r = 0..rows-1
 // and, below them, kLanes more rows r = -kLanes..-1: in the first band these
@@ -184,7 +184,7 @@ void SweepFields::sweep(SimulationState& s, Lanes lanes) {
     s.NOCONV = 1;
 }
 
-// ---- The line iteration ----------------------------------------------------
+// The line iteration.
 
 namespace {
 
@@ -311,7 +311,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
     s.NOCONV = 1;
 }
 
-// ---- The iteration ---------------------------------------------------------
+// The iteration.
 
 namespace {
 
