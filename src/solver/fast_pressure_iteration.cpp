@@ -58,12 +58,12 @@ int round_up_to_lanes(int n) {
 
 SweepFields::SweepFields(const SimulationState& s)
     : j0_(subscript(s.JPMIN)), idim_(s.U.idim()), jdim_(s.U.jdim()) {
-  const int jpmax = loop_last(s.JPMAX);
-  rows_ = std::min(kMaxBandRows, round_up_to_lanes(std::max(jpmax - j0_ + 1, 1)));
-  slots_ = rows_ + kLanes;
-  diagonals_ = (idim_ + 1) + rows_ + kLanes - 1;
+  const Shape shape = shape_for(s);
+  rows_ = shape.rows;
+  slots_ = shape.slots;
+  diagonals_ = shape.diagonals;
+  bands_ = shape.bands;
   band_size_ = static_cast<std::size_t>(slots_) * static_cast<std::size_t>(diagonals_);
-  bands_ = jdim_ >= j0_ ? (jdim_ - j0_) / rows_ + 1 : 1;
   row_origin_.resize(static_cast<std::size_t>(jdim_) + 1);
   for (int j = 0; j <= jdim_; ++j) {
     int band = 0, r = j - j0_;
@@ -107,6 +107,26 @@ SweepFields::SweepFields(const SimulationState& s)
       }
     }
   }
+}
+
+SweepFields::Shape SweepFields::shape_for(const SimulationState& s) {
+  const int j0 = subscript(s.JPMIN), jdim = s.U.jdim(), columns = s.U.idim() + 1;
+  Shape shape{};
+  // As many rows as the iteration has, up to the largest band, and not more
+  // than the columns: a band's diagonals are `columns + rows` long, so that a
+  // grid only a few cells wide does not take a layout many times its size.
+  shape.rows = std::min({kMaxBandRows, round_up_to_lanes(std::max(loop_last(s.JPMAX) - j0 + 1, 1)),
+                         round_up_to_lanes(columns)});
+  shape.slots = shape.rows + kLanes;
+  shape.diagonals = columns + shape.rows + kLanes - 1;
+  shape.bands = jdim >= j0 ? (jdim - j0) / shape.rows + 1 : 1;
+  return shape;
+}
+
+std::size_t SweepFields::values_per_field(const SimulationState& s) {
+  const Shape shape = shape_for(s);
+  return static_cast<std::size_t>(shape.slots) * static_cast<std::size_t>(shape.diagonals) *
+         static_cast<std::size_t>(shape.bands);
 }
 
 void SweepFields::rows_on_diagonal(int band, int t, int& first, int& last) const {
@@ -358,10 +378,20 @@ bool usual_bounds(const SimulationState& s) {
   return two_or_three(s.IPMIN) && two_or_three(s.JPMIN) && side_types_valid(s);
 }
 
+// Whether the point iteration takes the diagonal layout: always but for a
+// grid so tall and narrow that the layout would hold more than four times
+// the values of the plain arrays and more than a million of them; the plain
+// sweep, which has few cells to a diagonal there anyway, takes those.
+bool layout_pays(const SimulationState& s) {
+  const std::size_t plain = static_cast<std::size_t>(s.U.idim() + 1) * (s.U.jdim() + 1);
+  const std::size_t layout = SweepFields::values_per_field(s);
+  return layout <= 4 * plain || layout <= (std::size_t{1} << 20);
+}
+
 }  // namespace
 
 void point_sweep(SimulationState& s) {
-  if (!usual_bounds(s)) {
+  if (!usual_bounds(s) || !layout_pays(s)) {
     flowsim::point_sweep(s);
     return;
   }
@@ -375,10 +405,14 @@ void pressure_iteration(SimulationState& s, Lanes lanes) {
     flowsim::pressure_iteration(s);
     return;
   }
-  if (std::fabs(Wide{s.OMG}) >= Wide{kLineMethodOmega})
-    point_iteration(s, lanes);
-  else
+  if (std::fabs(Wide{s.OMG}) >= Wide{kLineMethodOmega}) {
+    if (layout_pays(s))
+      point_iteration(s, lanes);
+    else
+      flowsim::pressure_iteration(s);
+  } else {
     line_iteration(s);
+  }
 }
 
 void pressure_iteration(SimulationState& s) {

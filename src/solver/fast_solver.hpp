@@ -53,8 +53,12 @@ void line_column_pass(SimulationState& s, const LineFactors& f);
 // iteration moves the fields in once per call and out once at its end.
 class SweepFields {
  public:
-  // Takes U, V and P of the cells 1..ILAST+1 x 1..JLAST+1 from the state.
+  // Takes U, V and P of every cell from the state.
   explicit SweepFields(const SimulationState& s);
+  // How many values the layout holds for each field, against the
+  // (IDIM + 1)(JDIM + 1) of the plain arrays: a little more for wide grids,
+  // several times more for grids only a few cells wide.
+  static std::size_t values_per_field(const SimulationState& s);
   // Puts them back into the state.
   void store(SimulationState& s) const;
 
@@ -77,6 +81,10 @@ class SweepFields {
     return row_origin_[static_cast<std::size_t>(j)] +
            static_cast<std::size_t>(i) * static_cast<std::size_t>(slots_);
   }
+  struct Shape {
+    int rows, slots, diagonals, bands;
+  };
+  static Shape shape_for(const SimulationState& s);
   // The rows of band `band` that hold values of the fields on diagonal t, as
   // band rows: first..last (none when first > last).
   void rows_on_diagonal(int band, int t, int& first, int& last) const;
