@@ -33,7 +33,7 @@ struct SweepScalars {
 
 // The same kernels built for AVX2, for processors that have it.
 void tentative_rows_avx2(SimulationState& s);
-bool sweep_band_avx2(const SweepBand& band, const SweepScalars& c);
+bool sweep_diagonals_avx2(const SweepBand& band, const SweepScalars& c, int first, int last);
 
 namespace {
 
@@ -176,12 +176,15 @@ typename L::Mask correct_group(const SweepBand& b, const SweepScalars& c, std::s
   return failed;
 }
 
-// The point sweep over one band, diagonal after diagonal; whether any cell's
-// divergence exceeded EPSI.
+// The point sweep over the diagonals first..last of one band, in order;
+// whether any cell's divergence exceeded EPSI. The band's cells lie on the
+// diagonals ipmin + kLanes .. ipmax + rmax + kLanes.
 template <class L>
-bool sweep_band(const SweepBand& b, const SweepScalars& c) {
+bool sweep_diagonals(const SweepBand& b, const SweepScalars& c, int first, int last) {
   typename L::Mask failed = L::no_lanes();
-  for (int t = b.ipmin + kLanes; t <= b.ipmax + b.rmax + kLanes; ++t) {
+  const int t_first = greatest(first, b.ipmin + kLanes);
+  const int t_last = least(last, b.ipmax + b.rmax + kLanes);
+  for (int t = t_first; t <= t_last; ++t) {
     // Band rows whose column t - r - kLanes lies in ipmin..ipmax.
     const int rlo = greatest(0, t - kLanes - b.ipmax);
     const int rhi = least(b.rmax, t - kLanes - b.ipmin);

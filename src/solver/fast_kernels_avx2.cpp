@@ -31,8 +31,8 @@ void tentative_rows_avx2(SimulationState& s) {
   tentative_rows<WideLanes>(s);
 }
 
-bool sweep_band_avx2(const SweepBand& band, const SweepScalars& c) {
-  return sweep_band<WideLanes>(band, c);
+bool sweep_diagonals_avx2(const SweepBand& band, const SweepScalars& c, int first, int last) {
+  return sweep_diagonals<WideLanes>(band, c, first, last);
 }
 
 }  // namespace flowsim::fast

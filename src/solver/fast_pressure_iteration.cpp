@@ -26,6 +26,8 @@
 // per pass; the recurrence of TDB then carries its value in a register.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_boundary_conditions.hpp"
@@ -54,9 +56,21 @@ int round_up_to_lanes(int n) {
   return (n + kLanes - 1) / kLanes * kLanes;
 }
 
+// The threads a sweep of `bands` bands of `columns` columns pays for: none
+// besides the caller's below eight bands of 256 columns (on a 256 x 256 grid
+// two threads lose at their meetings around each boundary pass what they gain
+// in the sweep), then one for every two bands, up to the processor's cores
+// and at most eight.
+int threads_that_pay(int bands, int columns) {
+  if (bands < 8 || columns < 256)
+    return 1;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, std::min({bands / 2, cores, 8}));
+}
+
 }  // namespace
 
-SweepFields::SweepFields(const SimulationState& s)
+SweepFields::SweepFields(const SimulationState& s, int threads)
     : j0_(subscript(s.JPMIN)), idim_(s.U.idim()), jdim_(s.U.jdim()) {
   const Shape shape = shape_for(s);
   rows_ = shape.rows;
@@ -107,6 +121,12 @@ SweepFields::SweepFields(const SimulationState& s)
       }
     }
   }
+
+  if (threads == 0)
+    threads = threads_that_pay(bands_to_sweep(s), idim_ + 1);
+  threads = std::min(threads, bands_to_sweep(s));
+  if (threads > 1)
+    team_ = std::make_unique<Team>(*this, threads);
 }
 
 SweepFields::Shape SweepFields::shape_for(const SimulationState& s) {
@@ -160,7 +180,15 @@ void SweepFields::boundary_conditions(const SimulationState& s) {
   apply_boundary_conditions(s, *this);
 }
 
-void SweepFields::sweep(SimulationState& s, Lanes lanes) {
+namespace {
+
+// A band's progress before its sweep has begun, and after it has ended.
+constexpr int kNotStarted = std::numeric_limits<int>::min();
+constexpr int kDone = std::numeric_limits<int>::max();
+// Diagonals swept between two looks at the band below.
+constexpr int kSlice = 8;
+
+SweepScalars sweep_scalars(const SimulationState& s) {
   SweepScalars c{};
   c.DXINV = s.DXINV;
   c.DYINV = s.DYINV;
@@ -173,32 +201,165 @@ void SweepFields::sweep(SimulationState& s, Lanes lanes) {
   c.DELT = s.DELT;
   c.DXINV_single = s.DXINV;
   c.DYINV_single = s.DYINV;
+  return c;
+}
 
+}  // namespace
+
+// A barrier whose threads wait by polling: the threads of a sweep meet twice
+// per sweep, a few microseconds apart, far sooner than a thread put to sleep
+// would wake.
+class SpinBarrier {
+ public:
+  explicit SpinBarrier(int threads) : threads_(threads) {}
+  void arrive_and_wait() {
+    const unsigned generation = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) == threads_ - 1) {
+      arrived_.store(0, std::memory_order_relaxed);
+      generation_.fetch_add(1, std::memory_order_release);
+      return;
+    }
+    while (generation_.load(std::memory_order_acquire) == generation)
+      std::this_thread::yield();
+  }
+
+ private:
+  const int threads_;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> generation_{0};
+};
+
+// The helper threads of the sweeps: thread k sweeps the bands k, k + n,
+// k + 2n, ... of every sweep (the caller is thread 0). Between two sweeps they
+// wait at `start`; `finish` tells the caller that all bands are done.
+struct SweepFields::Team {
+  Team(SweepFields& f, int n) : fields(f), threads(n), start(n), finish(n), failed(n) {
+    for (int k = 1; k < n; ++k)
+      workers.emplace_back([this, k] { work(k); });
+  }
+  ~Team() {
+    stop = true;
+    start.arrive_and_wait();
+  }
+
+  void work(int k) {
+    for (;;) {
+      start.arrive_and_wait();
+      if (stop)
+        return;
+      failed[k] = sweep_share(k);
+      finish.arrive_and_wait();
+    }
+  }
+
+  bool sweep_share(int k) {
+    bool any = false;
+    for (int band = k; band < bands; band += threads) {
+      const std::atomic<int>* below = band > 0 ? &progress[band - 1] : nullptr;
+      any = fields.sweep_one_band(band, *s, c, lanes, below, &progress[band]) || any;
+    }
+    return any;
+  }
+
+  // One sweep on all threads.
+  bool sweep(const SimulationState& state, Lanes l) {
+    s = &state;
+    c = sweep_scalars(state);
+    lanes = l;
+    bands = fields.bands_to_sweep(state);
+    for (int band = 0; band < fields.bands_; ++band)
+      progress[band].store(kNotStarted, std::memory_order_relaxed);
+    start.arrive_and_wait();
+    failed[0] = sweep_share(0);
+    finish.arrive_and_wait();
+    bool any = false;
+    for (const char f : failed)
+      any = any || f;
+    return any;
+  }
+
+  SweepFields& fields;
+  const int threads;
+  SpinBarrier start, finish;
+  std::vector<char> failed;  // per thread, read after `finish`
+  std::unique_ptr<std::atomic<int>[]> progress =
+      std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(fields.bands_));
+  // The sweep in hand, set before `start`.
+  const SimulationState* s = nullptr;
+  SweepScalars c{};
+  Lanes lanes = Lanes::kBaseline;
+  int bands = 0;
+  bool stop = false;
+  std::vector<std::jthread> workers;  // last: they start once the rest is ready
+};
+
+SweepFields::~SweepFields() = default;
+
+int SweepFields::bands_to_sweep(const SimulationState& s) const {
   const int jpmax = loop_last(s.JPMAX);
+  return jpmax < j0_ ? 0 : std::min(bands_, (jpmax - j0_) / rows_ + 1);
+}
+
+bool SweepFields::sweep_one_band(int band, const SimulationState& s, const SweepScalars& c,
+                                 Lanes lanes, const std::atomic<int>* below,
+                                 std::atomic<int>* progress) {
+  const std::size_t base = static_cast<std::size_t>(band) * band_size_;
+  const int jpmax = loop_last(s.JPMAX);
+  const SweepBand b{u_ + base,
+                    v_ + base,
+                    p_ + base,
+                    slots_,
+                    std::min(rows_ - 1, jpmax - (j0_ + band * rows_)),
+                    subscript(s.IPMIN),
+                    loop_last(s.IPMAX)};
+  // The bottom faces of this band's first row belong to the band below; the
+  // copy below the band takes each one just before the first row reaches its
+  // column (on diagonal column + kLanes) and gives it back just after.
+  const auto top_of_below = [&](int i) -> Real& { return v_[at(i, j0_ + band * rows_ - 1)]; };
+  const auto copy_below = [&](int i) -> Real& {
+    return b.v[static_cast<std::size_t>(i - 1 + kLanes) * slots_ + (kLanes - 1)];
+  };
+  const int t_first = b.ipmin + kLanes, t_last = b.ipmax + b.rmax + kLanes;
+  // The band below is done with a column once its top row, a band's height
+  // of diagonals later, has passed it.
+  const int below_last = b.ipmax + rows_ - 1 + kLanes;
+  // On a team, the band publishes its progress every few diagonals; alone, it
+  // sweeps in one go.
+  const int slice = progress != nullptr ? kSlice : std::max(t_last - t_first + 1, 1);
   bool failed = false;
-  for (int band = 0; band < bands_ && j0_ + band * rows_ <= jpmax; ++band) {
-    const std::size_t base = static_cast<std::size_t>(band) * band_size_;
-    const SweepBand b{u_ + base,
-                      v_ + base,
-                      p_ + base,
-                      slots_,
-                      std::min(rows_ - 1, jpmax - (j0_ + band * rows_)),
-                      subscript(s.IPMIN),
-                      loop_last(s.IPMAX)};
-    // The bottom faces of this band's first row belong to the band below.
-    const auto top_of_below = [&](int i) -> Real& { return v_[at(i, j0_ + band * rows_ - 1)]; };
-    const auto copy_below = [&](int i) -> Real& {
-      return b.v[static_cast<std::size_t>(i - 1 + kLanes) * slots_ + (kLanes - 1)];
-    };
+  for (int t0 = t_first; t0 <= t_last; t0 += slice) {
+    const int t1 = std::min(t0 + slice - 1, t_last);
+    const int i0 = std::max(t0 - kLanes, b.ipmin), i1 = std::min(t1 - kLanes, b.ipmax);
+    if (below != nullptr) {
+      const int needed = std::min(t1 + rows_ - 1, below_last);
+      while (below->load(std::memory_order_acquire) < needed)
+        std::this_thread::yield();
+    }
     if (band > 0)
-      for (int i = b.ipmin; i <= b.ipmax; ++i)
+      for (int i = i0; i <= i1; ++i)
         copy_below(i) = top_of_below(i);
-    const bool band_failed =
-        lanes == Lanes::kAvx2 ? sweep_band_avx2(b, c) : sweep_band<Sse2Lanes>(b, c);
-    failed = failed || band_failed;
+    const bool slice_failed = lanes == Lanes::kAvx2 ? sweep_diagonals_avx2(b, c, t0, t1)
+                                                    : sweep_diagonals<Sse2Lanes>(b, c, t0, t1);
+    failed = failed || slice_failed;
     if (band > 0)
-      for (int i = b.ipmin; i <= b.ipmax; ++i)
+      for (int i = i0; i <= i1; ++i)
         top_of_below(i) = copy_below(i);
+    if (progress != nullptr)
+      progress->store(t1, std::memory_order_release);
+  }
+  if (progress != nullptr)
+    progress->store(kDone, std::memory_order_release);
+  return failed;
+}
+
+void SweepFields::sweep(SimulationState& s, Lanes lanes) {
+  bool failed = false;
+  if (team_) {
+    failed = team_->sweep(s, lanes);
+  } else {
+    const SweepScalars c = sweep_scalars(s);
+    for (int band = 0; band < bands_to_sweep(s); ++band)
+      failed = sweep_one_band(band, s, c, lanes, nullptr, nullptr) || failed;
   }
   if (failed)
     s.NOCONV = 1;
@@ -335,12 +496,12 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
 
 namespace {
 
-void point_iteration(SimulationState& s, Lanes lanes) {
+void point_iteration(SimulationState& s, Lanes lanes, int threads) {
   if (s.NOCONV == 0) {
     fast::boundary_conditions(s);
     return;
   }
-  SweepFields fields(s);
+  SweepFields fields(s, threads);
   while (s.NOCONV != 0) {
     s.ITER = wrap_increment(s.ITER);
     if (s.ITER >= kPointIterationLimit) {
@@ -400,14 +561,14 @@ void point_sweep(SimulationState& s) {
   fields.store(s);
 }
 
-void pressure_iteration(SimulationState& s, Lanes lanes) {
+void pressure_iteration(SimulationState& s, Lanes lanes, int threads) {
   if (!usual_bounds(s)) {
     flowsim::pressure_iteration(s);
     return;
   }
   if (std::fabs(Wide{s.OMG}) >= Wide{kLineMethodOmega}) {
     if (layout_pays(s))
-      point_iteration(s, lanes);
+      point_iteration(s, lanes, threads);
     else
       flowsim::pressure_iteration(s);
   } else {
@@ -416,7 +577,7 @@ void pressure_iteration(SimulationState& s, Lanes lanes) {
 }
 
 void pressure_iteration(SimulationState& s) {
-  pressure_iteration(s, widest_lanes());
+  pressure_iteration(s, widest_lanes(), 0);
 }
 
 }  // namespace flowsim::fast

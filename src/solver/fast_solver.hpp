@@ -9,6 +9,7 @@
 // methods, convergence and the iteration limit, and grids down to one cell.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,10 @@ void tentative_velocity_step(SimulationState& s, Lanes lanes);
 void time_level_copy(SimulationState& s);
 // As flowsim::boundary_conditions.
 void boundary_conditions(SimulationState& s);
-// As flowsim::pressure_iteration.
+// As flowsim::pressure_iteration. `threads` is the number of threads of the
+// point sweep (see SweepFields); 0 chooses as many as pay on this grid.
 void pressure_iteration(SimulationState& s);
-void pressure_iteration(SimulationState& s, Lanes lanes);
+void pressure_iteration(SimulationState& s, Lanes lanes, int threads = 0);
 
 // As flowsim::point_sweep (a single sweep, moved into and out of the layout
 // of SweepFields for it).
@@ -51,10 +53,19 @@ void line_column_pass(SimulationState& s, const LineFactors& f);
 // are corrected four at a time, each lane doing exactly the operations of one
 // cell. Every other part of the program keeps the plain layout; the point
 // iteration moves the fields in once per call and out once at its end.
+//
+// On a grid of many bands the sweep runs on several threads, one band each in
+// turn: a band follows the band below it a band's height of diagonals behind,
+// the distance at which every cell still finds its lower neighbour corrected,
+// so each cell sees exactly the values of the plain sweep.
+struct SweepScalars;
 class SweepFields {
  public:
-  // Takes U, V and P of every cell from the state.
-  explicit SweepFields(const SimulationState& s);
+  // Takes U, V and P of every cell from the state. The sweeps run on
+  // `threads` threads, the caller's included (0: as many as pay on this grid,
+  // 1 on small grids).
+  explicit SweepFields(const SimulationState& s, int threads = 0);
+  ~SweepFields();
   // How many values the layout holds for each field, against the
   // (IDIM + 1)(JDIM + 1) of the plain arrays: a little more for wide grids,
   // several times more for grids only a few cells wide.
@@ -84,6 +95,13 @@ class SweepFields {
   struct Shape {
     int rows, slots, diagonals, bands;
   };
+  struct Team;  // the helper threads, when the sweeps have more than one
+  // Sweeps band `band`, whose lower neighbour's progress (the last diagonal
+  // it has done) is `below` when another thread sweeps it; publishes its own
+  // in `progress`. Whether any cell's divergence exceeded EPSI.
+  bool sweep_one_band(int band, const SimulationState& s, const SweepScalars& c, Lanes lanes,
+                      const std::atomic<int>* below, std::atomic<int>* progress);
+  int bands_to_sweep(const SimulationState& s) const;
   static Shape shape_for(const SimulationState& s);
   // The rows of band `band` that hold values of the fields on diagonal t, as
   // band rows: first..last (none when first > last).
@@ -101,6 +119,7 @@ class SweepFields {
   // the iteration, it stays with the program's heap instead of going back to
   // the system each time, which would cost a page fault per page.
   std::unique_ptr<Real[]> block_;
+  std::unique_ptr<Team> team_;
   Real* u_ = nullptr;
   Real* v_ = nullptr;
   Real* p_ = nullptr;

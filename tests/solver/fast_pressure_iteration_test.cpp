@@ -145,6 +145,32 @@ TEST(FastPressureIteration, SameBitsOnGridsOfSeveralBands) {
   }
 }
 
+// Several threads sweep the bands, each band a band's height of diagonals
+// behind the one below it: the same bits as one thread.
+TEST(FastPressureIteration, SameBitsOnSeveralThreads) {
+  unsigned seed = 900;
+  for (const auto& shape : kTallAndWide) {
+    for (const testing::Sides w : {testing::Sides{2, 2, 2, 2}, testing::Sides{4, 4, 3, 5}}) {
+      for (const Real cyl : {0.0F, 1.0F}) {
+        SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, cyl, kPoint, seed++);
+        plain.EPSI = 0.05F;
+        enter(plain);
+        const SimulationState start = plain;
+        pressure_iteration(plain);
+        for (const fast::Lanes lanes : testing::available_lanes()) {
+          for (const int threads : {2, 3, 5}) {
+            SimulationState fast = start;
+            fast::pressure_iteration(fast, lanes, threads);
+            ASSERT_TRUE(same_state(plain, fast))
+                << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL " << cyl
+                << ", " << threads << " threads, " << testing::describe(lanes);
+          }
+        }
+      }
+    }
+  }
+}
+
 // A call that finds the iteration converged makes no sweep, only the pass.
 TEST(FastPressureIteration, ConvergedOnEntryRunsOnlyTheBoundaryPass) {
   for (const Real omg : {kPoint, kLine}) {
