@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
 #include "platform/tone.hpp"
 
 namespace flowsim {
@@ -46,6 +48,41 @@ inline std::chrono::milliseconds until_blink_turns(SteadyClock::time_point now) 
   const auto into = now.time_since_epoch() % kHalfPeriod;
   return std::chrono::ceil<std::chrono::milliseconds>(kHalfPeriod - into);
 }
+
+// Keys a person types while the run computes. A cycle takes microseconds, so
+// a key pressed while a plot stands on the screen would almost always land in
+// a cycle that does not plot, whose key test drops every key but Esc: the
+// options key would work only by chance. So while the run goes on (the reads
+// that do not wait) Esc goes into the keyboard at once, and any other key is
+// held until the first read after the screen was redrawn (the read that
+// follows a plot), as if typed while that plot's cycle computed; of several,
+// the latest counts. A waiting read drops what is still held: keys typed
+// during the run are for the run. Keys typed at a wait go in directly.
+class RunTypeahead {
+ public:
+  // A key from the native input; `running` when it came at a read that does not wait.
+  void typed(Keyboard& keyboard, std::string key, bool running) {
+    if (!running || key == std::string(1, keys::kEsc)) {
+      keyboard.push(std::move(key));
+    } else {
+      held_ = std::move(key);
+    }
+  }
+  // At every read that does not wait, after the native input was taken.
+  void at_run_read(Keyboard& keyboard, const Screen& screen) {
+    if (screen.change_count() != seen_changes_ && !held_.empty()) {
+      keyboard.push(std::move(held_));
+      held_.clear();
+    }
+    seen_changes_ = screen.change_count();
+  }
+  // At a waiting read or a pause.
+  void at_wait() { held_.clear(); }
+
+ private:
+  std::string held_;
+  std::uint64_t seen_changes_ = 0;
+};
 
 // Decides when a front end presents the screen: only when the picture differs
 // from the one last shown (the screen's change count or the cursor's blink

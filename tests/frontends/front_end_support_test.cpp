@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scripted_machine.hpp"
+
 #include <csignal>
 
 namespace flowsim {
@@ -50,6 +52,42 @@ TEST(StopSignal, EndsTheProgramAtTheNextReadWithTheShellsStatus) {
   }
   EXPECT_NO_THROW(stop_signal::act_on_pending()) << "acted on once";
   stop_signal::uninstall();
+}
+
+}  // namespace
+}  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+// Keys typed during the run reach the read that follows a redraw, so the
+// options key pressed while a plot is shown reaches that plot's read.
+TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextRedrawButPassesEscAtOnce) {
+  Screen screen(testing::test_font());
+  Keyboard keyboard;
+  RunTypeahead gate;
+  gate.at_run_read(keyboard, screen);
+
+  gate.typed(keyboard, "x", true);
+  gate.typed(keyboard, "o", true);     // the latest key typed counts
+  gate.at_run_read(keyboard, screen);  // the key test of a cycle that did not plot
+  EXPECT_TRUE(keyboard.empty());
+  screen.print("plot");                // a plot redraws the screen
+  gate.at_run_read(keyboard, screen);  // the plot's options read
+  EXPECT_EQ(keyboard.take(), "o");
+  EXPECT_TRUE(keyboard.empty());
+
+  gate.typed(keyboard, "\x1b", true);
+  EXPECT_EQ(keyboard.take(), "\x1b");  // Esc stops the run at the next key test
+
+  gate.typed(keyboard, "e", true);
+  gate.at_wait();  // the run ended: keys typed during it are not for the menu
+  screen.print("menu");
+  gate.at_run_read(keyboard, screen);
+  EXPECT_TRUE(keyboard.empty());
+
+  gate.typed(keyboard, "e", false);  // typed at a wait: straight in
+  EXPECT_EQ(keyboard.take(), "e");
 }
 
 }  // namespace

@@ -197,6 +197,8 @@ struct TerminalFrontEnd::Impl {
   TerminalColors colors;
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
+  RunTypeahead typeahead;  // keys typed while the run computes
+  bool running = false;    // the native input is being taken at a read that does not wait
   bool geometry_changed = true;
   int cursor_shown = -1;  // the last curs_set, -1 before the first
   bool handlers_installed = false;
@@ -223,7 +225,8 @@ struct TerminalFrontEnd::Impl {
         pacer.invalidate();
         continue;
       }
-      machine.keyboard.push(key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)));
+      typeahead.typed(machine.keyboard,
+                      key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)), running);
     }
     last_pump = SteadyClock::now();
     stop_signal::act_on_pending();
@@ -300,6 +303,7 @@ struct TerminalFrontEnd::Impl {
   // in the buffer when `until_key`; sleeps in poll() meanwhile, which a key,
   // a resize or a stop signal ends early.
   void idle_until(Machine& machine, SteadyClock::time_point deadline, bool until_key) {
+    typeahead.at_wait();
     for (;;) {
       pump(machine);
       const auto now = SteadyClock::now();
@@ -372,8 +376,12 @@ TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 void TerminalFrontEnd::poll(Machine& machine) {
   const auto now = SteadyClock::now();
-  if (now - impl_->last_pump >= kPumpInterval)
+  if (now - impl_->last_pump >= kPumpInterval) {
+    impl_->running = true;
     impl_->pump(machine);
+    impl_->running = false;
+  }
+  impl_->typeahead.at_run_read(machine.keyboard, machine.screen);
   impl_->present_if_due(machine.screen, now);
 }
 

@@ -44,6 +44,8 @@ struct WindowFrontEnd::Impl {
   SDL_AudioDeviceID audio = 0;
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
+  RunTypeahead typeahead;  // keys typed while the run computes
+  bool running = false;    // the native input is being taken at a read that does not wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
 
@@ -103,12 +105,12 @@ struct WindowFrontEnd::Impl {
           }
           break;
         }
-        machine.keyboard.push(key_for_keydown(k.sym, k.mod));
+        typeahead.typed(machine.keyboard, key_for_keydown(k.sym, k.mod), running);
         break;
       }
       case SDL_TEXTINPUT:
         for (std::string& key : keys_for_text(event.text.text))
-          machine.keyboard.push(std::move(key));
+          typeahead.typed(machine.keyboard, std::move(key), running);
         break;
       default:
         break;
@@ -196,6 +198,7 @@ struct WindowFrontEnd::Impl {
   // Takes events and presents the screen until the deadline, or until a key
   // is in the buffer when `until_key`; sleeps in the event wait meanwhile.
   void idle_until(Machine& machine, SteadyClock::time_point deadline, bool until_key) {
+    typeahead.at_wait();
     for (;;) {
       pump(machine);
       const auto now = SteadyClock::now();
@@ -264,8 +267,12 @@ WindowFrontEnd::~WindowFrontEnd() = default;
 
 void WindowFrontEnd::poll(Machine& machine) {
   const auto now = SteadyClock::now();
-  if (now - impl_->last_pump >= kPumpInterval)
+  if (now - impl_->last_pump >= kPumpInterval) {
+    impl_->running = true;
     impl_->pump(machine);
+    impl_->running = false;
+  }
+  impl_->typeahead.at_run_read(machine.keyboard, machine.screen);
   impl_->present_if_due(machine.screen, now);
 }
 
