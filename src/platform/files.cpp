@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -212,11 +213,12 @@ bool parse_number(std::string_view text, Real& value) {
   blanks();
   if (i != text.size())
     return false;
-  errno = 0;
-  const double v = std::strtod(normal.c_str(), nullptr);
-  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<Real>::max())
+  // Straight from the decimal text to the nearest single-precision number:
+  // rounding through double first could round twice.
+  const float v = std::strtof(normal.c_str(), nullptr);
+  if (!std::isfinite(v))
     return false;
-  value = static_cast<Real>(v);
+  value = v;
   return true;
 }
 
@@ -227,6 +229,18 @@ SafeFileWriter::SafeFileWriter(std::string_view name) : target_(std::string(name
   if (fd < 0)
     fail(errno);
   temp_ = pattern;
+  // The temporary file is created private; the file it becomes gets the mode
+  // of the file it replaces, or that of a newly created file.
+  struct stat old {};
+  mode_t mode = 0;
+  if (::stat(target_.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int err = errno;

@@ -138,8 +138,14 @@ void Screen::print(std::string_view text) {
   for (char ch : text) {
     const auto code = static_cast<std::uint8_t>(ch);
     if (code == 29) {
-      if (col_ > 1)
+      // One column left; from column 1 to the last column of the row above,
+      // so that editing a typed line that wrapped goes back across the wrap.
+      if (col_ > 1) {
         --col_;
+      } else if (row_ > 1) {
+        --row_;
+        col_ = columns_;
+      }
       just_wrapped_ = false;
     } else if (code == 13) {
       new_line();

@@ -64,7 +64,8 @@ class Screen {
   int cursor_col() const { return col_; }
 
   // Writes code page 437 text at the cursor, leaving the cursor behind it.
-  // Character 29 moves the cursor one column left instead of being shown.
+  // Character 29 moves the cursor one column left instead of being shown (from
+  // column 1 to the last column of the row above).
   // Writing past the last column wraps to the next row; writing past the last
   // row scrolls the screen up one row.
   void print(std::string_view text);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "core/errors.hpp"
 #include "support/test_support.hpp"
@@ -106,6 +110,59 @@ TEST_F(WorkingFolder, MissingFilesAndFoldersGiveTheirMessages) {
   std::filesystem::create_directory("SUB.DAT");
   EXPECT_EQ(error_of([] { ItemReader r("SUB.DAT"); }), ErrorCode::kPathFileAccessError);
   EXPECT_EQ(error_of([] { SafeFileWriter w("../X.DAT"); }), ErrorCode::kBadFileName);
+}
+
+}  // namespace
+}  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+class SavedFileMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+  static std::filesystem::perms mode_of(const char* name) {
+    return std::filesystem::status(name).permissions() & std::filesystem::perms::all;
+  }
+  testing::ScratchDir dir_;
+  std::filesystem::path old_;
+};
+
+TEST_F(SavedFileMode, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+  using std::filesystem::perms;
+  const mode_t mask = ::umask(022);
+  {
+    SafeFileWriter w("NEW.DAT");
+    w.write_line("x");
+    w.commit();
+  }
+  EXPECT_EQ(mode_of("NEW.DAT"),
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  std::filesystem::permissions(
+      "NEW.DAT", perms::owner_read | perms::owner_write | perms::group_read | perms::group_write);
+  {
+    SafeFileWriter w("NEW.DAT");
+    w.write_line("y");
+    w.commit();
+  }
+  EXPECT_EQ(mode_of("NEW.DAT"),
+            perms::owner_read | perms::owner_write | perms::group_read | perms::group_write);
+  ::umask(mask);
+}
+
+TEST(ParseNumber, RoundsTheDecimalTextOnceToSinglePrecision) {
+  Real v = 0;
+  // Just above the halfway point between 1 and the next single: rounding
+  // through double first would give 1.
+  ASSERT_TRUE(parse_number("1.00000005960464477539062500001", v));
+  EXPECT_EQ(v, std::nextafter(1.0f, 2.0f));
+  // Rounds to the largest single rather than overflowing.
+  ASSERT_TRUE(parse_number("3.4028235E38", v));
+  EXPECT_EQ(v, std::numeric_limits<float>::max());
 }
 
 }  // namespace

@@ -76,3 +76,23 @@ TEST(WaitingReads, AWaitingReadThatMeetsAKeyForALaterCycleEndsTheProgram) {
 
 }  // namespace
 }  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+// A name typed past the end of the row wraps; Backspace goes back across the
+// wrap, so what stands on the screen is what was read.
+TEST(LineInput, BackspaceGoesBackAcrossAWrappedLine) {
+  ScriptedMachine m("ABCDEFGHIJKLMNOPQ<Bksp><Bksp><Bksp><Enter>");
+  m->screen.set_text_mode(40);
+  m->screen.locate(15, 14);
+  m->screen.print("FILE NAME: ");
+  EXPECT_EQ(m->line_input(), "ABCDEFGHIJKLMN");
+  EXPECT_EQ(m->screen.row_text(15).substr(13, 27), "FILE NAME: ABCDEFGHIJKLMN  ");
+  EXPECT_EQ(m->screen.row_text(16).substr(0, 3), "   ");
+  EXPECT_EQ(m->screen.cursor_row(), 16);
+  EXPECT_EQ(m->screen.cursor_col(), 1);
+}
+
+}  // namespace
+}  // namespace flowsim
