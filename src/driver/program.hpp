@@ -42,6 +42,9 @@ void prepare_run(Program& p);
 // The loop entry point: vector scales, then the cycle loop until the end time,
 // Esc or an options request; then the bell and the saved display factors.
 void run_cycles(Program& p);
+// The loop entry point as the command Continue reaches it: the time-level
+// copy that the ending pass skipped, then the cycle loop.
+void continue_run(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
 // The command menu; returns the user's choice after End, Alter or Continue.

@@ -158,18 +158,30 @@ void run_cycles(Program& p) {
   p.flags.VELMXSAVE = p.sim.VELMX;
 }
 
+void continue_run(Program& p) {
+  // The pass that ended the loop made no time-level copy. Making it now lets
+  // the resumed run go on exactly as if it had never stopped; after an Esc the
+  // copy was already made and this one changes nothing.
+  fast::time_level_copy(p.sim);
+  run_cycles(p);
+}
+
 int run_program(Program& p) {
   title_screen(p);
-  MenuChoice choice = MenuChoice::kAlter;
+  prepare_run(p);
+  run_cycles(p);
   for (;;) {
-    if (choice == MenuChoice::kAlter)
-      prepare_run(p);
-    run_cycles(p);
-    choice = command_menu(p);
-    if (choice == MenuChoice::kEnd)
-      return 0;
-    if (choice == MenuChoice::kAlter)
-      p.flags.ALTERED = 1;
+    switch (command_menu(p)) {
+      case MenuChoice::kEnd:
+        return 0;
+      case MenuChoice::kAlter:
+        prepare_run(p);
+        run_cycles(p);
+        break;
+      case MenuChoice::kContinue:
+        continue_run(p);
+        break;
+    }
   }
 }
 

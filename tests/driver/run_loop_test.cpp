@@ -160,3 +160,44 @@ TEST_F(Preparation, AfterAlterTheRunStartsFromAZeroFieldAndSaysSo) {
 
 }  // namespace
 }  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+// A run stopped and continued goes on exactly as one that never stopped.
+TEST(ContinueRun, MatchesTheUninterruptedRunToTheLastBit) {
+  const auto cavity = [](DriverFixture& f, float twfin) {
+    SimulationState& s = f.sim();
+    s.IBAR = 4;
+    s.JBAR = 3;
+    s.WL = s.WR = s.WT = s.WB = 2;
+    s.UTB = 1;
+    s.DELT = 0.0625f;
+    s.PLTDT = 0.25f;
+    s.TWFIN = twfin;
+    f.prepare();
+  };
+  const struct {
+    const char* script;  // how the first part of the run stops
+    float first_end;
+  } stops[] = {{"", 0.5f}, {"<Cycle 8>O", 1.0f}, {"<Cycle 5><Esc>", 1.0f}};
+  DriverFixture whole;
+  cavity(whole, 1.0f);
+  run_cycles(whole.program());
+  for (const auto& stop : stops) {
+    DriverFixture parts(stop.script);
+    cavity(parts, stop.first_end);
+    run_cycles(parts.program());
+    ASSERT_LT(parts.sim().TIME, 1.0f) << stop.script;
+    parts.sim().TWFIN = 1.0f;
+    continue_run(parts.program());
+    EXPECT_EQ(parts.sim().TIME, whole.sim().TIME) << stop.script;
+    EXPECT_EQ(parts.sim().CYCLE, whole.sim().CYCLE) << stop.script;
+    EXPECT_EQ(parts.sim().U, whole.sim().U) << stop.script;
+    EXPECT_EQ(parts.sim().V, whole.sim().V) << stop.script;
+    EXPECT_EQ(parts.sim().P, whole.sim().P) << stop.script;
+  }
+}
+
+}  // namespace
+}  // namespace flowsim
