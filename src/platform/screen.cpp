@@ -16,68 +16,64 @@ int clamp_color(int color) {
 }
 
 // Clips the segment to the rectangle [0, w-1] x [0, h-1] in real coordinates
-// (Cohen-Sutherland). False when nothing of it is on the screen or a
-// coordinate is NaN. Infinite coordinates are first pulled in to a finite
-// distance far off the screen along the segment's own direction.
+// (Liang-Barsky: the crossing parameters are ratios, formed by dividing
+// before anything is multiplied, so ends far off the screen keep the
+// segment's direction exactly). False when nothing of it is on the screen or
+// a coordinate is NaN. An infinite coordinate has no direction to keep; it
+// is taken as a finite one far beyond the screen on its side.
 bool clip(double& x1, double& y1, double& x2, double& y2, double w, double h) {
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2))
     return false;
-  constexpr double kFar = 1e9;
-  auto tame = [](double& v) {
-    if (v > kFar)
-      v = kFar;
-    if (v < -kFar)
-      v = -kFar;
-  };
-  tame(x1);
-  tame(y1);
-  tame(x2);
-  tame(y2);
+  constexpr double kFar = 1e300;
+  for (double* v : {&x1, &y1, &x2, &y2})
+    *v = std::clamp(*v, -kFar, kFar);
+  const double dx = x2 - x1, dy = y2 - y1;
   const double xmax = w - 1, ymax = h - 1;
-  auto code = [&](double x, double y) {
-    int c = 0;
-    if (x < 0)
-      c |= 1;
-    if (x > xmax)
-      c |= 2;
-    if (y < 0)
-      c |= 4;
-    if (y > ymax)
-      c |= 8;
-    return c;
+  // Liang-Barsky: t0 and t1 bound the visible part; each remembers the side
+  // that set it (0 none, 1 x = 0, 2 x = xmax, 3 y = 0, 4 y = ymax).
+  double t0 = 0, t1 = 1;
+  int side0 = 0, side1 = 0;
+  auto side = [&](double p, double q, int which) {
+    if (p == 0)
+      return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1)
+        return false;
+      if (r > t0) {
+        t0 = r;
+        side0 = which;
+      }
+    } else {
+      if (r < t0)
+        return false;
+      if (r < t1) {
+        t1 = r;
+        side1 = which;
+      }
+    }
+    return true;
   };
-  int c1 = code(x1, y1), c2 = code(x2, y2);
-  for (int guard = 0; guard < 8; ++guard) {
-    if ((c1 | c2) == 0)
-      return true;
-    if ((c1 & c2) != 0)
-      return false;
-    const int out = c1 != 0 ? c1 : c2;
-    double x = 0, y = 0;
-    if (out & 8) {
-      x = x1 + (x2 - x1) * (ymax - y1) / (y2 - y1);
-      y = ymax;
-    } else if (out & 4) {
-      x = x1 + (x2 - x1) * (0 - y1) / (y2 - y1);
-      y = 0;
-    } else if (out & 2) {
-      y = y1 + (y2 - y1) * (xmax - x1) / (x2 - x1);
-      x = xmax;
-    } else {
-      y = y1 + (y2 - y1) * (0 - x1) / (x2 - x1);
-      x = 0;
+  if (!side(-dx, x1, 1) || !side(dx, xmax - x1, 2) || !side(-dy, y1, 3) || !side(dy, ymax - y1, 4))
+    return false;
+  // A clipped end lies exactly on the side it crosses; its other coordinate
+  // is reckoned from the end nearer the screen, which keeps it exact for a
+  // vector that starts on the screen however far it reaches.
+  const bool first_nearer =
+      std::max(std::fabs(x1), std::fabs(y1)) <= std::max(std::fabs(x2), std::fabs(y2));
+  const double ax = first_nearer ? x1 : x2, ay = first_nearer ? y1 : y2;
+  auto place = [&](int which, double& x, double& y) {
+    if (which == 1 || which == 2) {
+      x = which == 1 ? 0 : xmax;
+      y = ay + (x - ax) * (dy / dx);
+    } else if (which == 3 || which == 4) {
+      y = which == 3 ? 0 : ymax;
+      x = ax + (y - ay) * (dx / dy);
     }
-    if (out == c1) {
-      x1 = x;
-      y1 = y;
-      c1 = code(x1, y1);
-    } else {
-      x2 = x;
-      y2 = y;
-      c2 = code(x2, y2);
-    }
-  }
-  return (c1 | c2) == 0;
+  };
+  place(side0, x1, y1);
+  place(side1, x2, y2);
+  return true;
 }
 
 long to_pixel(double v, long max) {

@@ -116,3 +116,24 @@ TEST_F(ScreenTest, FractionalCoordinatesRoundToTheNearestPixel) {
 
 }  // namespace
 }  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+TEST(ScreenClipping, AFarEndKeepsTheLinesDirection) {
+  Screen screen(testing::test_font());
+  screen.set_graphics_mode();
+  // From (100, 100) towards (1e12, 1e11): the line leaves the screen at its
+  // right edge near y = 100 + 539 / 10, not on the diagonal.
+  screen.line_by(100, 100, 1e12, 1e11, 5);
+  EXPECT_EQ(screen.pixel(639, 154), 5);
+  EXPECT_EQ(screen.pixel(300, 120), 5);
+  EXPECT_EQ(screen.pixel(300, 300), 0);
+  // Both ends far away on either side: the part across the screen is drawn.
+  screen.line(-1e200, 200, 1e200, 200, 6);
+  EXPECT_EQ(screen.pixel(0, 200), 6);
+  EXPECT_EQ(screen.pixel(639, 200), 6);
+}
+
+}  // namespace
+}  // namespace flowsim
