@@ -14,6 +14,7 @@
 
 #include "core/errors.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/machine.hpp"
 #include "platform/screen.hpp"
 #include "platform/tone.hpp"
 
@@ -83,6 +84,44 @@ class RunTypeahead {
   std::string held_;
   std::uint64_t seen_changes_ = 0;
 };
+
+// The reads of the two interactive front ends, alike in both. `Impl` holds
+// last_pump, running, typeahead, and pump(Machine&), present_if_due(const
+// Screen&, time_point) and idle_until(Machine&, time_point, bool until_key).
+namespace interactive {
+
+// Native input is taken this often at most while the run goes on, so that
+// asking for it does not slow the solver; a wait asks again this often.
+inline constexpr std::chrono::milliseconds kPumpInterval{5};
+inline constexpr std::chrono::milliseconds kWaitSlice{40};
+
+// A read that does not wait: native input at most every pump interval, keys
+// typed during the run handed over after a redraw, the screen presented when due.
+template <class Impl>
+void poll(Impl& impl, Machine& machine) {
+  const auto now = SteadyClock::now();
+  if (now - impl.last_pump >= kPumpInterval) {
+    impl.running = true;
+    impl.pump(machine);
+    impl.running = false;
+  }
+  impl.typeahead.at_run_read(machine.keyboard, machine.screen);
+  impl.present_if_due(machine.screen, now);
+}
+
+// The program waits for a key: sleep in the native event wait until one
+// comes or a wait slice has passed.
+template <class Impl>
+void wait(Impl& impl, Machine& machine) {
+  impl.idle_until(machine, SteadyClock::now() + kWaitSlice, true);
+}
+
+template <class Impl>
+void pause(Impl& impl, Machine& machine, std::chrono::milliseconds length) {
+  impl.idle_until(machine, SteadyClock::now() + length, false);
+}
+
+}  // namespace interactive
 
 // Decides when a front end presents the screen: only when the picture differs
 // from the one last shown (the screen's change count or the cursor's blink

@@ -30,8 +30,6 @@ constexpr int kNeedColumns = TerminalFrame::kColumns;
 // A terminal may sit at the end of a slow line: at most about 30 frames a
 // second, and curses sends only what changed.
 constexpr milliseconds kPresentInterval{33};
-constexpr milliseconds kPumpInterval{5};
-constexpr milliseconds kWaitSlice{40};
 // How long curses waits after an Esc for the rest of a key's escape
 // sequence: short enough that Esc acts at once.
 constexpr int kEscDelayMs = 25;
@@ -375,22 +373,15 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(std::make_unique<Impl>()) {
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 void TerminalFrontEnd::poll(Machine& machine) {
-  const auto now = SteadyClock::now();
-  if (now - impl_->last_pump >= kPumpInterval) {
-    impl_->running = true;
-    impl_->pump(machine);
-    impl_->running = false;
-  }
-  impl_->typeahead.at_run_read(machine.keyboard, machine.screen);
-  impl_->present_if_due(machine.screen, now);
+  interactive::poll(*impl_, machine);
 }
 
 void TerminalFrontEnd::wait(Machine& machine) {
-  impl_->idle_until(machine, SteadyClock::now() + kWaitSlice, true);
+  interactive::wait(*impl_, machine);
 }
 
 void TerminalFrontEnd::pause(Machine& machine, std::chrono::milliseconds length) {
-  impl_->idle_until(machine, SteadyClock::now() + length, false);
+  interactive::pause(*impl_, machine, length);
 }
 
 void TerminalFrontEnd::play(Machine& machine, const std::vector<ToneNote>& notes) {

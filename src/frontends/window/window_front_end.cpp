@@ -20,11 +20,6 @@ constexpr int kMonitorH = kScreenW * 3 / 4;  // 480: the 4:3 picture's height at
 constexpr int kDefaultScale = 2;
 // At most about 60 presents a second.
 constexpr milliseconds kPresentInterval{16};
-// The cycle loop polls after every cycle; the window's events are taken at
-// most this often, so that a fast solver does not spend its time asking.
-constexpr milliseconds kPumpInterval{5};
-// A waiting read returns after this long without a key.
-constexpr milliseconds kWaitSlice{40};
 constexpr int kAudioRate = 44100;
 constexpr std::int16_t kAudioAmplitude = 4000;  // square waves are loud; about an eighth of full
 
@@ -266,22 +261,15 @@ WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_u
 WindowFrontEnd::~WindowFrontEnd() = default;
 
 void WindowFrontEnd::poll(Machine& machine) {
-  const auto now = SteadyClock::now();
-  if (now - impl_->last_pump >= kPumpInterval) {
-    impl_->running = true;
-    impl_->pump(machine);
-    impl_->running = false;
-  }
-  impl_->typeahead.at_run_read(machine.keyboard, machine.screen);
-  impl_->present_if_due(machine.screen, now);
+  interactive::poll(*impl_, machine);
 }
 
 void WindowFrontEnd::wait(Machine& machine) {
-  impl_->idle_until(machine, SteadyClock::now() + kWaitSlice, true);
+  interactive::wait(*impl_, machine);
 }
 
 void WindowFrontEnd::pause(Machine& machine, std::chrono::milliseconds length) {
-  impl_->idle_until(machine, SteadyClock::now() + length, false);
+  interactive::pause(*impl_, machine, length);
 }
 
 void WindowFrontEnd::play(Machine& machine, const std::vector<ToneNote>& notes) {
