@@ -53,15 +53,16 @@ inline std::chrono::milliseconds until_blink_turns(SteadyClock::time_point now) 
 // Keys a person types while the run computes. A cycle takes microseconds, so
 // a key pressed while a plot stands on the screen would almost always land in
 // a cycle that does not plot, whose key test drops every key but Esc: the
-// options key would work only by chance. So while the run goes on (the reads
-// that do not wait) Esc goes into the keyboard at once, and any other key is
-// held until the first read after the screen was redrawn (the read that
-// follows a plot), as if typed while that plot's cycle computed; of several,
-// the latest counts. A waiting read drops what is still held: keys typed
-// during the run are for the run. Keys typed at a wait go in directly.
+// options key would work only by chance. So while the run goes on (from a
+// read that does not wait to the next waiting read, pauses of the run
+// included) Esc goes into the keyboard at once, and any other key is held
+// until the first read after the screen was redrawn (the read that follows a
+// plot), as if typed while that plot's cycle computed; of several, the latest
+// counts. A key still held when the program next waits goes to that read, as
+// a key typed in the run's last cycle would. Keys typed at a wait go in directly.
 class RunTypeahead {
  public:
-  // A key from the native input; `running` when it came at a read that does not wait.
+  // A key from the native input; `running` while the run goes on.
   void typed(Keyboard& keyboard, std::string key, bool running) {
     if (!running || key == std::string(1, keys::kEsc)) {
       keyboard.push(std::move(key));
@@ -77,8 +78,12 @@ class RunTypeahead {
     }
     seen_changes_ = screen.change_count();
   }
-  // At a waiting read or a pause.
-  void at_wait() { held_.clear(); }
+  // At a waiting read: the run is over for now.
+  void at_wait(Keyboard& keyboard) {
+    if (!held_.empty())
+      keyboard.push(std::move(held_));
+    held_.clear();
+  }
 
  private:
   std::string held_;
@@ -87,7 +92,8 @@ class RunTypeahead {
 
 // The reads of the two interactive front ends, alike in both. `Impl` holds
 // last_pump, running, typeahead, and pump(Machine&), present_if_due(const
-// Screen&, time_point) and idle_until(Machine&, time_point, bool until_key).
+// Screen&, time_point) and idle_until(Machine&, time_point, bool until_key),
+// whose pump passes `running` to the typeahead.
 namespace interactive {
 
 // Native input is taken this often at most while the run goes on, so that
@@ -100,11 +106,9 @@ inline constexpr std::chrono::milliseconds kWaitSlice{40};
 template <class Impl>
 void poll(Impl& impl, Machine& machine) {
   const auto now = SteadyClock::now();
-  if (now - impl.last_pump >= kPumpInterval) {
-    impl.running = true;
+  impl.running = true;
+  if (now - impl.last_pump >= kPumpInterval)
     impl.pump(machine);
-    impl.running = false;
-  }
   impl.typeahead.at_run_read(machine.keyboard, machine.screen);
   impl.present_if_due(machine.screen, now);
 }
@@ -113,6 +117,8 @@ void poll(Impl& impl, Machine& machine) {
 // comes or a wait slice has passed.
 template <class Impl>
 void wait(Impl& impl, Machine& machine) {
+  impl.running = false;
+  impl.typeahead.at_wait(machine.keyboard);
   impl.idle_until(machine, SteadyClock::now() + kWaitSlice, true);
 }
 

@@ -80,8 +80,11 @@ TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextRedrawButPassesEscAtOnc
   gate.typed(keyboard, "\x1b", true);
   EXPECT_EQ(keyboard.take(), "\x1b");  // Esc stops the run at the next key test
 
+  gate.typed(keyboard, "x", true);
   gate.typed(keyboard, "e", true);
-  gate.at_wait();  // the run ended: keys typed during it are not for the menu
+  gate.at_wait(keyboard);  // the run ended: its last key goes to the waiting read
+  EXPECT_EQ(keyboard.take(), "e");
+  EXPECT_TRUE(keyboard.empty());
   screen.print("menu");
   gate.at_run_read(keyboard, screen);
   EXPECT_TRUE(keyboard.empty());

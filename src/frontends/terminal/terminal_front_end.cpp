@@ -196,7 +196,7 @@ struct TerminalFrontEnd::Impl {
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
   RunTypeahead typeahead;  // keys typed while the run computes
-  bool running = false;    // the native input is being taken at a read that does not wait
+  bool running = false;    // the run goes on: from a read that does not wait to the next wait
   bool geometry_changed = true;
   int cursor_shown = -1;  // the last curs_set, -1 before the first
   bool handlers_installed = false;
@@ -301,7 +301,6 @@ struct TerminalFrontEnd::Impl {
   // in the buffer when `until_key`; sleeps in poll() meanwhile, which a key,
   // a resize or a stop signal ends early.
   void idle_until(Machine& machine, SteadyClock::time_point deadline, bool until_key) {
-    typeahead.at_wait();
     for (;;) {
       pump(machine);
       const auto now = SteadyClock::now();

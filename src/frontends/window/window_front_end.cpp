@@ -40,7 +40,7 @@ struct WindowFrontEnd::Impl {
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
   RunTypeahead typeahead;  // keys typed while the run computes
-  bool running = false;    // the native input is being taken at a read that does not wait
+  bool running = false;    // the run goes on: from a read that does not wait to the next wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
 
@@ -193,7 +193,6 @@ struct WindowFrontEnd::Impl {
   // Takes events and presents the screen until the deadline, or until a key
   // is in the buffer when `until_key`; sleeps in the event wait meanwhile.
   void idle_until(Machine& machine, SteadyClock::time_point deadline, bool until_key) {
-    typeahead.at_wait();
     for (;;) {
       pump(machine);
       const auto now = SteadyClock::now();
