@@ -9,8 +9,11 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libpng-dev zlib1g-dev libsdl2-dev libncurses-dev console-setup-linux tmux
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# As root apt-get runs as it is; otherwise through sudo. The frontend setting
+# goes through env, so it reaches apt-get whatever sudo keeps of the caller's
+# environment.
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-APT := DEBIAN_FRONTEND=noninteractive $(SUDO) -E apt-get
+APT := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get
 
 .PHONY: all deps build run test bench install format clean
 

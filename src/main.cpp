@@ -148,8 +148,8 @@ std::string read_script(const std::string& path) {
 }
 
 // A display that a window could be opened on: an X or Wayland session, or a
-// video driver that the user named for SDL.
-bool display_available() {
+// video driver that the user named for SDL. Unused in a build without the window.
+[[maybe_unused]] bool display_available() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0')
