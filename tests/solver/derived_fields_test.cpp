@@ -1,0 +1,96 @@
+#include "solver/derived_fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "solver_cases.hpp"
+
+namespace flowsim {
+namespace {
+
+using Velocity = std::function<double(double, double)>;
+
+// Every face of the arrays, frame faces included, set from a velocity field
+// given at the face positions.
+void fill(SimulationState& s, const Velocity& u, const Velocity& v, const Velocity& p) {
+  for (int J = 0; J <= s.U.jdim(); ++J) {
+    for (int I = 0; I <= s.U.idim(); ++I) {
+      s.U(I, J) = static_cast<Real>(u((I - 1) * s.DELX, (J - 1.5) * s.DELY));
+      s.V(I, J) = static_cast<Real>(v((I - 1.5) * s.DELX, (J - 1) * s.DELY));
+      s.P(I, J) = static_cast<Real>(p((I - 1.5) * s.DELX, (J - 1.5) * s.DELY));
+    }
+  }
+}
+
+struct VorticityCase {
+  const char* name;
+  Velocity u, v;
+  double vorticity;
+};
+
+TEST(DerivedFields, VorticityOfExactFlowsInEveryCell) {
+  const Velocity zero = [](double, double) { return 0.0; };
+  const VorticityCase cases[] = {
+      {"linear shear u = 3y", [](double, double y) { return 3 * y; }, zero, -3},
+      {"shear v = -2x", zero, [](double x, double) { return -2 * x; }, -2},
+      {"solid-body rotation about (1,1)", [](double, double y) { return -0.5 * (y - 1); },
+       [](double x, double) { return 0.5 * (x - 1); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulationState s = testing::make_state(5, 4, 0.5F, 0.25F);
+    fill(s, c.u, c.v, zero);
+    const CellField w = derive_field(s, Quantity::kVorticity);
+    ASSERT_EQ(w.columns, 5);
+    ASSERT_EQ(w.rows, 4);
+    for (Real value : w.values)
+      EXPECT_NEAR(value, c.vorticity, 1e-5);
+  }
+}
+
+TEST(DerivedFields, CentreVelocityIsTheMeanOfOppositeFaces) {
+  SimulationState s = testing::make_state(3, 2, 1, 2);
+  fill(
+      s, [](double x, double y) { return x + 10 * y; }, [](double x, double y) { return x * y; },
+      [](double, double) { return 0.0; });
+  // Cell (3,2) has its centre at (1.5, 1); u is linear, so the mean is exact.
+  EXPECT_FLOAT_EQ(cell_u(s, 3, 2), 1.5F + 10.0F);
+  EXPECT_FLOAT_EQ(cell_v(s, 3, 2), 0.5F * (1.5F * 0.0F + 1.5F * 2.0F));
+  EXPECT_FLOAT_EQ(cell_speed(s, 3, 2), std::hypot(11.5F, 1.5F));
+  EXPECT_FLOAT_EQ(cell_centre_x(s, 3), 1.5F);
+  EXPECT_FLOAT_EQ(cell_centre_y(s, 2), 1.0F);
+}
+
+TEST(DerivedFields, PointSamplesAreExactOnLinearFieldsAndHeldAtTheEdges) {
+  SimulationState s = testing::make_state(6, 5, 0.5F, 0.4F);
+  fill(
+      s, [](double x, double y) { return 2 * x - y; }, [](double x, double y) { return x + 3 * y; },
+      [](double x, double y) { return 4 * x + y; });
+  struct Point {
+    double x, y;
+  };
+  for (const Point q : {Point{0.3, 0.7}, Point{1.1, 0.05}, Point{2.9, 1.95}, Point{1.5, 1.0}}) {
+    SCOPED_TRACE(::testing::Message() << q.x << "," << q.y);
+    EXPECT_NEAR(sample_u(s, q.x, q.y), 2 * q.x - q.y, 1e-5);
+    EXPECT_NEAR(sample_v(s, q.x, q.y), q.x + 3 * q.y, 1e-5);
+  }
+  // P is known at the interior centres only: 0.25..2.75 by 0.2..1.8.
+  EXPECT_NEAR(sample_p(s, 1.25, 1.0), 4 * 1.25 + 1.0, 1e-5);
+  EXPECT_NEAR(sample_p(s, 0.0, 0.0), 4 * 0.25 + 0.2, 1e-5);
+  EXPECT_NEAR(sample_p(s, 9.0, 9.0), 4 * 2.75 + 1.8, 1e-5);
+}
+
+TEST(DerivedFields, OneCellGrid) {
+  SimulationState s = testing::make_state(1, 1);
+  s.U(1, 2) = 1;
+  s.U(2, 2) = 3;
+  EXPECT_FLOAT_EQ(cell_u(s, 2, 2), 2);
+  const CellField speed = derive_field(s, Quantity::kSpeed);
+  ASSERT_EQ(speed.values.size(), 1u);
+  EXPECT_FLOAT_EQ(speed(0, 0), 2);
+  EXPECT_TRUE(std::isfinite(sample_u(s, 0.5F, 0.5F)));
+}
+
+}  // namespace
+}  // namespace flowsim
