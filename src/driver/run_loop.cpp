@@ -85,7 +85,11 @@ void title_screen(Program& p) {
 void prepare_run(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
-  problem_setup_visit(m, p.setup, s);
+  SetupCheckOptions check;
+  check.start_field = p.flags.ALTERED != 1;
+  // Whether the multigrid pressure method is on; not known to the driver yet.
+  check.multigrid = false;
+  problem_setup_visit(m, p.setup, s, check);
   m.screen.clear();
   m.screen.set_color(14, 0, 0);
 

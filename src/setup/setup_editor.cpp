@@ -46,6 +46,7 @@ class SetupVisit {
   void page_editor();
   void save_dialogue();
   void show_unusable(const std::vector<UnusableValue>& bad);
+  bool setup_check(const SetupCheckOptions& options);
 
  private:
   bool show_page();
@@ -304,15 +305,32 @@ void SetupVisit::show_unusable(const std::vector<UnusableValue>& bad) {
   machine_.next_key();
 }
 
+// The setup check of the values as they stand, before they are saved: false
+// when the user goes back to page 1. A setup that the blocking check refuses is
+// left to it; a setup without warnings shows nothing.
+bool SetupVisit::setup_check(const SetupCheckOptions& options) {
+  InputParameters trial;
+  apply_value_lines(t_, trial);
+  if (!unusable_values(t_, trial).empty())
+    return true;
+  const SetupCheck check = check_setup(trial, options);
+  if (check.warnings.empty())
+    return true;
+  return setup_check_page(machine_, check);
+}
+
 }  // namespace
 
-void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs) {
+void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs,
+                         const SetupCheckOptions& check) {
   machine.screen.set_text_mode(40);
   machine.screen.set_color(14, 0, 0);
   SetupVisit visit(machine, tables);
   visit.load_screen();
   for (;;) {
     visit.page_editor();
+    if (!visit.setup_check(check))
+      continue;
     visit.save_dialogue();
     apply_value_lines(tables, inputs);
     const std::vector<UnusableValue> bad = unusable_values(tables, inputs);

@@ -3,11 +3,15 @@
 #pragma once
 
 #include "platform/machine.hpp"
+#include "setup/setup_check.hpp"
 #include "setup/setup_tables.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
 
-void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs);
+// `check` says what the setup check before the save dialogue needs to know
+// about the run that follows.
+void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs,
+                         const SetupCheckOptions& check = {});
 
 }  // namespace flowsim

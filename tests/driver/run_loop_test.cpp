@@ -126,7 +126,11 @@ class Preparation : public ::testing::Test {
     testing::write_file("FLOW.DAT", testing::flow_dat_with({{"UI", ".5"}, {"VI", "-.25"}}));
   }
   void TearDown() override { std::filesystem::current_path(old_); }
-  DriverFixture f{"<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>II"};
+  // From this start field the first cycle reaches the iteration limit, so the
+  // setup check shows its page and C runs the setup anyway. After Alter the run
+  // starts from rest, no page comes, and the C typed at the save prompt is
+  // taken back by Backspace: both save nothing.
+  DriverFixture f{"<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>C<Bksp><Enter>II"};
   std::filesystem::path old_;
 };
 

@@ -121,5 +121,40 @@ TEST(SetupSession, BrokenAndMissingFilesAreRefusedAndTheProgramGoesOn) {
     EXPECT_EQ(read_file(dir / ("BAD" + std::to_string(k) + ".DAT")), broken[k]);
 }
 
+// DELT .01 at the default PLTDT of .25: the sums never meet, so the check's
+// page comes before the save dialogue.
+const std::string kDeltHundredth = "<Space><Enter><PgDn><PgDn>C.01<Enter>" + repeat("<PgDn>", 5);
+
+TEST(SetupCheckSession, AWarningShowsThePageAndCRunsAnyway) {
+  ScratchDir dir;
+  const auto result =
+      run_headless(dir.path(), kDeltHundredth + "<Snap check>C<Snap save><Enter>II<Snap menu>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  const auto check = dir / "snaps" / "check.txt";
+  EXPECT_EQ(snapshot_row(check, 3), padded("              SETUP CHECK", 40));
+  EXPECT_EQ(snapshot_row(check, 6), padded("  Reynolds number      Re = 100", 40));
+  EXPECT_EQ(snapshot_row(check, 10), padded("  Time step          DELT = .01", 40));
+  EXPECT_EQ(snapshot_row(check, 12), padded("  No plot follows the first one: TIME", 40));
+  EXPECT_EQ(snapshot_row(check, 13), padded("  never equals PLT = .25 exactly.", 40));
+  EXPECT_EQ(snapshot_row(check, 14), padded("  DELT = .0078125 would plot.", 40));
+  EXPECT_EQ(snapshot_row(check, 23), padded("  C runs the setup anyway; any other", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
+  EXPECT_NE(read_file(dir / "snaps" / "menu.txt").find("(E)nd"), std::string::npos);
+}
+
+TEST(SetupCheckSession, AnotherKeyGoesBackToPageOneWithTheValuesKept) {
+  ScratchDir dir;
+  // Back to page 1, the DELT still .01 on page 3; typed back to .0078125 the
+  // setup raises nothing and the save dialogue follows.
+  const auto result = run_headless(
+      dir.path(), kDeltHundredth + "x<Snap page1><PgDn><PgDn><Snap page3>C.0078125<Enter>" +
+                      repeat("<PgDn>", 5) + "<Snap save>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "page1.txt", 3), padded("             GRID OF CELLS", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "page3.txt", 6),
+            padded(" -\u2192 DELT (time step) = .01", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
+}
+
 }  // namespace
 }  // namespace flowsim
