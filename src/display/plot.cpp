@@ -164,6 +164,11 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
       const std::string key = machine.wait_key();
       if (key == "C" || key == "c")
         break;
+      // Esc gets out too: one C per remaining plot is no way out of a long run.
+      if (key == "\x1b") {
+        d.stop_requested = true;
+        break;
+      }
     }
   }
 

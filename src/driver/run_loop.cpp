@@ -123,6 +123,9 @@ void prepare_run(Program& p) {
 bool run_one_cycle(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
+  // Esc at a held plot stops the loop here, as an Esc typed then would.
+  if (p.display.stop_requested)
+    return false;
   // Any key but Esc read here is dropped: an O typed in a cycle that does not
   // plot is lost, as the options key counts only when a plot reads it.
   if (m.inkey() == "\x1b")
@@ -156,6 +159,7 @@ void run_cycles(Program& p) {
   compute_vector_scales(p.sim, p.display.geometry);
   while (run_one_cycle(p)) {
   }
+  p.display.stop_requested = false;
   p.sim.OPTREQ = 0;
   p.machine.beep();
   p.flags.CFSAVE = p.sim.CF;

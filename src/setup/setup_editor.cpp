@@ -6,8 +6,11 @@
 // the right arrow sits in columns 2 and 3 of the selected line. A change
 // empties the value at once and takes only the characters of the line's
 // allowed text; it ends with Enter on a non-empty value (marker to the next
-// line), when the cursor reaches column 40 (marker stays), or with Esc (marker
-// stays), so that no line can hold the user in a change.
+// line), when the cursor reaches column 40 (marker stays), or with Esc, which
+// gives the line back the value it had before C (marker stays), so that no
+// line can hold the user in a change and none is left empty by mistake. Enter
+// on an empty value says on row 21 that a value is wanted. End (or F10) jumps
+// to the exit page.
 #include "setup/setup_editor.hpp"
 
 #include <algorithm>
@@ -29,6 +32,9 @@ constexpr char kDoubleLine = '\xCD';
 constexpr char kSingleLine = '\xC4';
 constexpr char kCursorLeft = 29;
 constexpr int kLastColumn = 40;
+// The free row between the last line of a page and the separator: the notes
+// of the editor stand there.
+constexpr int kNoteRow = 21;
 // The label, one blank and the value stand in columns 5 to 39.
 constexpr std::size_t kLineWidth = 35;
 constexpr std::size_t kMaxLabelShown = 34;
@@ -50,8 +56,17 @@ class SetupVisit {
 
  private:
   bool show_page();
+  void show_exit_page();
   void place_marker();
   bool change_line();
+  // Writes a note on the free row under the lines (an empty text clears it)
+  // and puts the cursor back where the typing goes on.
+  void show_note(std::string_view text) {
+    const int row = screen_.cursor_row(), col = screen_.cursor_col();
+    write_at(kNoteRow, 1, std::string(kLastColumn, ' '));
+    write_at(kNoteRow, 3, text);
+    screen_.locate(row, col);
+  }
   void write_at(int row, int col, std::string_view text) {
     screen_.locate(row, col);
     screen_.print(text);
@@ -143,6 +158,10 @@ void SetupVisit::page_editor() {
           if (!show_page())
             return;
           break;
+        case keys::kScanEnd:
+        case keys::kScanF10:
+          show_exit_page();
+          break;
         default:
           break;
       }
@@ -187,6 +206,16 @@ bool SetupVisit::show_page() {
   return true;
 }
 
+// The last page, whose lines end the editing.
+void SetupVisit::show_exit_page() {
+  const int npages = static_cast<int>(t_.NPAGES);
+  FIRSTLINE = 1;
+  for (int p = 1; p < npages; ++p)
+    FIRSTLINE += static_cast<int>(t_.PCOUNT[p]);
+  PAGE = npages;
+  show_page();
+}
+
 void SetupVisit::place_marker() {
   if (MARKROW > LASTROW)
     MARKROW = 6;
@@ -206,6 +235,7 @@ bool SetupVisit::change_line() {
     return PAGE != t_.NPAGES;
   EDITLINE = (MARKROW - 6) / 2 + FIRSTLINE;
   std::string& value = t_.LVALUE[EDITLINE];
+  const std::string before = value;
   value.clear();
   if (PAGE == t_.NPAGES)
     return false;
@@ -213,6 +243,7 @@ bool SetupVisit::change_line() {
   write_at(MARKROW, 2, std::string(39, ' '));
   write_at(MARKROW, 5, t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " ");
   const std::string& allowed = t_.LALLOW[EDITLINE];
+  bool note_shown = false;
   for (;;) {
     screen_.show_cursor(true);
     if (screen_.cursor_col() == kLastColumn) {
@@ -222,6 +253,15 @@ bool SetupVisit::change_line() {
     }
     std::string key = machine_.next_key();
     const int A = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
+    if (note_shown) {
+      show_note("");
+      note_shown = false;
+    }
+    if (A == keys::kEnter && value.empty()) {
+      show_note("Type a value, or Esc for the old one.");
+      note_shown = true;
+      continue;
+    }
     if (A == keys::kEnter && !value.empty()) {
       screen_.show_cursor(false);
       MARKROW += 2;
@@ -230,8 +270,12 @@ bool SetupVisit::change_line() {
     }
     if (A == keys::kEsc) {
       // The way out of a change, also for a line whose allowed text is empty:
-      // the value stands as typed and the marker stays on the line.
+      // the line gets back its value from before C, and the marker stays.
+      value = before;
       screen_.show_cursor(false);
+      write_at(MARKROW, 2, std::string(39, ' '));
+      write_at(MARKROW, 5,
+               (t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " " + value).substr(0, kLineWidth));
       write_at(MARKROW, 2, kMarker);
       return true;
     }

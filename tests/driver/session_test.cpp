@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "display/plot.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim {
@@ -144,6 +145,31 @@ TEST(Session, CaptureHoldsEachPlotUntilC) {
   EXPECT_TRUE(std::filesystem::exists(dir / "PLOT0001.PNG"));
   EXPECT_TRUE(std::filesystem::exists(dir / "PLOT0002.PNG"));
   EXPECT_FALSE(std::filesystem::exists(dir / "PLOT0003.PNG"));
+}
+
+TEST(Session, EscAtAHeldPlotStopsTheRun) {
+  const struct {
+    const char* keys;   // typed at the held plots and the menu
+    const char* cycle;  // the panel's CYCLE when the (last) menu comes
+    int pictures;       // PLOTnnnn.PNG written
+  } cases[] = {
+      {"<Esc>", "CYCLE= 0 ", 1},     // at the first plot: no cycle is computed
+      {"cx<Esc>", "CYCLE= 32 ", 2},  // at the second plot, after a key that keeps it
+      // Continue to TWFIN 1 with the factors kept: the stop does not linger, the
+      // run goes on to the next held plot, where Esc stops it again.
+      {"c<Esc>C1<Enter><Enter><Enter><Esc>", "CYCLE= 64 ", 3},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"TWFIN", "10"}}));
+    const auto result =
+        run_headless(dir.path(), "<Space>" + kDefaultSetup + "IC" + c.keys + "<Snap menu>E");
+    ASSERT_EQ(result.status, 0) << c.keys << result.stderr_;
+    EXPECT_EQ(row(dir, "menu", 6).substr(59, std::string(c.cycle).size()), c.cycle) << c.keys;
+    EXPECT_EQ(row(dir, "menu", 21).substr(59, 10), "(C)ontinue") << c.keys;
+    EXPECT_TRUE(std::filesystem::exists(dir / capture_file_name(c.pictures))) << c.keys;
+    EXPECT_FALSE(std::filesystem::exists(dir / capture_file_name(c.pictures + 1))) << c.keys;
+  }
 }
 
 // A restart file names cells by their own subscripts: one from a smaller grid

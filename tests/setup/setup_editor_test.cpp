@@ -356,14 +356,43 @@ TEST(ChangeLine, ThirtyFourCharacterLabelEndsTheChangeAtOnce) {
   EXPECT_EQ(v.at(10, 5, 36), std::string(32, 'D') + " =  ");
 }
 
-TEST(ChangeLine, EscEndsTheChangeWithTheValueAsTypedAlsoWithoutAllowedCharacters) {
+// Esc used to leave the value as typed, so a change begun by mistake left
+// the line empty; it now gives the line back its value from before C.
+TEST(ChangeLine, EscRestoresTheValueFromBeforeCAlsoWithoutAllowedCharacters) {
   std::vector<FixturePage> pages = runnable_pages();
   pages[0].lines[1].allowed = "";
   Visit v(pages, "<Enter>C12<Esc><Down>C5<Enter><Esc><Down>");
   EXPECT_FALSE(v.run());
-  EXPECT_EQ(v.tables.LVALUE[1], "12");
-  EXPECT_EQ(v.tables.LVALUE[2], "");
+  EXPECT_EQ(v.tables.LVALUE[1], "4");
+  EXPECT_EQ(v.tables.LVALUE[2], "3");
+  EXPECT_EQ(v.at(6, 1, 40), "    L1 = 4" + std::string(30, ' '));
+  EXPECT_EQ(v.at(8, 1, 40), "    L2 = 3" + std::string(30, ' '));
   EXPECT_EQ(v.marker_row(), 10);
+}
+
+TEST(ChangeLine, EnterOnAnEmptyValueSaysSoUntilTheNextKey) {
+  Visit shown(runnable_pages(), "<Enter>C<Enter>");
+  EXPECT_FALSE(shown.run());
+  EXPECT_EQ(shown.at(21, 3, 37), "Type a value, or Esc for the old one.");
+  EXPECT_EQ(shown.screen().cursor_col(), 10);  // typing goes on behind "L1 = "
+  Visit gone(runnable_pages(), "<Enter>C<Enter>7");
+  EXPECT_FALSE(gone.run());
+  EXPECT_EQ(gone.row(21), std::string(40, ' '));
+  EXPECT_EQ(gone.at(6, 5, 6), "L1 = 7");
+}
+
+TEST(Keys, EndAndF10JumpToTheExitPage) {
+  for (const char* key : {"<End>", "<F10>"}) {
+    Visit v(runnable_pages(), std::string("<Enter><Down>") + key);
+    EXPECT_FALSE(v.run());
+    EXPECT_EQ(v.at(3, 18, 4), "EXIT") << key;
+    EXPECT_EQ(v.at(6, 5, 6), "Finish") << key;
+    EXPECT_EQ(v.marker_row(), 6) << key;
+    // Page Up from there is the page before it, so the line numbers hold.
+    Visit back(runnable_pages(), std::string("<Enter>") + key + "<PgUp>");
+    EXPECT_FALSE(back.run());
+    EXPECT_EQ(back.at(6, 5, 7), "L25 = 2") << key;
+  }
 }
 
 TEST(ExitPage, CEmptiesTheLineAndOpensTheSaveDialogueOverThePage) {

@@ -24,6 +24,8 @@ bool named_key(std::string_view tag, std::string& key) {
       {"Down", keys::extended(keys::kScanDown)},
       {"PgUp", keys::extended(keys::kScanPageUp)},
       {"PgDn", keys::extended(keys::kScanPageDown)},
+      {"End", keys::extended(keys::kScanEnd)},
+      {"F10", keys::extended(keys::kScanF10)},
   };
   for (const auto& n : kNamed) {
     if (tag == n.name) {
