@@ -13,12 +13,14 @@
 // that for the vectors of an unstable run.
 #include "display/plot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core/errors.hpp"
 #include "display/number_form.hpp"
+#include "platform/file_names.hpp"
 #include "platform/image.hpp"
 
 namespace flowsim {
@@ -53,6 +55,13 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
 // written costs the picture, not the run: the error's message stands under the
 // frame, and the next held plot tries again under the same number.
 void capture_picture(Machine& machine, DisplayState& d) {
+  // The numbers go on after the highest picture already in the folder, so a
+  // second run never writes over the first run's pictures. The folder is
+  // looked at once per program run.
+  if (!d.captures_counted) {
+    d.captured_plots = std::max(d.captured_plots, highest_numbered_file("PLOT", ".PNG"));
+    d.captures_counted = true;
+  }
   const std::string name = capture_file_name(d.captured_plots + 1);
   try {
     write_png(name, render(machine.screen));

@@ -35,11 +35,12 @@ struct PlotGeometry {
 // What the display keeps between its calls.
 struct DisplayState {
   PlotGeometry geometry;
-  Real VELO = 0;                // panel value: sum over the cells of COLOR*JLAST/ILAST
-  Real COLOR = 0;               // colour number of the cell drawn last (not limited to 15)
-  int captured_plots = 0;       // PLOTnnnn.PNG files written in this program run
-  bool printer_off = false;     // the printer failed; listings go to the screen only
-  bool stop_requested = false;  // Esc released a held plot: the cycle loop stops
+  Real VELO = 0;                  // panel value: sum over the cells of COLOR*JLAST/ILAST
+  Real COLOR = 0;                 // colour number of the cell drawn last (not limited to 15)
+  int captured_plots = 0;         // number of the last PLOTnnnn.PNG written (or found)
+  bool captures_counted = false;  // the folder's PLOTnnnn.PNG have been counted
+  bool printer_off = false;       // the printer failed; listings go to the screen only
+  bool stop_requested = false;    // Esc released a held plot: the cycle loop stops
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends

@@ -28,6 +28,9 @@ struct Program {
   DriverFlags flags;
   SetupTables setup;
   DisplayState display;
+  // A setup named on the command line: the first setup visit takes it as
+  // typed at FILE NAME, and the title does not wait for the space bar.
+  std::optional<std::string> first_setup;
 };
 
 // What the command menu asks the driver to do next.

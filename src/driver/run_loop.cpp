@@ -77,6 +77,8 @@ void title_screen(Program& p) {
   write_at(screen, 4, 5, std::string(30, kDouble205));
   write_at(screen, 6, 5, std::string(30, kDouble205));
   write_at(screen, 23, 5, "(Press space bar to continue)");
+  if (p.first_setup)
+    return;  // a setup named on the command line starts at its first page
   // Only a single blank ends the wait; every other key is read and dropped.
   while (p.machine.wait_key() != " ") {
   }
@@ -89,7 +91,8 @@ void prepare_run(Program& p) {
   check.start_field = p.flags.ALTERED != 1;
   // Whether the multigrid pressure method is on; not known to the driver yet.
   check.multigrid = false;
-  problem_setup_visit(m, p.setup, s, check);
+  problem_setup_visit(m, p.setup, s, check, p.first_setup);
+  p.first_setup.reset();
   m.screen.clear();
   m.screen.set_color(14, 0, 0);
 

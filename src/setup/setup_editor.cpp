@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,7 @@ class SetupVisit {
   SetupVisit(Machine& machine, SetupTables& tables)
       : machine_(machine), screen_(machine.screen), t_(tables) {}
 
-  void load_screen();
+  void load_screen(const std::optional<std::string>& first_name);
   void page_editor();
   void save_dialogue();
   void show_unusable(const std::vector<UnusableValue>& bad);
@@ -56,6 +57,7 @@ class SetupVisit {
 
  private:
   bool show_page();
+  void list_setups();
   void show_exit_page();
   void place_marker();
   bool change_line();
@@ -90,7 +92,35 @@ class SetupVisit {
   int previous_marker_row_ = 6;
 };
 
-void SetupVisit::load_screen() {
+// The setups that can be loaded, in the free rows under the prompt and its
+// messages: names two blanks apart, as many rows as they need up to row 24.
+void SetupVisit::list_setups() {
+  constexpr int kFirstRow = 19, kLastRow = 24, kLeft = 3, kRight = 38;
+  const std::vector<std::string> names = loadable_setups();
+  if (names.empty())
+    return;
+  write_at(kFirstRow, kLeft, "Setups you can load:");
+  int row = kFirstRow + 1, col = kLeft;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    const int width = static_cast<int>(std::min<std::size_t>(name.size(), kRight - kLeft + 1));
+    if (col > kLeft && col + width - 1 > kRight) {
+      ++row;
+      col = kLeft;
+    }
+    // The last row keeps room for "..." when names are left over.
+    const bool more = k + 1 < names.size();
+    if (row > kLastRow || (row == kLastRow && more && col + width + 4 > kRight)) {
+      write_at(std::min(row, kLastRow), std::min(col, kRight - 2), "...");
+      return;
+    }
+    write_at(row, col, std::string_view(name).substr(0, width));
+    col += width + 2;
+  }
+}
+
+void SetupVisit::load_screen(const std::optional<std::string>& first_name) {
+  std::optional<std::string> given = first_name;
   for (;;) {
     screen_.clear();
     write_at(2, 6, std::string(28, kDoubleLine));
@@ -100,10 +130,19 @@ void SetupVisit::load_screen() {
     write_at(10, 8, "LOAD PREVIOUS DATA FILE");
     write_at(11, 8, std::string(23, kSingleLine));
     write_at(13, 7, "(RETURN for default setup)");
+    list_setups();
     write_at(15, 14, "FILE NAME: ");
-    screen_.show_cursor(true);
-    const std::string typed = machine_.line_input();
-    screen_.show_cursor(false);
+    std::string typed;
+    if (given) {
+      // A name from the command line stands as if it had been typed here.
+      typed = *given;
+      given.reset();
+      screen_.print_line(typed);
+    } else {
+      screen_.show_cursor(true);
+      typed = machine_.line_input();
+      screen_.show_cursor(false);
+    }
 
     // A missing file, a file that ends early or a refused name is reported
     // where the wrong-file message stands, and the user may type again.
@@ -188,6 +227,10 @@ bool SetupVisit::show_page() {
   screen_.show_cursor(false);
   screen_.print(std::string_view(title).substr(0, kMaxTitleShown));
   write_at(4, 6, std::string(28, kDoubleLine));
+  // Where the page stands among the pages, right-aligned under the header.
+  const std::string where =
+      "page " + std::to_string(PAGE) + " of " + std::to_string(static_cast<int>(t_.NPAGES));
+  write_at(5, 34 - static_cast<int>(where.size()), where);
   write_at(22, 3, std::string(34, kSingleLine));
   write_at(23, 2, "Use cursor keys to change " + std::string(kMarker) + " and page.");
   write_at(24, 5, "Type C to change line with " + std::string(kMarker));
@@ -366,11 +409,12 @@ bool SetupVisit::setup_check(const SetupCheckOptions& options) {
 }  // namespace
 
 void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs,
-                         const SetupCheckOptions& check) {
+                         const SetupCheckOptions& check,
+                         const std::optional<std::string>& first_name) {
   machine.screen.set_text_mode(40);
   machine.screen.set_color(14, 0, 0);
   SetupVisit visit(machine, tables);
-  visit.load_screen();
+  visit.load_screen(first_name);
   for (;;) {
     visit.page_editor();
     if (!visit.setup_check(check))

@@ -2,6 +2,9 @@
 // value lines applied to the input parameters.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/machine.hpp"
 #include "setup/setup_check.hpp"
 #include "setup/setup_tables.hpp"
@@ -10,8 +13,10 @@
 namespace flowsim {
 
 // `check` says what the setup check before the save dialogue needs to know
-// about the run that follows.
+// about the run that follows; `first_name` is taken as the first name typed
+// at FILE NAME (a setup named on the command line).
 void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs,
-                         const SetupCheckOptions& check = {});
+                         const SetupCheckOptions& check = {},
+                         const std::optional<std::string>& first_name = std::nullopt);
 
 }  // namespace flowsim

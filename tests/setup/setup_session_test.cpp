@@ -156,5 +156,41 @@ TEST(SetupCheckSession, AnotherKeyGoesBackToPageOneWithTheValuesKept) {
   EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
 }
 
+TEST(NamedFilesSession, TypedNamesMatchWithoutRegardToCaseAndTheLoadScreenListsThem) {
+  ScratchDir dir;
+  write_file(dir / "mycase.DAT", testing::flow_dat_with({{"IBAR", "12"}}));
+  write_file(dir / "RESTART.DAT", "2,2,0,0,0\r\n");  // no setup: not listed
+  const auto result = run_headless(
+      dir.path(), "<Space><Snap load>MYCASE<Enter><Snap mine>" + kPagesOfFlowDat +
+                      "<Enter>IIA<Snap again>channel<Enter><Snap shipped><End><Snap last>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  const auto load = dir / "snaps" / "load.txt";
+  EXPECT_EQ(snapshot_row(load, 19), padded("  Setups you can load:", 40));
+  EXPECT_EQ(snapshot_row(load, 20), padded("  mycase  CHANNEL  DEEP  FLOW  PIPE", 40));
+  EXPECT_EQ(snapshot_row(load, 21), padded("  SHEAR", 40));
+  const auto mine = dir / "snaps" / "mine.txt";
+  EXPECT_EQ(snapshot_row(mine, 5), padded("                      page 1 of 7", 40));
+  EXPECT_EQ(snapshot_row(mine, 6), padded(" -\u2192 IBAR (cells in x) = 12", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "shipped.txt", 6),
+            padded(" -\u2192 IBAR (cells in x) = 40", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "last.txt", 5),
+            padded("                      page 7 of 7", 40));
+}
+
+TEST(NamedFilesSession, ASetupNamedOnTheCommandLineStartsAtItsFirstPage) {
+  ScratchDir dir;
+  const auto named = run_headless(dir.path(), "<Snap first>", "CHANNEL");
+  EXPECT_EQ(named.status, 3) << named.stderr_;
+  const auto first = dir / "snaps" / "first.txt";
+  EXPECT_EQ(snapshot_row(first, 3), padded("             GRID OF CELLS", 40));
+  EXPECT_EQ(snapshot_row(first, 6), padded(" -\u2192 IBAR (cells in x) = 40", 40));
+  // A name that loads nothing leaves the user at the load screen, told why.
+  const auto missing = run_headless(dir.path(), "<Snap load>", "NOSUCH");
+  EXPECT_EQ(missing.status, 3) << missing.stderr_;
+  const auto load = dir / "snaps" / "load.txt";
+  EXPECT_EQ(snapshot_row(load, 3), padded("            PROBLEM SETUP", 40));
+  EXPECT_EQ(testing::run_flowsim(dir.path(), "--headless --keys keys.txt A B").status, 2);
+}
+
 }  // namespace
 }  // namespace flowsim
