@@ -40,6 +40,9 @@ std::string item(std::string_view label, Real value) {
 std::string item(std::string_view label, Int16 value) {
   return std::string(label) + number_form(value);
 }
+std::string item(std::string_view label, Int32 value) {
+  return std::string(label) + number_form(value);
+}
 
 // The items of one printer line, separated by zone steps.
 std::string zoned(std::initializer_list<std::string> items) {

@@ -160,6 +160,8 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
   }
 
   // The plot before the first cycle of a run starts the elapsed-time clock.
+  // With the 32-bit counter no run comes back to 0 by wrapping, so the
+  // clock no longer resets itself after 65536 cycles.
   if (s.CYCLE == 0)
     machine.clock.set_zero();
   s.PLT = static_cast<Real>(Wide{s.PLT} + Wide{s.PLTDT});

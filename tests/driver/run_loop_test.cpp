@@ -61,13 +61,15 @@ TEST(CycleLoop, ListingsCatchUpOneIntervalPerCycleWhenDeltIsLargerThanPrtdt) {
   EXPECT_EQ(f.sim().PRT, 0.75f);  // two listings, each one interval on
 }
 
-TEST(CycleLoop, TheCycleCounterWrapsFrom32767) {
+// The cycle counter was a 16-bit one that showed -27136 at TIME 300 of the
+// shipped cavity; it now counts on past 32767.
+TEST(CycleLoop, TheCycleCounterCountsPast32767) {
   DriverFixture f;
   f.sim().TWFIN = 0.5f;
   f.prepare();
   f.sim().CYCLE = 32766;
   run_cycles(f.program());
-  EXPECT_EQ(f.sim().CYCLE, -32768);
+  EXPECT_EQ(f.sim().CYCLE, 32768);
 }
 
 TEST(CycleLoop, StopsOnTheEndTimeWithTheBellAndKeepsTheDisplayFactors) {

@@ -132,6 +132,26 @@ TEST(Session, KeysDuringTheRun) {
   }
 }
 
+TEST(Session, TheCycleCountGoesPast32767OnThePanelAndInTheListing) {
+  ScratchDir dir;
+  // A small grid, so that 38400 cycles (TIME 300) take a moment; one listing
+  // at the end.
+  testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"IBAR", "2"},
+                                                       {"JBAR", "2"},
+                                                       {"DELX", ".5"},
+                                                       {"DELY", ".5"},
+                                                       {"TWFIN", "300"},
+                                                       {"PRTDT", "300"}}));
+  const auto result = run_headless(dir.path(), "<Space>" + kDefaultSetup +
+                                                   "II<Cycle 32801><Esc><Snap esc>C300<Enter>"
+                                                   "<Enter><Enter><Snap end>E");
+  ASSERT_EQ(result.status, 0) << result.stderr_;
+  // Esc typed in cycle 32801 stops the run; the last plot was that of cycle
+  // 32800.
+  EXPECT_EQ(row(dir, "esc", 6).substr(59, 13), "CYCLE= 32800 ");
+  EXPECT_EQ(row(dir, "end", 2).substr(0, 26), "TIME= 300  CYCLE= 38400  I");
+}
+
 TEST(Session, CaptureHoldsEachPlotUntilC) {
   ScratchDir dir;
   testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"TWFIN", ".25"}}));
