@@ -93,30 +93,39 @@ class SetupVisit {
 };
 
 // The setups that can be loaded, in the free rows under the prompt and its
-// messages: names two blanks apart, as many rows as they need up to row 24.
+// messages: names two blanks apart, as many rows as they need up to row 24;
+// when they need more, the last row ends with "...".
 void SetupVisit::list_setups() {
-  constexpr int kFirstRow = 19, kLastRow = 24, kLeft = 3, kRight = 38;
+  constexpr int kFirstRow = 19, kLastRow = 24, kLeft = 3;
+  constexpr std::size_t kWidth = 36;  // columns 3 to 38
+  constexpr std::size_t kRows = kLastRow - kFirstRow;
   const std::vector<std::string> names = loadable_setups();
   if (names.empty())
     return;
-  write_at(kFirstRow, kLeft, "Setups you can load:");
-  int row = kFirstRow + 1, col = kLeft;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const std::string& name = names[k];
-    const int width = static_cast<int>(std::min<std::size_t>(name.size(), kRight - kLeft + 1));
-    if (col > kLeft && col + width - 1 > kRight) {
-      ++row;
-      col = kLeft;
+  std::vector<std::string> rows(1);
+  std::size_t k = 0;
+  for (; k < names.size(); ++k) {
+    const std::string name = names[k].substr(0, kWidth);
+    const std::size_t needed = rows.back().empty() ? name.size() : name.size() + 2;
+    if (rows.back().size() + needed > kWidth) {
+      if (rows.size() == kRows)
+        break;
+      rows.emplace_back();
     }
-    // The last row keeps room for "..." when names are left over.
-    const bool more = k + 1 < names.size();
-    if (row > kLastRow || (row == kLastRow && more && col + width + 4 > kRight)) {
-      write_at(std::min(row, kLastRow), std::min(col, kRight - 2), "...");
-      return;
-    }
-    write_at(row, col, std::string_view(name).substr(0, width));
-    col += width + 2;
+    rows.back() += (rows.back().empty() ? "" : "  ") + name;
   }
+  if (k < names.size()) {
+    // Names are taken off the last row until "..." fits behind it.
+    std::string& last = rows.back();
+    while (!last.empty() && last.size() + 5 > kWidth) {
+      const std::size_t cut = last.rfind("  ");
+      last.erase(cut == std::string::npos ? 0 : cut);
+    }
+    last += last.empty() ? "..." : "  ...";
+  }
+  write_at(kFirstRow, kLeft, "Setups you can load:");
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    write_at(kFirstRow + 1 + static_cast<int>(r), kLeft, rows[r]);
 }
 
 void SetupVisit::load_screen(const std::optional<std::string>& first_name) {

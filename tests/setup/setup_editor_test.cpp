@@ -167,6 +167,25 @@ TEST(LoadScreen, FailedLoadsShowTheirMessageAndReturnToThePrompt) {
   }
 }
 
+TEST(LoadScreen, ListsTheSetupsThatLoadAndEndsAFullListWithDots) {
+  Visit few(runnable_pages(), "");
+  write_file("NOTSETUP.DAT", "\"flow\", 1 \r\n");
+  write_file("channel.dat", setup_file_bytes(runnable_pages()));  // hides the shipped one
+  EXPECT_FALSE(few.run());
+  EXPECT_EQ(few.at(19, 3, 20), "Setups you can load:");
+  EXPECT_EQ(few.row(20), "  FLOW  channel  DEEP  PIPE  SHEAR      ");  // byte order
+  EXPECT_EQ(few.row(21), std::string(40, ' '));
+
+  Visit many(runnable_pages(), "");
+  for (int n = 1; n <= 40; ++n) {
+    const std::string name = (n < 10 ? "CASE0" : "CASE") + std::to_string(n) + ".DAT";
+    write_file(name, setup_file_bytes(runnable_pages()));
+  }
+  EXPECT_FALSE(many.run());
+  EXPECT_EQ(many.row(20), "  CASE01  CASE02  CASE03  CASE04        ");
+  EXPECT_EQ(many.row(24), "  CASE17  CASE18  CASE19  CASE20  ...   ");
+}
+
 TEST(LoadScreen, MessageStandsBelowANameThatRunsOverTheRow) {
   const std::string name(30, 'X');
   Visit v(runnable_pages(), name + "<Enter>");
