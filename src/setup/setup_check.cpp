@@ -14,6 +14,18 @@
 // sum of DELT never meets exactly (the plot test of the run is exact
 // equality); a TIME that stops growing before TWFIN; and a first cycle that the
 // pressure iteration cannot get through.
+//
+// The rule for a grid that the point or line iteration cannot start: the
+// preparation of the run and its first cycle are computed, as the run will
+// compute them, on a copy of the state (from the start field, or from rest
+// after Alter), and the grid cannot be started when that cycle ends with the
+// iteration at its limit (ITER 300 point or 150 line). Without restart data
+// this is exactly what the run will meet, and it agrees with the measured
+// cavity: 32 x 32 cells need about 200 sweeps at OMG 1.8, 48 x 48 start only
+// from OMG 1.9, 64 x 64 only from 1.97, 128 x 128 never. No rule on the grid
+// size alone fits those figures: the sweeps needed depend on OMG, EPSI, DELT,
+// the sides and the start field together. Grids too large to try quickly are
+// judged by the measured end: they cannot start when anything drives the flow.
 #include "setup/setup_check.hpp"
 
 #include <algorithm>
@@ -32,8 +44,11 @@ constexpr char kSingleLine = '\xC4';
 // milliseconds); a run longer than that is taken as it is.
 constexpr long kFollowedCycles = 4'000'000;
 // The first cycle is tried on a copy of the state for grids up to 1024 x 1024
-// cells (7 arrays of about 4 MB, a fraction of a second at the sweep limit).
-constexpr Wide kTrialElements = 1028.0 * 1028.0;
+// cells with the point method (7 arrays of about 4 MB; about 0.2 s at the
+// sweep limit) and 256 x 256 with the line method, whose sweeps cost more
+// (about 0.3 s there, 1.1 s at 512 x 512). Larger grids are judged by rule.
+constexpr Wide kPointTrialElements = 1028.0 * 1028.0;
+constexpr Wide kLineTrialElements = 260.0 * 260.0;
 
 // The number form without its sign position and trailing blank: ".25", "-1".
 std::string bare(Real value) {
@@ -185,7 +200,12 @@ std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN) {
 }
 
 bool first_cycle_stalls(const InputParameters& in, bool start_field) {
-  if ((Wide{in.IBAR} + 4) * (Wide{in.JBAR} + 4) > kTrialElements)
+  // Beyond the tried sizes: the point iteration never got an impulsively
+  // started cavity of 128 x 128 cells through its first cycle, whatever OMG,
+  // and the line iteration (without over-relaxation) does worse on large
+  // grids; so a larger grid cannot start whenever something drives the flow.
+  const Wide limit = is_point_method(in) ? kPointTrialElements : kLineTrialElements;
+  if ((Wide{in.IBAR} + 4) * (Wide{in.JBAR} + 4) > limit)
     return flow_is_driven(in, start_field);
   // The preparation of a run and its first cycle, as the run makes them.
   SimulationState s;
