@@ -301,8 +301,8 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
     c.warnings.push_back(
         {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
-         "through the first cycle of this grid", "from its start field. Try",
-         "--pressure=multigrid."});
+         "through the first cycle of this grid", "from its start field: try",
+         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
   }
   return c;
 }

@@ -112,7 +112,8 @@ TEST(SetupCheck, EachWarningKind) {
       {"PLTDT", [](InputParameters& in) { in.PLTDT = 0; }, "PLTDT = 0 is not above 0."},
       {"TWFIN", [](InputParameters& in) { in.TWFIN = -1; }, "TWFIN =-1 is not above 0."},
       {"stall", [](InputParameters& in) { in.DELT = 1e-7f; }, "TIME stops growing at"},
-      {"grid", [](InputParameters& in) { in.IBAR = in.JBAR = 48; }, "--pressure=multigrid."},
+      {"grid", [](InputParameters& in) { in.IBAR = in.JBAR = 48; },
+       "--pressure=multigrid, or G for a"},
   };
   for (const Case& c : cases) {
     InputParameters in = shipped("FLOW");
