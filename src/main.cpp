@@ -30,11 +30,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: flowsim [options]\n"
+    "usage: flowsim [options] [SETUP]\n"
     "\n"
     "An interactive simulator of two-dimensional incompressible viscous flow.\n"
     "It opens a window when there is a display, and runs in the terminal\n"
-    "otherwise (one of at least 80 columns and 25 rows).\n"
+    "otherwise (one of at least 80 columns and 25 rows). A SETUP named here\n"
+    "(for example CHANNEL) is loaded as if typed at FILE NAME, and the program\n"
+    "starts at its first page.\n"
     "\n"
     "options:\n"
     "  --ui=window          run in a window (fails when none can be opened)\n"
@@ -68,6 +70,7 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
+  std::optional<std::string> setup;  // the setup named on the command line
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -131,6 +134,10 @@ Options parse_options(int argc, char** argv) {
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
+    } else if (arg.rfind("-", 0) != 0 && !o.setup) {
+      o.setup = arg;
+    } else if (arg.rfind("-", 0) != 0) {
+      usage_error("only one setup can be named, not also " + arg);
     } else {
       usage_error("unknown option " + arg);
     }
@@ -220,6 +227,7 @@ int main(int argc, char** argv) {
       front_end = choose_screen_front_end(options);
     Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
+    program->first_setup = options.setup;
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

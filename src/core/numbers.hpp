@@ -3,7 +3,8 @@
 // Every real variable and array element is stored in single precision; the
 // right-hand side of each assignment is evaluated in double precision and
 // rounded to single precision when it is stored. The boundary types and the
-// counters CYCLE, ITER and NOCONV are 16-bit signed integers.
+// counters ITER and NOCONV are 16-bit signed integers; the cycle counter CYCLE
+// is a 32-bit one, so that a long run counts on past 32767.
 #pragma once
 
 #include <cmath>
@@ -15,6 +16,7 @@ namespace flowsim {
 using Real = float;          // stored single-precision value
 using Wide = double;         // precision in which one assignment is evaluated
 using Int16 = std::int16_t;  // boundary types and counters
+using Int32 = std::int32_t;  // the cycle counter
 
 static_assert(std::numeric_limits<Real>::is_iec559 && sizeof(Real) == 4,
               "fields are IEEE single precision");
@@ -51,6 +53,11 @@ inline long int_floor(Wide x) {
 // A 16-bit counter that wraps like the machine's: after 32767 comes -32768.
 inline Int16 wrap_increment(Int16 value) {
   return static_cast<Int16>(static_cast<std::uint16_t>(value) + 1u);
+}
+// The 32-bit cycle counter, with the same defined wrap (after 2147483647
+// comes -2147483648, which no run reaches in practice).
+inline Int32 wrap_increment(Int32 value) {
+  return static_cast<Int32>(static_cast<std::uint32_t>(value) + 1u);
 }
 
 // The sign function of the donor-cell terms: -1, 0 or 1.

@@ -40,6 +40,9 @@ std::string item(std::string_view label, Real value) {
 std::string item(std::string_view label, Int16 value) {
   return std::string(label) + number_form(value);
 }
+std::string item(std::string_view label, Int32 value) {
+  return std::string(label) + number_form(value);
+}
 
 // The items of one printer line, separated by zone steps.
 std::string zoned(std::initializer_list<std::string> items) {
@@ -110,6 +113,9 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
 
   const int ilast = loop_last(static_cast<Real>(Wide{s.ILAST} + 1));
   const int jlast = loop_last(static_cast<Real>(Wide{s.JLAST} + 1));
+  // Index fields of two characters while every index fits them, wider for
+  // grids whose indices reach 100, instead of the "%" overflow.
+  const int width = index_field_width(std::max(ilast, jlast));
 
   // The screen listing clears the plot and scrolls without a wait, so only its
   // last 24 lines stay in view (the next plot redraws the whole screen). Lines
@@ -129,11 +135,11 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
   if (in_view())
     screen.print_line(" ");
   if (in_view())
-    screen.print_line(" I   J    U           V           P");
+    screen.print_line(index_heading(width, "    U           V           P"));
   for (int I = 1; I <= ilast; ++I) {
     for (int J = 1; J <= jlast; ++J) {
       if (in_view())
-        screen.print_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
+        screen.print_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J), width));
     }
   }
 
@@ -150,10 +156,10 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
     printer.write_line(
         zoned({item("TIME=", s.TIME), item("CYCLE=", s.CYCLE), item("ITER=", s.ITER)}) +
         "  CPU T=" + machine.clock.read());
-    printer.write_line(" I   J    U          V          P");
+    printer.write_line(index_heading(width, "    U          V          P"));
     for (int I = 1; I <= ilast; ++I) {
       for (int J = 1; J <= jlast; ++J)
-        printer.write_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
+        printer.write_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J), width));
     }
   } catch (const SystemError& error) {
     printer_fault(machine, d, error, false);

@@ -67,7 +67,11 @@ std::string number_form(Real value) {
 }
 
 std::string number_form(Int16 value) {
-  const int v = value;
+  return number_form(Int32{value});
+}
+
+std::string number_form(Int32 value) {
+  const long long v = value;
   return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
 }
 

@@ -18,6 +18,8 @@ namespace flowsim {
 std::string number_form(Real value);
 // A 16-bit integer in the same form: " 5 ", "-32768 ".
 std::string number_form(Int16 value);
+// The cycle counter in the same form: " 40000 ".
+std::string number_form(Int32 value);
 
 // The nine characters of the exponent form of the cell template: a sign
 // position, one digit, ".", two digits, "E", the exponent's sign and two

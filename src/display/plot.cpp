@@ -13,12 +13,14 @@
 // that for the vectors of an unstable run.
 #include "display/plot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core/errors.hpp"
 #include "display/number_form.hpp"
+#include "platform/file_names.hpp"
 #include "platform/image.hpp"
 
 namespace flowsim {
@@ -53,6 +55,13 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
 // written costs the picture, not the run: the error's message stands under the
 // frame, and the next held plot tries again under the same number.
 void capture_picture(Machine& machine, DisplayState& d) {
+  // The numbers go on after the highest picture already in the folder, so a
+  // second run never writes over the first run's pictures. The folder is
+  // looked at once per program run.
+  if (!d.captures_counted) {
+    d.captured_plots = std::max(d.captured_plots, highest_numbered_file("PLOT", ".PNG"));
+    d.captures_counted = true;
+  }
   const std::string name = capture_file_name(d.captured_plots + 1);
   try {
     write_png(name, render(machine.screen));
@@ -151,6 +160,8 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
   }
 
   // The plot before the first cycle of a run starts the elapsed-time clock.
+  // With the 32-bit counter no run comes back to 0 by wrapping, so the
+  // clock no longer resets itself after 65536 cycles.
   if (s.CYCLE == 0)
     machine.clock.set_zero();
   s.PLT = static_cast<Real>(Wide{s.PLT} + Wide{s.PLTDT});
@@ -164,6 +175,11 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
       const std::string key = machine.wait_key();
       if (key == "C" || key == "c")
         break;
+      // Esc gets out too: one C per remaining plot is no way out of a long run.
+      if (key == "\x1b") {
+        d.stop_requested = true;
+        break;
+      }
     }
   }
 

@@ -35,10 +35,12 @@ struct PlotGeometry {
 // What the display keeps between its calls.
 struct DisplayState {
   PlotGeometry geometry;
-  Real VELO = 0;             // panel value: sum over the cells of COLOR*JLAST/ILAST
-  Real COLOR = 0;            // colour number of the cell drawn last (not limited to 15)
-  int captured_plots = 0;    // PLOTnnnn.PNG files written in this program run
-  bool printer_off = false;  // the printer failed; listings go to the screen only
+  Real VELO = 0;                  // panel value: sum over the cells of COLOR*JLAST/ILAST
+  Real COLOR = 0;                 // colour number of the cell drawn last (not limited to 15)
+  int captured_plots = 0;         // number of the last PLOTnnnn.PNG written (or found)
+  bool captures_counted = false;  // the folder's PLOTnnnn.PNG have been counted
+  bool printer_off = false;       // the printer failed; listings go to the screen only
+  bool stop_requested = false;    // Esc released a held plot: the cycle loop stops
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends
@@ -66,8 +68,9 @@ void show_plot_notice(Screen& screen, std::string_view text);
 std::string capture_file_name(int n);
 
 // Draws the frame, the vectors and the panel, starts the clock when CYCLE is
-// 0, advances PLT, holds the picture while CAPTURE is 1000, and sets OPTREQ
-// from the options key.
+// 0, advances PLT, holds the picture while CAPTURE is 1000 (C releases it;
+// Esc releases it and sets stop_requested, so the run stops as after an Esc
+// typed during it), and sets OPTREQ from the options key.
 void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
           std::string_view TICKSND);
 

@@ -18,7 +18,7 @@ struct DriverFlags {
   Real VELMXSAVE = 0;   // VELMX as it stood when the cycle loop last ended
   std::string TICKSND;  // the tune that ticks while a plot is held
   // The cycle whose pressure iteration reached its limit, for the menu's note.
-  std::optional<Int16> nonconverged_cycle;
+  std::optional<Int32> nonconverged_cycle;
 };
 
 struct Program {
@@ -28,6 +28,9 @@ struct Program {
   DriverFlags flags;
   SetupTables setup;
   DisplayState display;
+  // A setup named on the command line: the first setup visit takes it as
+  // typed at FILE NAME, and the title does not wait for the space bar.
+  std::optional<std::string> first_setup;
 };
 
 // What the command menu asks the driver to do next.

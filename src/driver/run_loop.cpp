@@ -77,6 +77,8 @@ void title_screen(Program& p) {
   write_at(screen, 4, 5, std::string(30, kDouble205));
   write_at(screen, 6, 5, std::string(30, kDouble205));
   write_at(screen, 23, 5, "(Press space bar to continue)");
+  if (p.first_setup)
+    return;  // a setup named on the command line starts at its first page
   // Only a single blank ends the wait; every other key is read and dropped.
   while (p.machine.wait_key() != " ") {
   }
@@ -85,7 +87,12 @@ void title_screen(Program& p) {
 void prepare_run(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
-  problem_setup_visit(m, p.setup, s);
+  SetupCheckOptions check;
+  check.start_field = p.flags.ALTERED != 1;
+  // Whether the multigrid pressure method is on; not known to the driver yet.
+  check.multigrid = false;
+  problem_setup_visit(m, p.setup, s, check, p.first_setup);
+  p.first_setup.reset();
   m.screen.clear();
   m.screen.set_color(14, 0, 0);
 
@@ -119,6 +126,9 @@ void prepare_run(Program& p) {
 bool run_one_cycle(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
+  // Esc at a held plot stops the loop here, as an Esc typed then would.
+  if (p.display.stop_requested)
+    return false;
   // Any key but Esc read here is dropped: an O typed in a cycle that does not
   // plot is lost, as the options key counts only when a plot reads it.
   if (m.inkey() == "\x1b")
@@ -152,6 +162,7 @@ void run_cycles(Program& p) {
   compute_vector_scales(p.sim, p.display.geometry);
   while (run_one_cycle(p)) {
   }
+  p.display.stop_requested = false;
   p.sim.OPTREQ = 0;
   p.machine.beep();
   p.flags.CFSAVE = p.sim.CF;

@@ -19,6 +19,8 @@ inline constexpr int kScanUp = 72;
 inline constexpr int kScanDown = 80;
 inline constexpr int kScanPageUp = 73;
 inline constexpr int kScanPageDown = 81;
+inline constexpr int kScanEnd = 79;
+inline constexpr int kScanF10 = 68;
 // The poll result of a key without a character.
 inline std::string extended(int scan) {
   return std::string{'\0', static_cast<char>(scan)};

@@ -6,12 +6,16 @@
 // the right arrow sits in columns 2 and 3 of the selected line. A change
 // empties the value at once and takes only the characters of the line's
 // allowed text; it ends with Enter on a non-empty value (marker to the next
-// line), when the cursor reaches column 40 (marker stays), or with Esc (marker
-// stays), so that no line can hold the user in a change.
+// line), when the cursor reaches column 40 (marker stays), or with Esc, which
+// gives the line back the value it had before C (marker stays), so that no
+// line can hold the user in a change and none is left empty by mistake. Enter
+// on an empty value says on row 21 that a value is wanted. End (or F10) jumps
+// to the exit page.
 #include "setup/setup_editor.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,9 @@ constexpr char kDoubleLine = '\xCD';
 constexpr char kSingleLine = '\xC4';
 constexpr char kCursorLeft = 29;
 constexpr int kLastColumn = 40;
+// The free row between the last line of a page and the separator: the notes
+// of the editor stand there.
+constexpr int kNoteRow = 21;
 // The label, one blank and the value stand in columns 5 to 39.
 constexpr std::size_t kLineWidth = 35;
 constexpr std::size_t kMaxLabelShown = 34;
@@ -42,15 +49,26 @@ class SetupVisit {
   SetupVisit(Machine& machine, SetupTables& tables)
       : machine_(machine), screen_(machine.screen), t_(tables) {}
 
-  void load_screen();
+  void load_screen(const std::optional<std::string>& first_name);
   void page_editor();
   void save_dialogue();
   void show_unusable(const std::vector<UnusableValue>& bad);
+  bool setup_check(const SetupCheckOptions& options);
 
  private:
   bool show_page();
+  void list_setups();
+  void show_exit_page();
   void place_marker();
   bool change_line();
+  // Writes a note on the free row under the lines (an empty text clears it)
+  // and puts the cursor back where the typing goes on.
+  void show_note(std::string_view text) {
+    const int row = screen_.cursor_row(), col = screen_.cursor_col();
+    write_at(kNoteRow, 1, std::string(kLastColumn, ' '));
+    write_at(kNoteRow, 3, text);
+    screen_.locate(row, col);
+  }
   void write_at(int row, int col, std::string_view text) {
     screen_.locate(row, col);
     screen_.print(text);
@@ -74,7 +92,44 @@ class SetupVisit {
   int previous_marker_row_ = 6;
 };
 
-void SetupVisit::load_screen() {
+// The setups that can be loaded, in the free rows under the prompt and its
+// messages: names two blanks apart, as many rows as they need up to row 24;
+// when they need more, the last row ends with "...".
+void SetupVisit::list_setups() {
+  constexpr int kFirstRow = 19, kLastRow = 24, kLeft = 3;
+  constexpr std::size_t kWidth = 36;  // columns 3 to 38
+  constexpr std::size_t kRows = kLastRow - kFirstRow;
+  const std::vector<std::string> names = loadable_setups();
+  if (names.empty())
+    return;
+  std::vector<std::string> rows(1);
+  std::size_t k = 0;
+  for (; k < names.size(); ++k) {
+    const std::string name = names[k].substr(0, kWidth);
+    const std::size_t needed = rows.back().empty() ? name.size() : name.size() + 2;
+    if (rows.back().size() + needed > kWidth) {
+      if (rows.size() == kRows)
+        break;
+      rows.emplace_back();
+    }
+    rows.back() += (rows.back().empty() ? "" : "  ") + name;
+  }
+  if (k < names.size()) {
+    // Names are taken off the last row until "..." fits behind it.
+    std::string& last = rows.back();
+    while (!last.empty() && last.size() + 5 > kWidth) {
+      const std::size_t cut = last.rfind("  ");
+      last.erase(cut == std::string::npos ? 0 : cut);
+    }
+    last += last.empty() ? "..." : "  ...";
+  }
+  write_at(kFirstRow, kLeft, "Setups you can load:");
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    write_at(kFirstRow + 1 + static_cast<int>(r), kLeft, rows[r]);
+}
+
+void SetupVisit::load_screen(const std::optional<std::string>& first_name) {
+  std::optional<std::string> given = first_name;
   for (;;) {
     screen_.clear();
     write_at(2, 6, std::string(28, kDoubleLine));
@@ -84,10 +139,19 @@ void SetupVisit::load_screen() {
     write_at(10, 8, "LOAD PREVIOUS DATA FILE");
     write_at(11, 8, std::string(23, kSingleLine));
     write_at(13, 7, "(RETURN for default setup)");
+    list_setups();
     write_at(15, 14, "FILE NAME: ");
-    screen_.show_cursor(true);
-    const std::string typed = machine_.line_input();
-    screen_.show_cursor(false);
+    std::string typed;
+    if (given) {
+      // A name from the command line stands as if it had been typed here.
+      typed = *given;
+      given.reset();
+      screen_.print_line(typed);
+    } else {
+      screen_.show_cursor(true);
+      typed = machine_.line_input();
+      screen_.show_cursor(false);
+    }
 
     // A missing file, a file that ends early or a refused name is reported
     // where the wrong-file message stands, and the user may type again.
@@ -142,6 +206,10 @@ void SetupVisit::page_editor() {
           if (!show_page())
             return;
           break;
+        case keys::kScanEnd:
+        case keys::kScanF10:
+          show_exit_page();
+          break;
         default:
           break;
       }
@@ -168,6 +236,10 @@ bool SetupVisit::show_page() {
   screen_.show_cursor(false);
   screen_.print(std::string_view(title).substr(0, kMaxTitleShown));
   write_at(4, 6, std::string(28, kDoubleLine));
+  // Where the page stands among the pages, right-aligned under the header.
+  const std::string where =
+      "page " + std::to_string(PAGE) + " of " + std::to_string(static_cast<int>(t_.NPAGES));
+  write_at(5, 34 - static_cast<int>(where.size()), where);
   write_at(22, 3, std::string(34, kSingleLine));
   write_at(23, 2, "Use cursor keys to change " + std::string(kMarker) + " and page.");
   write_at(24, 5, "Type C to change line with " + std::string(kMarker));
@@ -184,6 +256,16 @@ bool SetupVisit::show_page() {
   previous_marker_row_ = 6;
   place_marker();
   return true;
+}
+
+// The last page, whose lines end the editing.
+void SetupVisit::show_exit_page() {
+  const int npages = static_cast<int>(t_.NPAGES);
+  FIRSTLINE = 1;
+  for (int p = 1; p < npages; ++p)
+    FIRSTLINE += static_cast<int>(t_.PCOUNT[p]);
+  PAGE = npages;
+  show_page();
 }
 
 void SetupVisit::place_marker() {
@@ -205,6 +287,7 @@ bool SetupVisit::change_line() {
     return PAGE != t_.NPAGES;
   EDITLINE = (MARKROW - 6) / 2 + FIRSTLINE;
   std::string& value = t_.LVALUE[EDITLINE];
+  const std::string before = value;
   value.clear();
   if (PAGE == t_.NPAGES)
     return false;
@@ -212,6 +295,7 @@ bool SetupVisit::change_line() {
   write_at(MARKROW, 2, std::string(39, ' '));
   write_at(MARKROW, 5, t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " ");
   const std::string& allowed = t_.LALLOW[EDITLINE];
+  bool note_shown = false;
   for (;;) {
     screen_.show_cursor(true);
     if (screen_.cursor_col() == kLastColumn) {
@@ -221,6 +305,15 @@ bool SetupVisit::change_line() {
     }
     std::string key = machine_.next_key();
     const int A = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
+    if (note_shown) {
+      show_note("");
+      note_shown = false;
+    }
+    if (A == keys::kEnter && value.empty()) {
+      show_note("Type a value, or Esc for the old one.");
+      note_shown = true;
+      continue;
+    }
     if (A == keys::kEnter && !value.empty()) {
       screen_.show_cursor(false);
       MARKROW += 2;
@@ -229,8 +322,12 @@ bool SetupVisit::change_line() {
     }
     if (A == keys::kEsc) {
       // The way out of a change, also for a line whose allowed text is empty:
-      // the value stands as typed and the marker stays on the line.
+      // the line gets back its value from before C, and the marker stays.
+      value = before;
       screen_.show_cursor(false);
+      write_at(MARKROW, 2, std::string(39, ' '));
+      write_at(MARKROW, 5,
+               (t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " " + value).substr(0, kLineWidth));
       write_at(MARKROW, 2, kMarker);
       return true;
     }
@@ -304,15 +401,33 @@ void SetupVisit::show_unusable(const std::vector<UnusableValue>& bad) {
   machine_.next_key();
 }
 
+// The setup check of the values as they stand, before they are saved: false
+// when the user goes back to page 1. A setup that the blocking check refuses is
+// left to it; a setup without warnings shows nothing.
+bool SetupVisit::setup_check(const SetupCheckOptions& options) {
+  InputParameters trial;
+  apply_value_lines(t_, trial);
+  if (!unusable_values(t_, trial).empty())
+    return true;
+  const SetupCheck check = check_setup(trial, options);
+  if (check.warnings.empty())
+    return true;
+  return setup_check_page(machine_, check);
+}
+
 }  // namespace
 
-void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs) {
+void problem_setup_visit(Machine& machine, SetupTables& tables, InputParameters& inputs,
+                         const SetupCheckOptions& check,
+                         const std::optional<std::string>& first_name) {
   machine.screen.set_text_mode(40);
   machine.screen.set_color(14, 0, 0);
   SetupVisit visit(machine, tables);
-  visit.load_screen();
+  visit.load_screen(first_name);
   for (;;) {
     visit.page_editor();
+    if (!visit.setup_check(check))
+      continue;
     visit.save_dialogue();
     apply_value_lines(tables, inputs);
     const std::vector<UnusableValue> bad = unusable_values(tables, inputs);

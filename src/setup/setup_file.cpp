@@ -7,10 +7,12 @@
 // are read, so no record ever lands outside the tables.
 #include "setup/setup_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.hpp"
 #include "display/number_form.hpp"
+#include "platform/file_names.hpp"
 #include "platform/files.hpp"
 
 namespace flowsim {
@@ -67,7 +69,7 @@ std::optional<std::string> save_file_name(std::string_view typed) {
 LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
   // Every load may fall back on the shipped copy, so FLOW.DAT and the shipped
   // examples are found from any working folder.
-  ItemReader in(file_name, /*shipped_fallback=*/true);
+  ItemReader in(resolve_file_name(file_name), /*shipped_fallback=*/true);
   SetupTables t;
   t.HEADWORD = in.read_text();
   // The header word decides first: any other file is a wrong file, whatever
@@ -105,6 +107,47 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
     return refused("Fewer than 32 lines");
   tables = std::move(t);
   return {};
+}
+
+std::vector<std::string> loadable_setups() {
+  // A folder of many files is looked at no further than this: the list is a
+  // reminder on the load screen, not a file manager.
+  constexpr std::size_t kMostLooked = 64;
+  constexpr std::string_view kExtension = ".DAT";
+  auto loads = [](const std::string& name) {
+    SetupTables scratch;
+    try {
+      return load_setup_file(name, scratch).kind == LoadResult::kLoaded;
+    } catch (const SystemError&) {
+      return false;
+    }
+  };
+  auto stem = [&kExtension](const std::string& name) {
+    return name.substr(0, name.size() - kExtension.size());
+  };
+  std::vector<std::string> names;
+  const std::vector<std::string> here = files_with_extension(".", kExtension);
+  for (std::size_t k = 0; k < here.size() && k < kMostLooked; ++k) {
+    if (loads(here[k]))
+      names.push_back(stem(here[k]));
+  }
+  std::vector<std::string> shipped;
+  for (const auto& dir : shipped_data_dirs()) {
+    for (const std::string& name : files_with_extension(dir, kExtension)) {
+      auto hidden = [&name](const std::string& other) {
+        return same_name_ignoring_case(name, other);
+      };
+      if (std::none_of(here.begin(), here.end(), hidden) &&
+          std::none_of(shipped.begin(), shipped.end(), hidden) && shipped.size() < kMostLooked)
+        shipped.push_back(name);
+    }
+  }
+  std::sort(shipped.begin(), shipped.end());
+  for (const std::string& name : shipped) {
+    if (loads(name))
+      names.push_back(stem(name));
+  }
+  return names;
 }
 
 std::string format_setup_file(const SetupTables& t) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "setup/setup_tables.hpp"
 
@@ -38,10 +39,16 @@ struct LoadResult {
 };
 
 // Loads the named file (from the working folder, or the shipped copy when the
-// working folder has none). The tables change only when the file loads; a
+// working folder has none; a name without an exact match is matched without
+// regard to case, see resolve_file_name). The tables change only when the file loads; a
 // wrong or refused file leaves them as they were. Throws SystemError for a
 // name the file system refuses, a missing file and a file that ends early.
 LoadResult load_setup_file(std::string_view file_name, SetupTables& tables);
+
+// The names (without .DAT) that load a setup when typed at FILE NAME: the
+// loadable .DAT files of the working folder, then the shipped ones that no
+// file of the working folder hides, each list in byte order.
+std::vector<std::string> loadable_setups();
 
 // The bytes of a setup data file holding the tables: CR LF line ends, the
 // header word, titles and labels quoted, counts in the number form, values and

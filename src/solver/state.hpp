@@ -59,7 +59,7 @@ struct InputParameters {
 // Variables of a run.
 struct RunVariables {
   Real TIME = 0;     // simulated time; 1E10 after the pressure iteration hit its limit
-  Int16 CYCLE = 0;   // cycles done; wraps from 32767 to -32768
+  Int32 CYCLE = 0;   // cycles done (32 bits: a long run counts on past 32767)
   Int16 ITER = 0;    // pressure iterations of the current cycle
   Int16 NOCONV = 0;  // 1 while the pressure iteration has not converged
   Real PLT = 0;      // next plot time

@@ -12,7 +12,8 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
     double in;
     long out;
   } cases[] = {{2.5, 2}, {3.5, 4}, {-1.5, -2}, {-2.5, -2}, {0.49, 0}, {15.5, 16}, {14.5, 14}};
-  for (const auto& c : cases) EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
+  for (const auto& c : cases)
+    EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
 }
 
 TEST(RoundHalfEven, NonFiniteValuesHaveDefinedResults) {
@@ -20,6 +21,11 @@ TEST(RoundHalfEven, NonFiniteValuesHaveDefinedResults) {
   EXPECT_GT(round_half_even(std::numeric_limits<double>::infinity()), 1000000000L);
   EXPECT_LT(int_floor(-std::numeric_limits<double>::infinity()), -1000000000L);
   EXPECT_EQ(int_floor(-0.5), -1);
+}
+
+TEST(WrapIncrement, TheThirtyTwoBitCycleCounterWrapsOnlyAtItsEnd) {
+  EXPECT_EQ(wrap_increment(Int32{32767}), Int32{32768});
+  EXPECT_EQ(wrap_increment(Int32{2147483647}), Int32{-2147483647 - 1});
 }
 
 TEST(WrapIncrement, CycleCounterWrapsAt32767) {

@@ -31,6 +31,19 @@ TEST(CellLine, ThreeDigitIndexShiftsTheRestOfTheLine) {
   EXPECT_EQ(cell_line(100, 100, 2, 3, 0).size(), 43u);
 }
 
+TEST(CellLine, WiderIndexFieldsForGridsWhoseIndicesReach100) {
+  const struct {
+    long largest;
+    int width;
+  } widths[] = {{4, 2}, {99, 2}, {100, 3}, {999, 3}, {1000, 4}, {4098, 4}};
+  for (const auto& w : widths)
+    EXPECT_EQ(index_field_width(w.largest), w.width) << w.largest;
+  EXPECT_EQ(cell_line(100, 7, 2, 3, 0, 3), "100    7   2.00E+00   3.00E+00   0.00E+00");
+  EXPECT_EQ(cell_line(5, 1000, 2, 3, 0, 4), "   5  1000   2.00E+00   3.00E+00   0.00E+00");
+  EXPECT_EQ(index_heading(2, "    U"), " I   J    U");
+  EXPECT_EQ(index_heading(3, "    U"), "  I    J    U");
+}
+
 TEST(CellLine, NonFiniteValuesKeepTheColumns) {
   const Real inf = std::numeric_limits<Real>::infinity();
   const std::string line = cell_line(2, 2, inf, -inf, std::numeric_limits<Real>::quiet_NaN());

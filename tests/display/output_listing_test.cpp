@@ -169,18 +169,28 @@ TEST(OutputListing, LongListingScrollsAndKeepsItsLastLines) {
   EXPECT_EQ(screen.cursor_col(), all.cursor_col());
 }
 
-TEST(OutputListing, IndexOfThreeDigitsGetsPercent) {
+// An index of 100 or more used to be written "%100", shifting its line; a
+// grid whose indices reach 100 now gets index columns wide enough for all.
+TEST(OutputListing, IndexOfThreeDigitsWidensTheIndexColumns) {
   DisplayBench bench;
   SimulationState s = make_state(98, 1);  // I runs to ILAST + 1 = 100
   s.HDCPY = "Y";
   s.U(100, 3) = 2;
   output_listing(bench.machine, s, bench.display);
   const std::string bytes = bench.printed();
-  EXPECT_NE(bytes.find("\r\n99   3   0.00E+00"), std::string::npos);
-  EXPECT_NE(bytes.find("\r\n%100   1   0.00E+00   0.00E+00   0.00E+00\r\n"), std::string::npos);
-  EXPECT_TRUE(bytes.ends_with("\r\n%100   3   2.00E+00   0.00E+00   0.00E+00\r\n"));
-  EXPECT_EQ(bench.machine.screen.row_text(24).substr(0, 41),
-            "%100   3   2.00E+00   0.00E+00   0.00E+00");
+  EXPECT_NE(bytes.find("\r\n  I    J    U          V          P\r\n  1    1   0.00E+00"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("\r\n 99    3   0.00E+00"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n100    1   0.00E+00   0.00E+00   0.00E+00\r\n"), std::string::npos);
+  EXPECT_TRUE(bytes.ends_with("\r\n100    3   2.00E+00   0.00E+00   0.00E+00\r\n"));
+  EXPECT_EQ(bench.machine.screen.row_text(24).substr(0, 42),
+            "100    3   2.00E+00   0.00E+00   0.00E+00 ");
+  // One index short of 100: the exact two-character layout.
+  DisplayBench narrow;
+  SimulationState t = make_state(97, 1);
+  output_listing(narrow.machine, t, narrow.display);
+  EXPECT_EQ(narrow.machine.screen.row_text(24).substr(0, 40),
+            "99   3   0.00E+00   0.00E+00   0.00E+00 ");
 }
 
 struct PrinterFault {

@@ -407,6 +407,20 @@ TEST_F(PlotTest, CapturedPlotsAreNumberedThroughTheProgramRun) {
   EXPECT_EQ(capture_file_name(12345), "PLOT12345.PNG");
 }
 
+TEST_F(PlotTest, CapturedPlotsGoOnAfterTheHighestPictureInTheFolder) {
+  testing::WorkingFolder here(bench.dir.path());
+  testing::write_file(bench.dir / "PLOT0007.PNG", "first run");
+  testing::write_file(bench.dir / "PLOT0002.PNG", "first run");
+  for (int n = 1; n <= 2; ++n) {
+    bench.front_end.waiting_keys = {"C"};
+    draw(1000);
+  }
+  EXPECT_EQ(testing::read_file(bench.dir / "PLOT0007.PNG"), "first run");
+  EXPECT_TRUE(std::filesystem::exists(bench.dir / "PLOT0008.PNG"));
+  EXPECT_TRUE(std::filesystem::exists(bench.dir / "PLOT0009.PNG"));
+  EXPECT_EQ(bench.display.captured_plots, 9);
+}
+
 TEST_F(PlotTest, PictureThatCannotBeWrittenCostsThePictureNotTheRun) {
   testing::WorkingFolder here(bench.dir.path());
   std::filesystem::create_directory(bench.dir / "PLOT0001.PNG");  // in the way of the file

@@ -112,9 +112,9 @@ TEST_F(LargeGrid, OutputListingPrintsEveryCellAndShowsTheLast) {
   const std::string printed = testing::read_file(f.dir() / "PRINTER.TXT");
   const long cells = static_cast<long>(kFileIBAR + 2) * (kFileJBAR + 2);
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), cells + 5);
-  // Subscripts of three or more digits are written in full behind a "%".
-  EXPECT_NE(printed.find("\n%302  62  "), std::string::npos);
-  EXPECT_EQ(f.machine().screen.row_text(24).substr(0, 10), "%302  62  ");
+  // Subscripts of three digits widen both index columns to three characters.
+  EXPECT_NE(printed.find("\n302   62  "), std::string::npos);
+  EXPECT_EQ(f.machine().screen.row_text(24).substr(0, 10), "302   62  ");
 }
 
 TEST_F(LargeGrid, RestartFileHoldsEveryCellAndReadsBackExactly) {

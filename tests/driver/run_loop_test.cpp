@@ -61,13 +61,15 @@ TEST(CycleLoop, ListingsCatchUpOneIntervalPerCycleWhenDeltIsLargerThanPrtdt) {
   EXPECT_EQ(f.sim().PRT, 0.75f);  // two listings, each one interval on
 }
 
-TEST(CycleLoop, TheCycleCounterWrapsFrom32767) {
+// The cycle counter was a 16-bit one that showed -27136 at TIME 300 of the
+// shipped cavity; it now counts on past 32767.
+TEST(CycleLoop, TheCycleCounterCountsPast32767) {
   DriverFixture f;
   f.sim().TWFIN = 0.5f;
   f.prepare();
   f.sim().CYCLE = 32766;
   run_cycles(f.program());
-  EXPECT_EQ(f.sim().CYCLE, -32768);
+  EXPECT_EQ(f.sim().CYCLE, 32768);
 }
 
 TEST(CycleLoop, StopsOnTheEndTimeWithTheBellAndKeepsTheDisplayFactors) {
@@ -126,7 +128,11 @@ class Preparation : public ::testing::Test {
     testing::write_file("FLOW.DAT", testing::flow_dat_with({{"UI", ".5"}, {"VI", "-.25"}}));
   }
   void TearDown() override { std::filesystem::current_path(old_); }
-  DriverFixture f{"<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>II"};
+  // From this start field the first cycle reaches the iteration limit, so the
+  // setup check shows its page and C runs the setup anyway. After Alter the run
+  // starts from rest, no page comes, and the C typed at the save prompt is
+  // taken back by Backspace: both save nothing.
+  DriverFixture f{"<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>C<Bksp><Enter>II"};
   std::filesystem::path old_;
 };
 

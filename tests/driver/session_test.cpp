@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "display/plot.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim {
@@ -131,6 +132,26 @@ TEST(Session, KeysDuringTheRun) {
   }
 }
 
+TEST(Session, TheCycleCountGoesPast32767OnThePanelAndInTheListing) {
+  ScratchDir dir;
+  // A small grid, so that 38400 cycles (TIME 300) take a moment; one listing
+  // at the end.
+  testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"IBAR", "2"},
+                                                       {"JBAR", "2"},
+                                                       {"DELX", ".5"},
+                                                       {"DELY", ".5"},
+                                                       {"TWFIN", "300"},
+                                                       {"PRTDT", "300"}}));
+  const auto result = run_headless(dir.path(), "<Space>" + kDefaultSetup +
+                                                   "II<Cycle 32801><Esc><Snap esc>C300<Enter>"
+                                                   "<Enter><Enter><Snap end>E");
+  ASSERT_EQ(result.status, 0) << result.stderr_;
+  // Esc typed in cycle 32801 stops the run; the last plot was that of cycle
+  // 32800.
+  EXPECT_EQ(row(dir, "esc", 6).substr(59, 13), "CYCLE= 32800 ");
+  EXPECT_EQ(row(dir, "end", 2).substr(0, 26), "TIME= 300  CYCLE= 38400  I");
+}
+
 TEST(Session, CaptureHoldsEachPlotUntilC) {
   ScratchDir dir;
   testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"TWFIN", ".25"}}));
@@ -144,6 +165,31 @@ TEST(Session, CaptureHoldsEachPlotUntilC) {
   EXPECT_TRUE(std::filesystem::exists(dir / "PLOT0001.PNG"));
   EXPECT_TRUE(std::filesystem::exists(dir / "PLOT0002.PNG"));
   EXPECT_FALSE(std::filesystem::exists(dir / "PLOT0003.PNG"));
+}
+
+TEST(Session, EscAtAHeldPlotStopsTheRun) {
+  const struct {
+    const char* keys;   // typed at the held plots and the menu
+    const char* cycle;  // the panel's CYCLE when the (last) menu comes
+    int pictures;       // PLOTnnnn.PNG written
+  } cases[] = {
+      {"<Esc>", "CYCLE= 0 ", 1},     // at the first plot: no cycle is computed
+      {"cx<Esc>", "CYCLE= 32 ", 2},  // at the second plot, after a key that keeps it
+      // Continue to TWFIN 1 with the factors kept: the stop does not linger, the
+      // run goes on to the next held plot, where Esc stops it again.
+      {"c<Esc>C1<Enter><Enter><Enter><Esc>", "CYCLE= 64 ", 3},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"TWFIN", "10"}}));
+    const auto result =
+        run_headless(dir.path(), "<Space>" + kDefaultSetup + "IC" + c.keys + "<Snap menu>E");
+    ASSERT_EQ(result.status, 0) << c.keys << result.stderr_;
+    EXPECT_EQ(row(dir, "menu", 6).substr(59, std::string(c.cycle).size()), c.cycle) << c.keys;
+    EXPECT_EQ(row(dir, "menu", 21).substr(59, 10), "(C)ontinue") << c.keys;
+    EXPECT_TRUE(std::filesystem::exists(dir / capture_file_name(c.pictures))) << c.keys;
+    EXPECT_FALSE(std::filesystem::exists(dir / capture_file_name(c.pictures + 1))) << c.keys;
+  }
 }
 
 // A restart file names cells by their own subscripts: one from a smaller grid

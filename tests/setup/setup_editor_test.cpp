@@ -167,6 +167,25 @@ TEST(LoadScreen, FailedLoadsShowTheirMessageAndReturnToThePrompt) {
   }
 }
 
+TEST(LoadScreen, ListsTheSetupsThatLoadAndEndsAFullListWithDots) {
+  Visit few(runnable_pages(), "");
+  write_file("NOTSETUP.DAT", "\"flow\", 1 \r\n");
+  write_file("channel.dat", setup_file_bytes(runnable_pages()));  // hides the shipped one
+  EXPECT_FALSE(few.run());
+  EXPECT_EQ(few.at(19, 3, 20), "Setups you can load:");
+  EXPECT_EQ(few.row(20), "  FLOW  channel  DEEP  PIPE  SHEAR      ");  // byte order
+  EXPECT_EQ(few.row(21), std::string(40, ' '));
+
+  Visit many(runnable_pages(), "");
+  for (int n = 1; n <= 40; ++n) {
+    const std::string name = (n < 10 ? "CASE0" : "CASE") + std::to_string(n) + ".DAT";
+    write_file(name, setup_file_bytes(runnable_pages()));
+  }
+  EXPECT_FALSE(many.run());
+  EXPECT_EQ(many.row(20), "  CASE01  CASE02  CASE03  CASE04        ");
+  EXPECT_EQ(many.row(24), "  CASE17  CASE18  CASE19  CASE20  ...   ");
+}
+
 TEST(LoadScreen, MessageStandsBelowANameThatRunsOverTheRow) {
   const std::string name(30, 'X');
   Visit v(runnable_pages(), name + "<Enter>");
@@ -356,14 +375,43 @@ TEST(ChangeLine, ThirtyFourCharacterLabelEndsTheChangeAtOnce) {
   EXPECT_EQ(v.at(10, 5, 36), std::string(32, 'D') + " =  ");
 }
 
-TEST(ChangeLine, EscEndsTheChangeWithTheValueAsTypedAlsoWithoutAllowedCharacters) {
+// Esc used to leave the value as typed, so a change begun by mistake left
+// the line empty; it now gives the line back its value from before C.
+TEST(ChangeLine, EscRestoresTheValueFromBeforeCAlsoWithoutAllowedCharacters) {
   std::vector<FixturePage> pages = runnable_pages();
   pages[0].lines[1].allowed = "";
   Visit v(pages, "<Enter>C12<Esc><Down>C5<Enter><Esc><Down>");
   EXPECT_FALSE(v.run());
-  EXPECT_EQ(v.tables.LVALUE[1], "12");
-  EXPECT_EQ(v.tables.LVALUE[2], "");
+  EXPECT_EQ(v.tables.LVALUE[1], "4");
+  EXPECT_EQ(v.tables.LVALUE[2], "3");
+  EXPECT_EQ(v.at(6, 1, 40), "    L1 = 4" + std::string(30, ' '));
+  EXPECT_EQ(v.at(8, 1, 40), "    L2 = 3" + std::string(30, ' '));
   EXPECT_EQ(v.marker_row(), 10);
+}
+
+TEST(ChangeLine, EnterOnAnEmptyValueSaysSoUntilTheNextKey) {
+  Visit shown(runnable_pages(), "<Enter>C<Enter>");
+  EXPECT_FALSE(shown.run());
+  EXPECT_EQ(shown.at(21, 3, 37), "Type a value, or Esc for the old one.");
+  EXPECT_EQ(shown.screen().cursor_col(), 10);  // typing goes on behind "L1 = "
+  Visit gone(runnable_pages(), "<Enter>C<Enter>7");
+  EXPECT_FALSE(gone.run());
+  EXPECT_EQ(gone.row(21), std::string(40, ' '));
+  EXPECT_EQ(gone.at(6, 5, 6), "L1 = 7");
+}
+
+TEST(Keys, EndAndF10JumpToTheExitPage) {
+  for (const char* key : {"<End>", "<F10>"}) {
+    Visit v(runnable_pages(), std::string("<Enter><Down>") + key);
+    EXPECT_FALSE(v.run());
+    EXPECT_EQ(v.at(3, 18, 4), "EXIT") << key;
+    EXPECT_EQ(v.at(6, 5, 6), "Finish") << key;
+    EXPECT_EQ(v.marker_row(), 6) << key;
+    // Page Up from there is the page before it, so the line numbers hold.
+    Visit back(runnable_pages(), std::string("<Enter>") + key + "<PgUp>");
+    EXPECT_FALSE(back.run());
+    EXPECT_EQ(back.at(6, 5, 7), "L25 = 2") << key;
+  }
 }
 
 TEST(ExitPage, CEmptiesTheLineAndOpensTheSaveDialogueOverThePage) {

@@ -33,8 +33,10 @@ inline std::string setup_file_bytes(const std::vector<FixturePage>& pages) {
 // Four value pages of 8 lines (32 value lines, labels "Ln =", values that a
 // run can use) and an exit page of one line.
 inline std::vector<FixturePage> runnable_pages() {
-  const char* values[32] = {"4", "3",    "1",   "1", "P", "0", "0",  "0", "0",   "1", "1",
-                            "1", ".001", "1.7", "1", "2", "0", "0",  "2", "0",   "0", "2",
+  // NU is .1: with NU 1 the time step of 1 (and the .5 some tests type) would
+  // be above the viscous limit of .25, and the setup check would warn.
+  const char* values[32] = {"4", "3",    "1",   "1", "P", "0", "0",  "0", "0",   ".1", "1",
+                            "1", ".001", "1.7", "1", "2", "0", "0",  "2", "0",   "0",  "2",
                             "1", "0",    "2",   "0", "0", "1", "10", "1", "100", "N"};
   std::vector<FixturePage> pages;
   for (int p = 0; p < 4; ++p) {

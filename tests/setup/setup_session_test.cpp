@@ -121,5 +121,76 @@ TEST(SetupSession, BrokenAndMissingFilesAreRefusedAndTheProgramGoesOn) {
     EXPECT_EQ(read_file(dir / ("BAD" + std::to_string(k) + ".DAT")), broken[k]);
 }
 
+// DELT .01 at the default PLTDT of .25: the sums never meet, so the check's
+// page comes before the save dialogue.
+const std::string kDeltHundredth = "<Space><Enter><PgDn><PgDn>C.01<Enter>" + repeat("<PgDn>", 5);
+
+TEST(SetupCheckSession, AWarningShowsThePageAndCRunsAnyway) {
+  ScratchDir dir;
+  const auto result =
+      run_headless(dir.path(), kDeltHundredth + "<Snap check>C<Snap save><Enter>II<Snap menu>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  const auto check = dir / "snaps" / "check.txt";
+  EXPECT_EQ(snapshot_row(check, 3), padded("              SETUP CHECK", 40));
+  EXPECT_EQ(snapshot_row(check, 6), padded("  Reynolds number      Re = 100", 40));
+  EXPECT_EQ(snapshot_row(check, 10), padded("  Time step          DELT = .01", 40));
+  EXPECT_EQ(snapshot_row(check, 12), padded("  No plot follows the first one: TIME", 40));
+  EXPECT_EQ(snapshot_row(check, 13), padded("  never equals PLT = .25 exactly.", 40));
+  EXPECT_EQ(snapshot_row(check, 14), padded("  DELT = .0078125 would plot.", 40));
+  EXPECT_EQ(snapshot_row(check, 23), padded("  C runs the setup anyway; any other", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
+  EXPECT_NE(read_file(dir / "snaps" / "menu.txt").find("(E)nd"), std::string::npos);
+}
+
+TEST(SetupCheckSession, AnotherKeyGoesBackToPageOneWithTheValuesKept) {
+  ScratchDir dir;
+  // Back to page 1, the DELT still .01 on page 3; typed back to .0078125 the
+  // setup raises nothing and the save dialogue follows.
+  const auto result = run_headless(
+      dir.path(), kDeltHundredth + "x<Snap page1><PgDn><PgDn><Snap page3>C.0078125<Enter>" +
+                      repeat("<PgDn>", 5) + "<Snap save>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "page1.txt", 3), padded("             GRID OF CELLS", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "page3.txt", 6),
+            padded(" -\u2192 DELT (time step) = .01", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
+}
+
+TEST(NamedFilesSession, TypedNamesMatchWithoutRegardToCaseAndTheLoadScreenListsThem) {
+  ScratchDir dir;
+  write_file(dir / "mycase.DAT", testing::flow_dat_with({{"IBAR", "12"}}));
+  write_file(dir / "RESTART.DAT", "2,2,0,0,0\r\n");  // no setup: not listed
+  const auto result = run_headless(
+      dir.path(), "<Space><Snap load>MYCASE<Enter><Snap mine>" + kPagesOfFlowDat +
+                      "<Enter>IIA<Snap again>channel<Enter><Snap shipped><End><Snap last>");
+  EXPECT_EQ(result.status, 3) << result.stderr_;
+  const auto load = dir / "snaps" / "load.txt";
+  EXPECT_EQ(snapshot_row(load, 19), padded("  Setups you can load:", 40));
+  EXPECT_EQ(snapshot_row(load, 20), padded("  mycase  CHANNEL  DEEP  FLOW  PIPE", 40));
+  EXPECT_EQ(snapshot_row(load, 21), padded("  SHEAR", 40));
+  const auto mine = dir / "snaps" / "mine.txt";
+  EXPECT_EQ(snapshot_row(mine, 5), padded("                      page 1 of 7", 40));
+  EXPECT_EQ(snapshot_row(mine, 6), padded(" -\u2192 IBAR (cells in x) = 12", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "shipped.txt", 6),
+            padded(" -\u2192 IBAR (cells in x) = 40", 40));
+  EXPECT_EQ(snapshot_row(dir / "snaps" / "last.txt", 5),
+            padded("                      page 7 of 7", 40));
+}
+
+TEST(NamedFilesSession, ASetupNamedOnTheCommandLineStartsAtItsFirstPage) {
+  ScratchDir dir;
+  const auto named = run_headless(dir.path(), "<Snap first>", "CHANNEL");
+  EXPECT_EQ(named.status, 3) << named.stderr_;
+  const auto first = dir / "snaps" / "first.txt";
+  EXPECT_EQ(snapshot_row(first, 3), padded("             GRID OF CELLS", 40));
+  EXPECT_EQ(snapshot_row(first, 6), padded(" -\u2192 IBAR (cells in x) = 40", 40));
+  // A name that loads nothing leaves the user at the load screen, told why.
+  const auto missing = run_headless(dir.path(), "<Snap load>", "NOSUCH");
+  EXPECT_EQ(missing.status, 3) << missing.stderr_;
+  const auto load = dir / "snaps" / "load.txt";
+  EXPECT_EQ(snapshot_row(load, 3), padded("            PROBLEM SETUP", 40));
+  EXPECT_EQ(testing::run_flowsim(dir.path(), "--headless --keys keys.txt A B").status, 2);
+}
+
 }  // namespace
 }  // namespace flowsim

@@ -1,5 +1,6 @@
 #include "frontends/headless/key_script.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -24,6 +25,8 @@ bool named_key(std::string_view tag, std::string& key) {
       {"Down", keys::extended(keys::kScanDown)},
       {"PgUp", keys::extended(keys::kScanPageUp)},
       {"PgDn", keys::extended(keys::kScanPageDown)},
+      {"End", keys::extended(keys::kScanEnd)},
+      {"F10", keys::extended(keys::kScanF10)},
   };
   for (const auto& n : kNamed) {
     if (tag == n.name) {
@@ -89,7 +92,8 @@ std::vector<ScriptItem> parse_key_script(std::string_view text) {
       const std::string number(tag.substr(6));
       char* end = nullptr;
       const long n = std::strtol(number.c_str(), &end, 10);
-      if (number.empty() || *end != '\0' || n < -32768 || n > 32767)
+      // Any value of the 32-bit cycle counter.
+      if (number.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
         throw std::invalid_argument("bad cycle number in <" + std::string(tag) + ">");
       pending_cycle = true;
       cycle = static_cast<int>(n);

@@ -1,0 +1,349 @@
+// The setup check before a run.
+//
+// The figures: the Reynolds number Re = Uw*L/NU from the largest speed Uw of a
+// moving (no-slip, type 2) wall and the length L of that wall, the cell
+// Reynolds number Uw*DX/NU with DX the cell side along that wall, the viscous
+// limit of the explicit step DELT < 1/(2*NU*(1/DELX^2 + 1/DELY^2)) and the
+// convective limit DELT < min(DELX, DELY)/Uw. Without a moving wall there is
+// no Reynolds number and no convective limit; without viscosity no viscous
+// limit.
+//
+// The warnings: DELT above either limit; values that can only give nonsense
+// (NU, DELX, DELY or DELT negative, ALPHA outside 0..1, OMG outside 0..2 for
+// the point method, PLTDT or TWFIN not above 0); plot times that the running
+// sum of DELT never meets exactly (the plot test of the run is exact
+// equality); a TIME that stops growing before TWFIN; and a first cycle that the
+// pressure iteration cannot get through.
+//
+// The rule for a grid that the point or line iteration cannot start: the
+// preparation of the run and its first cycle are computed, as the run will
+// compute them, on a copy of the state (from the start field, or from rest
+// after Alter), and the grid cannot be started when that cycle ends with the
+// iteration at its limit (ITER 300 point or 150 line). Without restart data
+// this is exactly what the run will meet, and it agrees with the measured
+// cavity: 32 x 32 cells need about 200 sweeps at OMG 1.8, 48 x 48 start only
+// from OMG 1.9, 64 x 64 only from 1.97, 128 x 128 never. No rule on the grid
+// size alone fits those figures: the sweeps needed depend on OMG, EPSI, DELT,
+// the sides and the start field together. Grids too large to try quickly are
+// judged by the measured end: they cannot start when anything drives the flow.
+#include "setup/setup_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "display/number_form.hpp"
+#include "solver/fast_solver.hpp"
+
+namespace flowsim {
+namespace {
+
+constexpr char kDoubleLine = '\xCD';
+constexpr char kSingleLine = '\xC4';
+// The plot times are followed for at most this many cycles (a few
+// milliseconds); a run longer than that is taken as it is.
+constexpr long kFollowedCycles = 4'000'000;
+// The first cycle is tried on a copy of the state for grids up to 1024 x 1024
+// cells with the point method (7 arrays of about 4 MB; about 0.2 s at the
+// sweep limit) and 256 x 256 with the line method, whose sweeps cost more
+// (about 0.3 s there, 1.1 s at 512 x 512). Larger grids are judged by rule.
+constexpr Wide kPointTrialElements = 1028.0 * 1028.0;
+constexpr Wide kLineTrialElements = 260.0 * 260.0;
+
+// The number form without its sign position and trailing blank: ".25", "-1".
+std::string bare(Real value) {
+  std::string text = number_form(value);
+  if (!text.empty() && text.front() == ' ')
+    text.erase(0, 1);
+  if (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
+Real sum(Real a, Real b) {
+  return static_cast<Real>(Wide{a} + Wide{b});
+}
+
+// The moving wall that drives the flow: its speed and the length and cell side
+// along it.
+struct MovingWall {
+  Wide speed = 0;
+  Wide length = 0;
+  Wide cell = 0;
+};
+
+MovingWall fastest_wall(const InputParameters& in) {
+  MovingWall w;
+  const Wide xlen = Wide{in.IBAR} * in.DELX, ylen = Wide{in.JBAR} * in.DELY;
+  auto consider = [&w](Int16 type, Real speed, Wide length, Wide cell) {
+    if (type == 2 && std::fabs(Wide{speed}) > w.speed)
+      w = {std::fabs(Wide{speed}), std::fabs(length), std::fabs(cell)};
+  };
+  consider(in.WT, in.UTB, xlen, in.DELX);
+  consider(in.WB, in.UBB, xlen, in.DELX);
+  consider(in.WL, in.VLB, ylen, in.DELY);
+  consider(in.WR, in.VRB, ylen, in.DELY);
+  return w;
+}
+
+bool is_point_method(const InputParameters& in) {
+  return std::fabs(Wide{in.OMG}) >= 1e-6;
+}
+
+// Something sets the fluid moving: a wall, the start field, a body force, or
+// two pressure sides at different pressures.
+bool flow_is_driven(const InputParameters& in, bool start_field) {
+  if (fastest_wall(in).speed > 0 || in.GX != 0 || in.GY != 0)
+    return true;
+  if (start_field && (in.UI != 0 || in.VI != 0))
+    return true;
+  std::vector<Real> pressures;
+  for (auto [type, pressure] : {std::pair{in.WL, in.PBL}, std::pair{in.WR, in.PBR},
+                                std::pair{in.WT, in.PBT}, std::pair{in.WB, in.PBB}}) {
+    if (type == 5)
+      pressures.push_back(pressure);
+  }
+  return std::adjacent_find(pressures.begin(), pressures.end(), std::not_equal_to<>()) !=
+         pressures.end();
+}
+
+std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollow& follow) {
+  std::vector<std::string> rows;
+  if (follow.plots == 0) {
+    rows = {"No plot follows the first one: TIME",
+            "never equals PLT =" + number_form(follow.at) + "exactly."};
+  } else {
+    rows = {"Plots stop after " + std::to_string(follow.plots) + ": TIME passes",
+            "PLT =" + number_form(follow.at) + "without equalling it."};
+  }
+  if (const auto step = plotting_step(in.DELT, in.PLTDT, in.TWFIN)) {
+    if (step->PLTDT == in.PLTDT) {
+      rows.push_back("DELT = " + bare(step->DELT) + " would plot.");
+    } else if (step->DELT == in.DELT) {
+      rows.push_back("PLTDT = " + bare(step->PLTDT) + " would plot.");
+    } else {
+      rows.push_back("DELT = " + bare(step->DELT) + " with PLTDT = " + bare(step->PLTDT));
+      rows.push_back("would plot.");
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN) {
+  PlotFollow f;
+  // TIME stops growing at the first power of two to which DELT adds nothing
+  // (below it every sum still moves on), however many cycles that takes.
+  for (int e = -126; e < 128; ++e) {
+    const Real p = std::ldexp(1.0f, e);
+    if (sum(p, DELT) == p) {
+      if (p < TWFIN) {
+        f.kind = PlotFollow::kStalled;
+        f.at = p;
+        return f;
+      }
+      break;
+    }
+  }
+  Real TIME = 0;
+  Real PLT = sum(0, PLTDT);  // advanced by the plot before the first cycle
+  for (long cycle = 1; cycle <= kFollowedCycles; ++cycle) {
+    const Real next = sum(TIME, DELT);
+    if (!(next > TIME)) {
+      f.kind = PlotFollow::kStalled;
+      f.at = TIME;
+      return f;
+    }
+    TIME = next;
+    if (TIME == PLT) {
+      ++f.plots;
+      PLT = sum(PLT, PLTDT);
+    } else if (TIME > PLT && PLT <= TWFIN) {
+      // TIME only grows: once past PLT it never equals it, and PLT stays.
+      f.kind = PlotFollow::kMissed;
+      f.at = PLT;
+      return f;
+    }
+    if (TIME >= TWFIN) {
+      f.kind = PlotFollow::kReachesEnd;
+      return f;
+    }
+  }
+  return f;
+}
+
+std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN) {
+  if (!(DELT > 0 && PLTDT > 0 && std::isfinite(DELT) && std::isfinite(PLTDT)))
+    return std::nullopt;
+  auto plots = [TWFIN](Real delt, Real pltdt) {
+    const PlotFollow f = follow_plots(delt, pltdt, TWFIN);
+    return f.kind == PlotFollow::kReachesEnd || f.kind == PlotFollow::kUnknown;
+  };
+  // PLTDT/2^k, the halvings of the plot interval nearest to DELT first (the
+  // smaller one first when DELT lies between two of them).
+  const int k = static_cast<int>(std::floor(std::log2(Wide{PLTDT} / DELT)));
+  for (int tried : {k + 1, k, k + 2, k - 1}) {
+    if (tried < 0)
+      continue;
+    const Real delt = static_cast<Real>(std::ldexp(Wide{PLTDT}, -tried));
+    if (delt > 0 && plots(delt, PLTDT))
+      return PlottingStep{delt, PLTDT};
+  }
+  // A power of two nearest to DELT, with PLTDT made a whole multiple of it:
+  // both sums are then exact.
+  const Real delt = static_cast<Real>(std::exp2(std::round(std::log2(Wide{DELT}))));
+  const Real pltdt = static_cast<Real>(std::max(1.0, std::round(Wide{PLTDT} / delt)) * delt);
+  if (delt > 0 && plots(delt, pltdt))
+    return PlottingStep{delt, pltdt};
+  return std::nullopt;
+}
+
+bool first_cycle_stalls(const InputParameters& in, bool start_field) {
+  // Beyond the tried sizes: the point iteration never got an impulsively
+  // started cavity of 128 x 128 cells through its first cycle, whatever OMG,
+  // and the line iteration (without over-relaxation) does worse on large
+  // grids; so a larger grid cannot start whenever something drives the flow.
+  const Wide limit = is_point_method(in) ? kPointTrialElements : kLineTrialElements;
+  if ((Wide{in.IBAR} + 4) * (Wide{in.JBAR} + 4) > limit)
+    return flow_is_driven(in, start_field);
+  // The preparation of a run and its first cycle, as the run makes them.
+  SimulationState s;
+  static_cast<InputParameters&>(s) = in;
+  derived_constant_pass(s);
+  if (start_field) {
+    const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+    for (int J = 2; J <= jlast; ++J) {
+      for (int I = 2; I <= ilast; ++I) {
+        s.U(I, J) = s.UI;
+        s.V(I, J) = s.VI;
+      }
+    }
+  }
+  fast::boundary_conditions(s);
+  fast::time_level_copy(s);
+  s.TIME = sum(s.TIME, s.DELT);
+  s.CYCLE = 1;
+  s.ITER = 0;
+  s.NOCONV = 1;
+  fast::tentative_velocity_step(s);
+  fast::boundary_conditions(s);
+  fast::pressure_iteration(s);
+  return s.NOCONV == 1;
+}
+
+SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options) {
+  SetupCheck c;
+  const MovingWall wall = fastest_wall(in);
+  const bool viscous = in.NU > 0;
+  std::optional<Wide> viscous_limit, convective_limit;
+  if (viscous) {
+    viscous_limit =
+        1 / (2 * Wide{in.NU} * (1 / (Wide{in.DELX} * in.DELX) + 1 / (Wide{in.DELY} * in.DELY)));
+  }
+  if (wall.speed > 0)
+    convective_limit = std::min(std::fabs(Wide{in.DELX}), std::fabs(Wide{in.DELY})) / wall.speed;
+
+  if (wall.speed == 0) {
+    c.figures.push_back("Reynolds number: no wall moves");
+  } else if (viscous) {
+    c.figures.push_back("Reynolds number      Re =" +
+                        number_form(static_cast<Real>(wall.speed * wall.length / in.NU)));
+    c.figures.push_back("Cell Reynolds number    =" +
+                        number_form(static_cast<Real>(wall.speed * wall.cell / in.NU)));
+  } else {
+    c.figures.push_back("Reynolds number: NU is not above 0");
+  }
+  if (viscous_limit)
+    c.figures.push_back("Viscous limit      DELT <" +
+                        number_form(static_cast<Real>(*viscous_limit)));
+  if (convective_limit)
+    c.figures.push_back("Convective limit   DELT <" +
+                        number_form(static_cast<Real>(*convective_limit)));
+  c.figures.push_back("Time step          DELT =" + number_form(in.DELT));
+
+  // Values that can only give nonsense, one row each.
+  std::vector<std::string> nonsense;
+  auto negative = [&nonsense](const char* name, Real value) {
+    if (value < 0)
+      nonsense.push_back(std::string(name) + " =" + number_form(value) + "is negative.");
+  };
+  negative("NU", in.NU);
+  negative("DELX", in.DELX);
+  negative("DELY", in.DELY);
+  negative("DELT", in.DELT);
+  if (!(in.ALPHA >= 0 && in.ALPHA <= 1))
+    nonsense.push_back("ALPHA =" + number_form(in.ALPHA) + "is not 0 to 1.");
+  if (is_point_method(in) && !(in.OMG > 0 && in.OMG < 2))
+    nonsense.push_back("OMG =" + number_form(in.OMG) + "is not between 0 and 2.");
+  if (!(in.PLTDT > 0))
+    nonsense.push_back("PLTDT =" + number_form(in.PLTDT) + "is not above 0.");
+  if (!(in.TWFIN > 0))
+    nonsense.push_back("TWFIN =" + number_form(in.TWFIN) + "is not above 0.");
+  for (const std::string& row : nonsense)
+    c.warnings.push_back({row});
+
+  if (viscous_limit && in.DELT > *viscous_limit)
+    c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
+  if (convective_limit && in.DELT > *convective_limit)
+    c.warnings.push_back({"DELT is above the convective limit:", "the run is likely to blow up."});
+
+  if (in.DELT > 0 && in.PLTDT > 0 && in.TWFIN > 0) {
+    const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);
+    if (follow.kind == PlotFollow::kMissed)
+      c.warnings.push_back(plot_warning(in, follow));
+    else if (follow.kind == PlotFollow::kStalled)
+      c.warnings.push_back({"TIME stops growing at" + number_form(follow.at) + ":",
+                            "DELT is too small to reach TWFIN."});
+  }
+
+  // The trial cycle means something only when the values are sensible.
+  if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
+    c.warnings.push_back(
+        {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
+         "through the first cycle of this grid", "from its start field: try",
+         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+  }
+  return c;
+}
+
+bool setup_check_page(Machine& machine, const SetupCheck& check) {
+  Screen& screen = machine.screen;
+  auto write_at = [&screen](int row, int col, std::string_view text) {
+    screen.locate(row, col);
+    screen.print(text.substr(0, SetupCheck::kRowWidth + 2));
+  };
+  screen.clear();
+  write_at(2, 6, std::string(28, kDoubleLine));
+  screen.show_cursor(false);
+  write_at(3, 15, "SETUP CHECK");
+  write_at(4, 6, std::string(28, kDoubleLine));
+  int row = 6;
+  for (const std::string& figure : check.figures)
+    write_at(row++, 3, figure);
+  ++row;
+  // The warnings fill the rows up to the separator; what does not fit is
+  // summed up in the last row.
+  constexpr int kLastRow = 21;
+  screen.set_color(12, 0);
+  std::size_t shown = 0;
+  for (const auto& warning : check.warnings) {
+    const bool last = shown + 1 == check.warnings.size();
+    if (row + static_cast<int>(warning.size()) - 1 > (last ? kLastRow : kLastRow - 1))
+      break;
+    for (const std::string& text : warning)
+      write_at(row++, 3, text);
+    ++shown;
+  }
+  if (shown < check.warnings.size())
+    write_at(kLastRow, 3, "... and " + std::to_string(check.warnings.size() - shown) + " more.");
+  screen.set_color(14, 0);
+  write_at(22, 3, std::string(34, kSingleLine));
+  write_at(23, 3, "C runs the setup anyway; any other");
+  write_at(24, 3, "key goes back to page 1.");
+  machine.beep();
+  const std::string key = machine.next_key();
+  return key == "C" || key == "c";
+}
+
+}  // namespace flowsim

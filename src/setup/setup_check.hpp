@@ -1,0 +1,65 @@
+// The setup check before a run: the figures that decide whether a run of the
+// applied setup will work (Reynolds numbers, the explicit stability limits of
+// the time step), and the warnings that follow from them. The warnings do not
+// block: the user may run the setup anyway.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+struct SetupCheckOptions {
+  bool multigrid = false;   // the multigrid pressure method is on: no grid hint
+  bool start_field = true;  // the run starts from UI, VI (false after Alter: from rest)
+};
+
+// What the check found: one screen row per figure, and each warning as the
+// rows it needs. Every row is at most kRowWidth characters.
+struct SetupCheck {
+  static constexpr std::size_t kRowWidth = 36;
+  std::vector<std::string> figures;
+  std::vector<std::vector<std::string>> warnings;
+};
+
+// How the plots of a run follow one another, summed exactly as the run sums
+// TIME (DELT after DELT) and PLT (PLTDT after PLTDT).
+struct PlotFollow {
+  enum Kind {
+    kReachesEnd,  // every plot time up to TWFIN is met
+    kMissed,      // TIME passes the plot time MISSED without equalling it
+    kStalled,     // TIME + DELT rounds back to TIME before TWFIN: the run never ends
+    kUnknown,     // more cycles than the check follows; no fault found in them
+  };
+  Kind kind = kUnknown;
+  long plots = 0;  // plots made after the first one
+  Real at = 0;     // kMissed: the plot time passed; kStalled: the TIME that stays
+};
+PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN);
+
+// A time step near DELT whose running sum meets every plot time, with the plot
+// interval it goes with (PLTDT itself when that can stay); none when neither
+// PLTDT/2^k nor a power of two with a whole multiple of it as PLTDT works.
+struct PlottingStep {
+  Real DELT = 0;
+  Real PLTDT = 0;
+};
+std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN);
+
+// Whether the pressure iteration reaches its limit in the first cycle of a
+// run that starts from the start field (from rest when `start_field` is
+// false): that cycle is computed on a copy of the state.
+bool first_cycle_stalls(const InputParameters& in, bool start_field);
+
+// Checks a setup that the blocking check has passed.
+SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options);
+
+// Shows the check's page on the 40-column text screen and waits for a key;
+// returns true for C (run anyway), false for any other key (back to page 1).
+bool setup_check_page(Machine& machine, const SetupCheck& check);
+
+}  // namespace flowsim

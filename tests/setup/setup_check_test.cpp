@@ -1,0 +1,170 @@
+// The setup check: the plot follow-up summed as the run sums, the time step it
+// suggests, each warning kind, the trial first cycle against the measured
+// limits of the point iteration, and no warning for the shipped setups.
+#include "setup/setup_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "setup/setup_file.hpp"
+#include "setup/setup_fixtures.hpp"
+#include "setup/value_lines.hpp"
+
+namespace flowsim {
+namespace {
+
+InputParameters shipped(const std::string& name) {
+  SetupTables t;
+  const LoadResult r =
+      load_setup_file((testing::source_dir() / "data" / (name + ".DAT")).filename().string(), t);
+  EXPECT_EQ(r.kind, LoadResult::kLoaded) << name;
+  InputParameters in;
+  apply_value_lines(t, in);
+  return in;
+}
+
+std::string all_rows(const SetupCheck& c) {
+  std::string text;
+  for (const auto& warning : c.warnings) {
+    for (const std::string& row : warning)
+      text += row + "\n";
+  }
+  return text;
+}
+
+TEST(FollowPlots, TimeStepsThatNeverMeetThePlotTimeAreFound) {
+  struct Case {
+    Real DELT, PLTDT;
+    PlotFollow::Kind kind;
+  };
+  // The cases seen: each of these time steps sums past .25 without meeting it.
+  const Case cases[] = {
+      {.01f, .25f, PlotFollow::kMissed},          {.005f, .25f, PlotFollow::kMissed},
+      {.008f, .25f, PlotFollow::kMissed},         {.02f, .25f, PlotFollow::kMissed},
+      {.0078125f, .1f, PlotFollow::kMissed},      {.0078125f, .3f, PlotFollow::kMissed},
+      {.0078125f, .25f, PlotFollow::kReachesEnd}, {.25f, 1, PlotFollow::kReachesEnd},
+  };
+  for (const Case& c : cases) {
+    const PlotFollow f = follow_plots(c.DELT, c.PLTDT, 10);
+    EXPECT_EQ(f.kind, c.kind) << c.DELT << " " << c.PLTDT;
+  }
+  const PlotFollow first = follow_plots(.01f, .25f, 10);
+  EXPECT_EQ(first.plots, 0);
+  EXPECT_EQ(first.at, .25f);
+  EXPECT_EQ(follow_plots(.0078125f, .25f, 10).plots, 40);
+}
+
+TEST(FollowPlots, AnEndTimeBeforeTheNextPlotIsNoFault) {
+  EXPECT_EQ(follow_plots(.01f, .25f, .2f).kind, PlotFollow::kReachesEnd);
+}
+
+TEST(FollowPlots, ATimeStepTooSmallForTheSumStallsTheRun) {
+  const PlotFollow f = follow_plots(1e-7f, 1e-7f, 10);
+  EXPECT_EQ(f.kind, PlotFollow::kStalled);
+  EXPECT_GT(f.at, 0);
+  EXPECT_LT(f.at, 10);
+}
+
+TEST(PlottingStep, TheSuggestedStepPlotsAndLiesNearTheTypedOne) {
+  for (Real delt : {.01f, .005f, .008f, .02f}) {
+    const auto step = plotting_step(delt, .25f, 10);
+    ASSERT_TRUE(step) << delt;
+    EXPECT_EQ(step->PLTDT, .25f);
+    EXPECT_EQ(follow_plots(step->DELT, step->PLTDT, 10).kind, PlotFollow::kReachesEnd);
+    EXPECT_LE(step->DELT, 2 * delt);
+    EXPECT_GE(step->DELT, delt / 2);
+  }
+  EXPECT_EQ(plotting_step(.01f, .25f, 10)->DELT, .0078125f);
+  // No halving of .1 sums exactly near .0078125: the plot interval moves.
+  const auto tenth = plotting_step(.0078125f, .1f, 10);
+  ASSERT_TRUE(tenth);
+  EXPECT_EQ(tenth->DELT, .0078125f);
+  EXPECT_EQ(follow_plots(tenth->DELT, tenth->PLTDT, 10).kind, PlotFollow::kReachesEnd);
+}
+
+TEST(SetupCheck, TheShippedSetupsRaiseNoWarning) {
+  for (const char* name : {"FLOW", "CHANNEL", "PIPE", "SHEAR", "DEEP"}) {
+    const SetupCheck c = check_setup(shipped(name), {});
+    EXPECT_TRUE(c.warnings.empty()) << name << ":\n" << all_rows(c);
+  }
+}
+
+TEST(SetupCheck, EachWarningKind) {
+  struct Case {
+    const char* what;
+    std::function<void(InputParameters&)> change;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"DELT .01", [](InputParameters& in) { in.DELT = .01f; }, "No plot follows the first one"},
+      {"PLTDT .1", [](InputParameters& in) { in.PLTDT = .1f; }, "PLTDT = .1015625 would plot."},
+      {"viscous", [](InputParameters& in) { in.NU = 1; }, "above the viscous limit"},
+      {"convective", [](InputParameters& in) { in.UTB = 8; }, "above the convective limit"},
+      {"NU", [](InputParameters& in) { in.NU = -.01f; }, "NU =-.01 is negative."},
+      {"DELX", [](InputParameters& in) { in.DELX = -.03125f; }, "DELX =-.03125 is negative."},
+      {"DELY", [](InputParameters& in) { in.DELY = -.03125f; }, "DELY =-.03125 is negative."},
+      {"DELT", [](InputParameters& in) { in.DELT = -.0078125f; }, "DELT =-.0078125 is negative."},
+      {"ALPHA", [](InputParameters& in) { in.ALPHA = 1.5f; }, "ALPHA = 1.5 is not 0 to 1."},
+      {"OMG", [](InputParameters& in) { in.OMG = 2; }, "OMG = 2 is not between 0 and 2."},
+      {"PLTDT", [](InputParameters& in) { in.PLTDT = 0; }, "PLTDT = 0 is not above 0."},
+      {"TWFIN", [](InputParameters& in) { in.TWFIN = -1; }, "TWFIN =-1 is not above 0."},
+      {"stall", [](InputParameters& in) { in.DELT = 1e-7f; }, "TIME stops growing at"},
+      {"grid", [](InputParameters& in) { in.IBAR = in.JBAR = 48; },
+       "--pressure=multigrid, or G for a"},
+  };
+  for (const Case& c : cases) {
+    InputParameters in = shipped("FLOW");
+    c.change(in);
+    const std::string rows = all_rows(check_setup(in, {}));
+    EXPECT_NE(rows.find(c.expected), std::string::npos) << c.what << ":\n" << rows;
+    for (std::size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_LE(end - at, SetupCheck::kRowWidth) << rows.substr(at, end - at);
+  }
+}
+
+TEST(SetupCheck, FiguresOfTheShippedCavity) {
+  const SetupCheck c = check_setup(shipped("FLOW"), {});
+  ASSERT_EQ(c.figures.size(), 5u);
+  EXPECT_EQ(c.figures[0], "Reynolds number      Re = 100 ");
+  EXPECT_EQ(c.figures[1], "Cell Reynolds number    = 3.125 ");
+  EXPECT_EQ(c.figures[2], "Viscous limit      DELT < 2.441406E-02 ");
+  EXPECT_EQ(c.figures[3], "Convective limit   DELT < .03125 ");
+  // A channel driven by pressure has no moving wall.
+  EXPECT_EQ(check_setup(shipped("CHANNEL"), {}).figures[0], "Reynolds number: no wall moves");
+}
+
+TEST(SetupCheck, TheGridHintFollowsTheMeasuredLimitsOfThePointIteration) {
+  struct Case {
+    Real cells, OMG;
+    bool stalls;
+  };
+  // Measured on the impulsively started cavity: 32 cells need about 200
+  // sweeps at OMG 1.8, 48 start only with OMG 1.9, 64 only with 1.97.
+  const Case cases[] = {{32, 1.8f, false}, {48, 1.8f, true},   {48, 1.9f, false},
+                        {64, 1.9f, true},  {64, 1.97f, false}, {128, 1.97f, true}};
+  for (const Case& c : cases) {
+    InputParameters in = shipped("FLOW");
+    in.IBAR = in.JBAR = c.cells;
+    in.DELX = in.DELY = static_cast<Real>(1 / Wide{c.cells});
+    in.DELT = std::min(in.DELT, static_cast<Real>(1.0 / 256));
+    in.OMG = c.OMG;
+    EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.cells << " " << c.OMG;
+  }
+}
+
+TEST(SetupCheck, NoGridHintWithMultigridOrFromRestWhenOnlyTheStartFieldDrives) {
+  InputParameters in = shipped("FLOW");
+  in.IBAR = in.JBAR = 48;
+  EXPECT_TRUE(check_setup(in, {.multigrid = true}).warnings.empty());
+  in = shipped("FLOW");
+  in.UTB = 0;
+  in.UI = .5f;
+  EXPECT_TRUE(first_cycle_stalls(in, true));
+  EXPECT_FALSE(first_cycle_stalls(in, false));
+}
+
+}  // namespace
+}  // namespace flowsim
