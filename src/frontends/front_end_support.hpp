@@ -56,9 +56,12 @@ inline std::chrono::milliseconds until_blink_turns(SteadyClock::time_point now) 
 // options key would work only by chance. So while the run goes on (from a
 // read that does not wait to the next waiting read, pauses of the run
 // included) Esc goes into the keyboard at once, and any other key is held
-// until the first read after the screen was redrawn (the read that follows a
-// plot), as if typed while that plot's cycle computed; of several, the latest
-// counts. A key still held when the program next waits goes to that read, as
+// until the first read after a new picture was started (a plot starts with a
+// mode set; its options read is the next read), as if typed while that plot's
+// cycle computed; of several, the latest counts. A listing only clears and
+// writes the picture that stands, so a key typed before or during it waits on
+// for the next plot instead of going to the next cycle's key test, which would
+// drop it. A key still held when the program next waits goes to that read, as
 // a key typed in the run's last cycle would. Keys typed at a wait go in directly.
 class RunTypeahead {
  public:
@@ -72,11 +75,11 @@ class RunTypeahead {
   }
   // At every read that does not wait, after the native input was taken.
   void at_run_read(Keyboard& keyboard, const Screen& screen) {
-    if (screen.change_count() != seen_changes_ && !held_.empty()) {
+    if (screen.mode_sets() != seen_pictures_ && !held_.empty()) {
       keyboard.push(std::move(held_));
       held_.clear();
     }
-    seen_changes_ = screen.change_count();
+    seen_pictures_ = screen.mode_sets();
   }
   // At a waiting read: the run is over for now.
   void at_wait(Keyboard& keyboard) {
@@ -87,7 +90,7 @@ class RunTypeahead {
 
  private:
   std::string held_;
-  std::uint64_t seen_changes_ = 0;
+  std::uint64_t seen_pictures_ = 0;
 };
 
 // The reads of the two interactive front ends, alike in both. `Impl` holds
