@@ -43,8 +43,10 @@ constexpr const char* kUsage =
     "  --headless           the same as --ui=headless\n"
     "  --scale N            window pixels per screen pixel, 1 to 8 (default: 2,\n"
     "                       or less when the desktop is smaller)\n"
-    "  --aspect=4:3         stretch the 640x350 screen to 4:3, as a monitor of the\n"
-    "                       time showed it (default: --aspect=1:1, square pixels)\n"
+    "  --aspect=1:1         square pixels: the window and the PNG files show the\n"
+    "                       640x350 screen as it is (default: --aspect=4:3, the\n"
+    "                       proportions of a monitor of the time, so that a square\n"
+    "                       region looks square)\n"
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
@@ -64,7 +66,7 @@ enum class Ui { kAuto, kWindow, kTerminal, kHeadless };
 struct Options {
   Ui ui = Ui::kAuto;
   int scale = 0;  // 0: the window's own choice
-  bool monitor_4_3 = false;
+  bool monitor_4_3 = true;
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
@@ -219,6 +221,8 @@ int main(int argc, char** argv) {
     else
       front_end = choose_screen_front_end(options);
     Machine machine(*front_end, font, options.printer);
+    machine.picture_aspect =
+        options.monitor_4_3 ? PictureAspect::kMonitor4x3 : PictureAspect::kSquarePixels;
     auto program = std::make_unique<Program>(machine);
     status = run_program(*program);
   } catch (const ProgramExit& exit) {

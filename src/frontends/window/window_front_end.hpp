@@ -15,8 +15,9 @@ struct WindowOptions {
   // Window pixels per screen pixel; 0 chooses 2, or less when the desktop is
   // smaller than that.
   int scale = 0;
-  // The 640x350 screen stretched to 4:3, as a monitor of the time showed it.
-  bool monitor_4_3 = false;
+  // The 640x350 screen stretched to 4:3, as a monitor of the time showed it
+  // (so that a square region looks square); false for square pixels.
+  bool monitor_4_3 = true;
 };
 
 class WindowFrontEnd : public FrontEnd {
