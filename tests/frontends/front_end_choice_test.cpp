@@ -65,6 +65,20 @@ TEST_F(FrontEndChoiceTest, AWindowOpensWhereAVideoDriverIsNamed) {
   EXPECT_EQ(testing::read_file(err), "");
 }
 
+// Whatever sound system SDL finds or fails to find (this machine has no sound
+// card), the terminal that started the window hears nothing of it.
+TEST_F(FrontEndChoiceTest, AWindowWithoutASoundCardSaysNothing) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  unsetenv("SDL_AUDIODRIVER");
+  const auto err = dir / "err.txt";
+  const auto result = testing::run_flowsim(
+      dir.path(), "2>'" + err.string() +
+                      "' & pid=$!; sleep 1; kill -TERM $pid || exit 99; wait $pid; s=$?; "
+                      "(exit $s)");
+  EXPECT_EQ(result.status, 143);
+  EXPECT_EQ(testing::read_file(err), "");
+}
+
 TEST_F(FrontEndChoiceTest, BadOptionsAreUsageErrors) {
   const struct {
     const char* args;

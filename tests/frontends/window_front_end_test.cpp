@@ -46,6 +46,16 @@ bool same(Rgb a, Rgb b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+// The front end's window (the one window of the test), as a desktop would
+// resize it.
+void resize_window(int w, int h) {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 1000 && window == nullptr; ++id)
+    window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, w, h);
+}
+
 class WindowFrontEndTest : public ::testing::Test {
  protected:
   WindowFrontEndTest() {
@@ -72,7 +82,10 @@ void expect_scaled_copy(const Image& shown, const Image& screen, int k) {
 }
 
 TEST_F(WindowFrontEndTest, TitleScreenIsShownAtTwiceTheSizeUntilTheSpaceBar) {
-  WindowFrontEnd window(WindowOptions{2, false});
+  // The dummy desktop (1024x768) has no room for twice the size: the window
+  // opens at once the size and is then made twice as large.
+  WindowFrontEnd window(WindowOptions{1, false});
+  resize_window(1280, 700);
   Machine machine(window, font, dir / "PRINTER.TXT");
   Program program(machine);
   // An Enter and a letter are read and dropped; the space bar ends the wait.
@@ -256,6 +269,109 @@ TEST_F(WindowFrontEndTest, FourByThreeLookStretchesTheLinesEvenly) {
   EXPECT_TRUE(same(pixel_of(shown, 400, 270), palette()[4]));
   EXPECT_FALSE(same(pixel_of(shown, 400, 130), palette()[4]));
   EXPECT_FALSE(same(pixel_of(shown, 400, 280), palette()[4]));
+}
+
+// By default the window shows the 4:3 look: the square cavity is square.
+TEST_F(WindowFrontEndTest, TheDefaultLookIsFourByThree) {
+  WindowFrontEnd window(WindowOptions{});
+  const Image shown = window.read_back();
+  EXPECT_EQ(shown.width * 3, shown.height * 4);
+}
+
+// A scale too large for the desktop gives the largest whole scale that fits,
+// and says so; one that fits says nothing.
+TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
+  SDL_Init(SDL_INIT_VIDEO);
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  SDL_Quit();
+  const struct {
+    WindowOptions options;
+    int width, height;
+    bool reported;
+  } cases[] = {
+      {{8, true},
+       640 * (usable.w / 640 < usable.h / 480 ? usable.w / 640 : usable.h / 480),
+       480 * (usable.w / 640 < usable.h / 480 ? usable.w / 640 : usable.h / 480),
+       true},
+      {{8, false},
+       640 * (usable.w / 640 < usable.h / 350 ? usable.w / 640 : usable.h / 350),
+       350 * (usable.w / 640 < usable.h / 350 ? usable.w / 640 : usable.h / 350),
+       true},
+      {{1, true}, 640, 480, false},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    Image shown;
+    {
+      WindowFrontEnd window(c.options);
+      shown = window.read_back();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.width, c.width) << c.options.scale;
+    EXPECT_EQ(shown.height, c.height) << c.options.scale;
+    if (c.reported) {
+      const std::string wanted = "flowsim: --scale 8 makes a window of 5120x" +
+                                 std::to_string(c.options.monitor_4_3 ? 3840 : 2800) +
+                                 " pixels, larger than the desktop (" + std::to_string(usable.w) +
+                                 "x" + std::to_string(usable.h) + "); the window opens at " +
+                                 std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 " instead\n";
+      EXPECT_EQ(said, wanted);
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
+// A resized window shows the picture as large as its proportions allow,
+// centred on black, smoothly scaled when the size is no whole multiple.
+TEST_F(WindowFrontEndTest, AResizedWindowIsFilledSmoothlyAndLetterboxed) {
+  const struct {
+    bool monitor_4_3;
+    int w, h;
+    SDL_Rect picture;
+  } cases[] = {
+      {true, 1000, 600, {100, 0, 800, 600}},   // bars left and right
+      {false, 1000, 700, {0, 77, 1000, 546}},  // bars above and below
+  };
+  for (const auto& c : cases) {
+    WindowFrontEnd window(WindowOptions{1, c.monitor_4_3});
+    Machine machine(window, font, dir / "PRINTER.TXT");
+    machine.screen.set_graphics_mode();
+    machine.screen.show_cursor(false);
+    for (int y = 0; y < 350; ++y)
+      machine.screen.line(0, y, 639, y, 1 + (y / 47) % 15);  // bands of colour
+    resize_window(c.w, c.h);
+    window.present(machine);
+    const Image shown = window.read_back();
+    ASSERT_EQ(shown.width, c.w);
+    ASSERT_EQ(shown.height, c.h);
+    const SDL_Rect& p = c.picture;
+    // Black around the picture, colour at its corners.
+    for (const auto& [x, y] : {std::pair{p.x - 1, p.y + p.h / 2},
+                               {p.x + p.w, p.y + p.h / 2},
+                               {p.x + p.w / 2, p.y - 1},
+                               {p.x + p.w / 2, p.y + p.h}})
+      if (x >= 0 && y >= 0 && x < c.w && y < c.h) {
+        EXPECT_TRUE(same(pixel_of(shown, x, y), palette()[0])) << x << "," << y;
+      }
+    for (const auto& [x, y] : {std::pair{p.x + 1, p.y + 1}, {p.x + p.w - 2, p.y + p.h - 2}})
+      EXPECT_FALSE(same(pixel_of(shown, x, y), palette()[0])) << x << "," << y;
+    // In the middle of a band its colour; between two bands a blend of both.
+    const double down = static_cast<double>(p.h) / 350;
+    const int middle = p.y + static_cast<int>(23 * down);
+    EXPECT_TRUE(same(pixel_of(shown, p.x + p.w / 2, middle), palette()[1]));
+    int blended = 0;
+    for (int y = p.y; y < p.y + p.h; ++y) {
+      const Rgb c2 = pixel_of(shown, p.x + p.w / 2, y);
+      bool in_palette = false;
+      for (const Rgb& q : palette())
+        in_palette = in_palette || same(q, c2);
+      blended += !in_palette;
+    }
+    EXPECT_GT(blended, 0) << "smooth scaling blends the edges of the bands";
+  }
 }
 
 TEST_F(WindowFrontEndTest, DefaultScaleIsTwoUnlessTheDesktopIsSmaller) {
