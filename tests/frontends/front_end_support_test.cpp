@@ -117,5 +117,25 @@ TEST(RunTypeahead, AKeyTypedAroundAListingWaitsForTheNextPlot) {
   EXPECT_TRUE(keyboard.empty());
 }
 
+// While a plot is held for its frame time the run stands in the plot's
+// options read, which would drop an Esc: it goes to the key test after it.
+TEST(RunTypeahead, AnEscTypedWhileAPlotIsHeldGoesToTheNextKeyTest) {
+  Screen screen(testing::test_font());
+  Keyboard keyboard;
+  RunTypeahead gate;
+  screen.set_graphics_mode();  // a plot
+  EXPECT_TRUE(gate.plot_read(screen));
+  gate.holding_plot(true);
+  gate.typed(keyboard, "\x1b", true);
+  gate.holding_plot(false);
+  gate.at_run_read(keyboard, screen);  // the plot's options read
+  EXPECT_TRUE(keyboard.empty());
+  EXPECT_FALSE(gate.plot_read(screen));
+  gate.at_run_read(keyboard, screen);  // the key test of the next cycle
+  EXPECT_EQ(keyboard.take(), "\x1b");
+  gate.at_run_read(keyboard, screen);
+  EXPECT_TRUE(keyboard.empty()) << "only once";
+}
+
 }  // namespace
 }  // namespace flowsim

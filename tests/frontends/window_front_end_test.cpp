@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
@@ -46,14 +47,31 @@ bool same(Rgb a, Rgb b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
-// The front end's window (the one window of the test), as a desktop would
-// resize it.
-void resize_window(int w, int h) {
+// The front end's window: the one window of the test.
+SDL_Window* the_window() {
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 1000 && window == nullptr; ++id)
     window = SDL_GetWindowFromID(id);
+  return window;
+}
+
+// Resizes the window as a desktop would.
+void resize_window(int w, int h) {
+  SDL_Window* window = the_window();
   ASSERT_NE(window, nullptr);
   SDL_SetWindowSize(window, w, h);
+}
+
+// Types a key a while from now, as a person would while the program waits.
+std::thread key_later(SDL_Keycode sym, std::chrono::milliseconds after) {
+  return std::thread([sym, after] {
+    std::this_thread::sleep_for(after);
+    push_key(sym);
+  });
+}
+
+double ms_since(SteadyClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
 class WindowFrontEndTest : public ::testing::Test {
@@ -440,6 +458,62 @@ TEST_F(WindowFrontEndTest, TunesPlayOnTheSoundCardWhenThereIsOne) {
   EXPECT_TRUE(window.audible()) << "SDL's dummy sound card is there to be opened";
   machine.play("O0 MS L64 T255 A");
   machine.beep();
+}
+
+// A plot's options read holds the plot on the screen for the frame time; the
+// reads of cycles that do not plot go on at once.
+TEST_F(WindowFrontEndTest, EachPlotStandsForTheFrameTime) {
+  WindowFrontEnd window(WindowOptions{1, true, 0.2});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();  // a plot
+  machine.screen.show_cursor(false);
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(machine.inkey(), "");
+  EXPECT_GE(ms_since(start), 200.0);
+  EXPECT_GE(window.presents(), 1u) << "the plot was shown while it stood";
+  const std::uint64_t shown = window.presents();
+  machine.inkey();  // the key test of the next cycle: no plot to hold
+  EXPECT_EQ(window.presents(), shown);
+}
+
+// F5 pauses the run at its next key test and goes on; F8 lets a paused run
+// go on to its next plot, where it stops again; an Esc ends the pause so the
+// key test can take it. The program never sees F5 to F8, and the title bar
+// tells the keys.
+TEST_F(WindowFrontEndTest, F5PausesF8StepsAndTheProgramNeverSeesThem) {
+  WindowFrontEnd window(WindowOptions{1, true, 0.01});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  machine.inkey();  // the first plot's options read
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())),
+            "flowsim   F5 pause   F6 slower   F7 faster   F8 step   (each plot 0.01 s)");
+
+  push_key(SDLK_F5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the next pump takes it
+  std::thread go_on = key_later(SDLK_F5, std::chrono::milliseconds(300));
+  auto start = SteadyClock::now();
+  EXPECT_EQ(machine.inkey(), "") << "a key test, held until F5";
+  EXPECT_GE(ms_since(start), 300.0);
+  go_on.join();
+  EXPECT_EQ(window.title().rfind("flowsim   F5 pause", 0), 0u);
+
+  push_key(SDLK_F5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::thread step = key_later(SDLK_F8, std::chrono::milliseconds(200));
+  start = SteadyClock::now();
+  machine.inkey();
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())).rfind("flowsim   PAUSED", 0), 0u);
+  EXPECT_GE(ms_since(start), 200.0);
+  step.join();
+  machine.inkey();                     // the run goes on through cycles that do not plot
+  machine.screen.set_graphics_mode();  // to its next plot
+  machine.inkey();
+  std::thread esc = key_later(SDLK_ESCAPE, std::chrono::milliseconds(200));
+  start = SteadyClock::now();
+  EXPECT_EQ(machine.inkey(), "\x1b") << "paused again at the key test after the plot";
+  EXPECT_GE(ms_since(start), 200.0);
+  esc.join();
+  EXPECT_TRUE(machine.keyboard.empty()) << "no F key reached the program";
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ struct WindowFrontEnd::Impl {
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
   RunTypeahead typeahead;  // keys typed while the run computes
+  RunPace pace;            // how long a plot stands, and the pause
   bool running = false;    // the run goes on: from a read that does not wait to the next wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
@@ -143,17 +144,29 @@ struct WindowFrontEnd::Impl {
             toggle_fullscreen();
           break;
         }
-        typeahead.typed(machine.keyboard, key_for_keydown(k.sym, k.mod), running);
+        typed(machine, key_for_keydown(k.sym, k.mod));
         break;
       }
       case SDL_TEXTINPUT:
         for (std::string& key : keys_for_text(event.text.text))
-          typeahead.typed(machine.keyboard, std::move(key), running);
+          typed(machine, std::move(key));
         break;
       default:
         break;
     }
   }
+
+  // A key typed: the window's own keys act here, the others go to the program.
+  void typed(Machine& machine, std::string key) {
+    if (pace.take(key)) {
+      show_help();
+      return;
+    }
+    typeahead.typed(machine.keyboard, std::move(key), running);
+  }
+
+  std::string title() const { return "flowsim   " + pace.help(); }
+  void show_help() { SDL_SetWindowTitle(window, title().c_str()); }
 
   void pump(Machine& machine) {
     SDL_Event event;
@@ -266,6 +279,11 @@ struct WindowFrontEnd::Impl {
       present(screen, now);
   }
 
+  void present_if_stale(const Screen& screen, SteadyClock::time_point now) {
+    if (pacer.stale(screen.change_count(), cursor_on(screen, now)))
+      present(screen, now);
+  }
+
   // Takes events and presents the screen until the deadline, or until a key
   // is in the buffer when `until_key`; sleeps in the event wait meanwhile.
   void idle_until(Machine& machine, SteadyClock::time_point deadline, bool until_key) {
@@ -291,6 +309,7 @@ struct WindowFrontEnd::Impl {
 WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
   w.monitor_4_3 = options.monitor_4_3;
+  w.pace = RunPace(options.pace);
   // Signals are the program's to handle (it ends at its next key read), and a
   // simulation left running should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -334,6 +353,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_u
                               win_h, SDL_WINDOW_RESIZABLE);
   if (w.window == nullptr)
     throw FrontEndUnavailable(sdl_error("cannot open a window"));
+  w.show_help();
   // No vertical sync: a present must never hold up the solver.
   w.renderer = SDL_CreateRenderer(w.window, -1, 0);
   if (w.renderer == nullptr)
@@ -402,6 +422,10 @@ std::uint64_t WindowFrontEnd::presents() const {
 
 bool WindowFrontEnd::audible() const {
   return impl_->audio != 0;
+}
+
+std::string WindowFrontEnd::title() const {
+  return impl_->title();
 }
 
 }  // namespace flowsim
