@@ -303,19 +303,16 @@ TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
   SDL_Rect usable{};
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
   SDL_Quit();
+  // The largest whole scale at which a picture 640 across and `h` down fits
+  // (the dummy desktop has room for at least one).
+  auto fitting = [&](int h) { return std::max(1, std::min(usable.w / 640, usable.h / h)); };
   const struct {
     WindowOptions options;
     int width, height;
     bool reported;
   } cases[] = {
-      {{8, true},
-       640 * (usable.w / 640 < usable.h / 480 ? usable.w / 640 : usable.h / 480),
-       480 * (usable.w / 640 < usable.h / 480 ? usable.w / 640 : usable.h / 480),
-       true},
-      {{8, false},
-       640 * (usable.w / 640 < usable.h / 350 ? usable.w / 640 : usable.h / 350),
-       350 * (usable.w / 640 < usable.h / 350 ? usable.w / 640 : usable.h / 350),
-       true},
+      {{8, true}, 640 * fitting(480), 480 * fitting(480), true},
+      {{8, false}, 640 * fitting(350), 350 * fitting(350), true},
       {{1, true}, 640, 480, false},
   };
   for (const auto& c : cases) {
