@@ -339,6 +339,26 @@ TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
   }
 }
 
+// Alt+Enter fills the display with the picture, letterboxed, and a second
+// Alt+Enter brings the window back as it was; the program sees neither.
+TEST_F(WindowFrontEndTest, AltEnterSwitchesToTheFullScreenAndBack) {
+  WindowFrontEnd window(WindowOptions{1, true});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  push_key(SDLK_RETURN, KMOD_LALT);
+  machine.wait_key();
+  Image shown = window.read_back();
+  EXPECT_EQ(shown.width, display.w);
+  EXPECT_EQ(shown.height, display.h);
+  push_key(SDLK_RETURN, KMOD_LALT);
+  machine.wait_key();
+  shown = window.read_back();
+  EXPECT_EQ(shown.width, 640);
+  EXPECT_EQ(shown.height, 480);
+  EXPECT_TRUE(machine.keyboard.empty());
+}
+
 // A resized window shows the picture as large as its proportions allow,
 // centred on black, smoothly scaled when the size is no whole multiple.
 TEST_F(WindowFrontEndTest, AResizedWindowIsFilledSmoothlyAndLetterboxed) {
@@ -511,6 +531,43 @@ TEST_F(WindowFrontEndTest, F5PausesF8StepsAndTheProgramNeverSeesThem) {
   EXPECT_GE(ms_since(start), 200.0);
   esc.join();
   EXPECT_TRUE(machine.keyboard.empty()) << "no F key reached the program";
+}
+
+// The built program in a window on a virtual X display that has no window
+// manager, which nobody carries out a full-screen request for: Alt+Enter must
+// still give the window the whole display, and give its place back after.
+class WindowOnABareDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v xvfb-run xdotool xwininfo >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "xvfb-run, xdotool or xwininfo is not installed (make test installs them)";
+  }
+  testing::ScratchDir dir;
+};
+
+TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
+  const auto script = dir / "session.sh";
+  testing::write_file(
+      script,
+      "geometry() { xwininfo -id \"$1\" | awk '/Absolute upper-left X/{x=$4} /Absolute "
+      "upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'; }\n"
+      "'" FLOWSIM_BINARY
+      "' --ui=window 2> err.txt & pid=$!\n"
+      "for i in $(seq 50); do id=$(xdotool search --name flowsim 2>/dev/null | head -1); "
+      "[ -n \"$id\" ] && break; sleep 0.1; done\n"
+      "sleep 0.5; geometry $id > before.txt\n"
+      "xdotool key alt+Return; sleep 1; geometry $id > full.txt\n"
+      "xdotool key alt+Return; sleep 1; geometry $id > back.txt\n"
+      "kill -TERM $pid; wait $pid\n");
+  const auto result = testing::run_flowsim(
+      dir.path(),
+      "--version >/dev/null; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; xvfb-run -a -s "
+      "'-screen 0 1600x1200x24' sh session.sh");
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.stderr_;
+  EXPECT_EQ(testing::read_file(dir / "before.txt"), "160 120 1280 960\n");
+  EXPECT_EQ(testing::read_file(dir / "full.txt"), "0 0 1600 1200\n");
+  EXPECT_EQ(testing::read_file(dir / "back.txt"), "160 120 1280 960\n");
+  EXPECT_EQ(testing::read_file(dir / "err.txt"), "") << "nothing said, not even by the sound";
 }
 
 }  // namespace
