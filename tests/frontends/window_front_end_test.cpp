@@ -551,6 +551,9 @@ TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
       script,
       "geometry() { xwininfo -id \"$1\" | awk '/Absolute upper-left X/{x=$4} /Absolute "
       "upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'; }\n"
+      // The X and D-Bus libraries keep what they allocate to the end, which a
+      // sanitizer build's leak check would report as the program's.
+      "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
       "'" FLOWSIM_BINARY
       "' --ui=window 2> err.txt & pid=$!\n"
       "for i in $(seq 50); do id=$(xdotool search --name flowsim 2>/dev/null | head -1); "
