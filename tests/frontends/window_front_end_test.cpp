@@ -1,6 +1,7 @@
 // The window front end on SDL's dummy video driver: real windows, renderer and
 // event queue without a display. Keys are typed by pushing the events that
 // a desktop would send; the picture is read back from the renderer.
+// Last, the built program on a virtual X display without a window manager.
 #include "frontends/window/window_front_end.hpp"
 
 #include <SDL.h>
