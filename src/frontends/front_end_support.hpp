@@ -118,7 +118,7 @@ class RunTypeahead {
 };
 
 // The reads of the two interactive front ends, alike in both. `Impl` holds
-// last_pump, running, typeahead, pace, and pump(Machine&), present_if_due(const
+// last_pump, running, typeahead, pace, pacer, and pump(Machine&), present_if_due(const
 // Screen&, time_point), present_if_stale(const Screen&, time_point) and
 // idle_until(Machine&, time_point, bool until_key), whose pump passes the
 // front end's own keys to the pace and the others, with `running`, to the
@@ -130,13 +130,17 @@ namespace interactive {
 inline constexpr std::chrono::milliseconds kPumpInterval{5};
 inline constexpr std::chrono::milliseconds kWaitSlice{40};
 
-// A plot's options read: the plot is shown now and stands for the frame
-// time (which F6 and F7 may change meanwhile) before the run goes on.
+// A plot's options read: the plot is shown as soon as the front end may
+// present again (so that a frame time shorter than the present interval
+// still shows every plot) and stands for the frame time (which F6 and F7 may
+// change meanwhile) before the run goes on.
 template <class Impl>
 void hold_plot(Impl& impl, Machine& machine) {
   impl.pace.plot_shown();
   if (impl.pace.frame().count() <= 0)
     return;
+  const auto now = SteadyClock::now();
+  impl.idle_until(machine, now + impl.pacer.until_allowed(now), false);
   const auto shown = SteadyClock::now();
   impl.present_if_stale(machine.screen, shown);
   impl.typeahead.holding_plot(true);
