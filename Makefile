@@ -6,7 +6,8 @@
 # Also: make build, make bench, make install (PREFIX=/usr/local), make format.
 
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libpng-dev zlib1g-dev libsdl2-dev libncurses-dev console-setup-linux tmux
+            libpng-dev zlib1g-dev libsdl2-dev libncurses-dev console-setup-linux tmux \
+            xvfb xauth xdotool x11-utils
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 # As root apt-get runs as it is; otherwise through sudo. The frontend setting

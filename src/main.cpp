@@ -45,14 +45,20 @@ constexpr const char* kUsage =
     "  --headless           the same as --ui=headless\n"
     "  --scale N            window pixels per screen pixel, 1 to 8 (default: 2,\n"
     "                       or less when the desktop is smaller)\n"
-    "  --aspect=4:3         stretch the 640x350 screen to 4:3, as a monitor of the\n"
-    "                       time showed it (default: --aspect=1:1, square pixels)\n"
+    "  --aspect=1:1         square pixels: the window and the PNG files show the\n"
+    "                       640x350 screen as it is (default: --aspect=4:3, the\n"
+    "                       proportions of a monitor of the time, so that a square\n"
+    "                       region looks square)\n"
+    "  --pace=SECONDS       in the window and the terminal, each plot of a run stands\n"
+    "                       at least this long (default: 0.05); 0 for full speed\n"
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
+    "In the window and the terminal, F5 pauses the run and goes on, F6 makes it\n"
+    "slower, F7 faster, and F8 goes on to the next plot and pauses there.\n"
     "In the window, Alt+Enter switches to the full screen and back; closing the\n"
     "window ends the program.\n";
 
@@ -66,7 +72,8 @@ enum class Ui { kAuto, kWindow, kTerminal, kHeadless };
 struct Options {
   Ui ui = Ui::kAuto;
   int scale = 0;  // 0: the window's own choice
-  bool monitor_4_3 = false;
+  bool monitor_4_3 = true;
+  double pace = flowsim::kDefaultPaceSeconds;  // seconds a plot stands at least
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
@@ -128,6 +135,14 @@ Options parse_options(int argc, char** argv) {
         o.monitor_4_3 = false;
       else
         usage_error("--aspect is 4:3 or 1:1, not " + aspect);
+    } else if (is("--pace")) {
+      const std::string text = value("--pace");
+      char* end = nullptr;
+      const double seconds = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' ||
+          !(seconds >= 0 && seconds <= flowsim::kLongestPaceSeconds))
+        usage_error("--pace is a number of seconds from 0 to 60, not " + text);
+      o.pace = seconds;
     } else if (is("--keys")) {
       o.keys = value("--keys");
     } else if (is("--snapshots")) {
@@ -178,7 +193,8 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_WINDOW
   if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
     try {
-      return std::make_unique<WindowFrontEnd>(WindowOptions{options.scale, options.monitor_4_3});
+      return std::make_unique<WindowFrontEnd>(
+          WindowOptions{options.scale, options.monitor_4_3, options.pace});
     } catch (const FrontEndUnavailable& e) {
       if (options.ui == Ui::kWindow)
         throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
@@ -192,7 +208,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_TERMINAL
   if (options.ui == Ui::kTerminal || (options.ui == Ui::kAuto && on_a_terminal())) {
     try {
-      return std::make_unique<TerminalFrontEnd>();
+      return std::make_unique<TerminalFrontEnd>(TerminalOptions{options.pace});
     } catch (const FrontEndUnavailable& e) {
       throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
     }
@@ -226,6 +242,8 @@ int main(int argc, char** argv) {
     else
       front_end = choose_screen_front_end(options);
     Machine machine(*front_end, font, options.printer);
+    machine.picture_aspect =
+        options.monitor_4_3 ? PictureAspect::kMonitor4x3 : PictureAspect::kSquarePixels;
     auto program = std::make_unique<Program>(machine);
     program->first_setup = options.setup;
     status = run_program(*program);

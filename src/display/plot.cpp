@@ -64,7 +64,7 @@ void capture_picture(Machine& machine, DisplayState& d) {
   }
   const std::string name = capture_file_name(d.captured_plots + 1);
   try {
-    write_png(name, render(machine.screen));
+    write_screen_png(name, machine.screen, machine.picture_aspect);
     ++d.captured_plots;
   } catch (const SystemError& error) {
     show_plot_notice(machine.screen, error.message());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "frontends/run_pace.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
@@ -56,30 +57,54 @@ inline std::chrono::milliseconds until_blink_turns(SteadyClock::time_point now) 
 // options key would work only by chance. So while the run goes on (from a
 // read that does not wait to the next waiting read, pauses of the run
 // included) Esc goes into the keyboard at once, and any other key is held
-// until the first read after the screen was redrawn (the read that follows a
-// plot), as if typed while that plot's cycle computed; of several, the latest
-// counts. A key still held when the program next waits goes to that read, as
+// until the first read after a new picture was started (a plot starts with a
+// mode set; its options read is the next read), as if typed while that plot's
+// cycle computed; of several, the latest counts. A listing only clears and
+// writes the picture that stands, so a key typed before or during it waits on
+// for the next plot instead of going to the next cycle's key test, which would
+// drop it. A key still held when the program next waits goes to that read, as
 // a key typed in the run's last cycle would. Keys typed at a wait go in directly.
+//
+// While a plot is held on the screen for its frame time, the run stands in
+// that plot's options read, which would take an Esc and drop it; an Esc typed
+// then is kept for the key test that follows, so that Esc always stops the run.
 class RunTypeahead {
  public:
   // A key from the native input; `running` while the run goes on.
   void typed(Keyboard& keyboard, std::string key, bool running) {
-    if (!running || key == std::string(1, keys::kEsc)) {
+    if (!running) {
       keyboard.push(std::move(key));
+    } else if (key == std::string(1, keys::kEsc)) {
+      if (holding_plot_)
+        esc_held_ = true;
+      else
+        keyboard.push(std::move(key));
     } else {
       held_ = std::move(key);
     }
   }
+  // Whether the read now made is the first after a new picture was started:
+  // a plot's options read.
+  bool plot_read(const Screen& screen) const { return screen.mode_sets() != seen_pictures_; }
+  // Between the start and the end of a plot's hold.
+  void holding_plot(bool holding) { holding_plot_ = holding; }
   // At every read that does not wait, after the native input was taken.
   void at_run_read(Keyboard& keyboard, const Screen& screen) {
-    if (screen.change_count() != seen_changes_ && !held_.empty()) {
-      keyboard.push(std::move(held_));
+    if (plot_read(screen)) {
+      if (!held_.empty())
+        keyboard.push(std::move(held_));
       held_.clear();
+    } else if (esc_held_) {
+      keyboard.push(std::string(1, keys::kEsc));
+      esc_held_ = false;
     }
-    seen_changes_ = screen.change_count();
+    seen_pictures_ = screen.mode_sets();
   }
   // At a waiting read: the run is over for now.
   void at_wait(Keyboard& keyboard) {
+    if (esc_held_)
+      keyboard.push(std::string(1, keys::kEsc));
+    esc_held_ = false;
     if (!held_.empty())
       keyboard.push(std::move(held_));
     held_.clear();
@@ -87,13 +112,17 @@ class RunTypeahead {
 
  private:
   std::string held_;
-  std::uint64_t seen_changes_ = 0;
+  bool holding_plot_ = false;
+  bool esc_held_ = false;  // typed while a plot was held
+  std::uint64_t seen_pictures_ = 0;
 };
 
 // The reads of the two interactive front ends, alike in both. `Impl` holds
-// last_pump, running, typeahead, and pump(Machine&), present_if_due(const
-// Screen&, time_point) and idle_until(Machine&, time_point, bool until_key),
-// whose pump passes `running` to the typeahead.
+// last_pump, running, typeahead, pace, pacer, and pump(Machine&), present_if_due(const
+// Screen&, time_point), present_if_stale(const Screen&, time_point) and
+// idle_until(Machine&, time_point, bool until_key), whose pump passes the
+// front end's own keys to the pace and the others, with `running`, to the
+// typeahead.
 namespace interactive {
 
 // Native input is taken this often at most while the run goes on, so that
@@ -101,16 +130,49 @@ namespace interactive {
 inline constexpr std::chrono::milliseconds kPumpInterval{5};
 inline constexpr std::chrono::milliseconds kWaitSlice{40};
 
+// A plot's options read: the plot is shown as soon as the front end may
+// present again (so that a frame time shorter than the present interval
+// still shows every plot) and stands for the frame time (which F6 and F7 may
+// change meanwhile) before the run goes on.
+template <class Impl>
+void hold_plot(Impl& impl, Machine& machine) {
+  impl.pace.plot_shown();
+  if (impl.pace.frame().count() <= 0)
+    return;
+  const auto now = SteadyClock::now();
+  impl.idle_until(machine, now + impl.pacer.until_allowed(now), false);
+  const auto shown = SteadyClock::now();
+  impl.present_if_stale(machine.screen, shown);
+  impl.typeahead.holding_plot(true);
+  for (auto now = shown; now - shown < impl.pace.frame(); now = SteadyClock::now()) {
+    const auto end = shown + std::chrono::ceil<std::chrono::milliseconds>(impl.pace.frame());
+    impl.idle_until(machine, std::min(end, now + kWaitSlice), false);
+  }
+  impl.typeahead.holding_plot(false);
+}
+
+// A paused run waits at its key test until F5 or F8, or until an Esc is in
+// the keyboard for the key test to take.
+template <class Impl>
+void wait_while_paused(Impl& impl, Machine& machine) {
+  while (impl.pace.holds_the_run() && machine.keyboard.empty())
+    impl.idle_until(machine, SteadyClock::now() + kWaitSlice, true);
+}
+
 // A read that does not wait: native input at most every pump interval, keys
-// typed during the run handed over after a redraw, the screen presented when due.
+// typed during the run handed over at the next plot, each plot held for the
+// frame time, a paused run held at its key test, the screen presented when due.
 template <class Impl>
 void poll(Impl& impl, Machine& machine) {
-  const auto now = SteadyClock::now();
   impl.running = true;
-  if (now - impl.last_pump >= kPumpInterval)
+  if (SteadyClock::now() - impl.last_pump >= kPumpInterval)
     impl.pump(machine);
+  if (impl.typeahead.plot_read(machine.screen))
+    hold_plot(impl, machine);
+  else
+    wait_while_paused(impl, machine);
   impl.typeahead.at_run_read(machine.keyboard, machine.screen);
-  impl.present_if_due(machine.screen, now);
+  impl.present_if_due(machine.screen, SteadyClock::now());
 }
 
 // The program waits for a key: sleep in the native event wait until one

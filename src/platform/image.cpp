@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -53,6 +54,42 @@ Image render(const Screen& screen, bool with_cursor) {
         put(x0 + x, y0 + y, screen.foreground());
   }
   return image;
+}
+
+Image shaped(const Image& screen_image, PictureAspect aspect) {
+  if (aspect == PictureAspect::kSquarePixels || screen_image.height <= 0)
+    return screen_image;
+  const int w = screen_image.width;
+  const int from_h = screen_image.height;
+  const int to_h = w * 3 / 4;
+  Image out{w, to_h, {}};
+  out.rgb.resize(static_cast<std::size_t>(w) * to_h * 3);
+  // In units of 1/(from_h * to_h) of the picture's height, screen line s
+  // spans [s * to_h, (s + 1) * to_h) and picture row y spans
+  // [y * from_h, (y + 1) * from_h).
+  const std::size_t stride = static_cast<std::size_t>(w) * 3;
+  for (int y = 0; y < to_h; ++y) {
+    const long top = static_cast<long>(y) * from_h;
+    const long bottom = top + from_h;
+    const int first = static_cast<int>(top / to_h);
+    const int last = std::min(from_h - 1, static_cast<int>((bottom - 1) / to_h));
+    std::uint8_t* row = &out.rgb[static_cast<std::size_t>(y) * stride];
+    for (std::size_t i = 0; i < stride; ++i) {
+      long sum = 0;
+      for (int s = first; s <= last; ++s) {
+        const long cover = std::min(bottom, static_cast<long>(s + 1) * to_h) -
+                           std::max(top, static_cast<long>(s) * to_h);
+        sum += cover * screen_image.rgb[static_cast<std::size_t>(s) * stride + i];
+      }
+      row[i] = static_cast<std::uint8_t>((sum + from_h / 2) / from_h);
+    }
+  }
+  return out;
+}
+
+void write_screen_png(const std::filesystem::path& path, const Screen& screen,
+                      PictureAspect aspect) {
+  write_png(path, shaped(render(screen), aspect));
 }
 
 void write_png(const std::filesystem::path& path, const Image& image) {

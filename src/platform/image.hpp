@@ -20,7 +20,24 @@ struct Image {
 // wide), with the cursor drawn as an underline where it is shown.
 Image render(const Screen& screen, bool with_cursor = false);
 
+// How a picture of the screen is proportioned: as a 4:3 monitor showed the
+// 640x350 screen (640x480, the 350 lines spread evenly down the taller
+// picture, so that a square region looks square), or one picture pixel per
+// screen pixel.
+enum class PictureAspect { kMonitor4x3, kSquarePixels };
+
+// The rendered screen in the proportions asked for. For the 4:3 look each of
+// the 480 rows is the average of the screen lines it covers, weighted by how
+// much of it each one covers: a row inside one line is that line exactly, a
+// row across two is their blend, and the columns stay as they are.
+Image shaped(const Image& screen_image, PictureAspect aspect);
+
 // Writes an RGB PNG. Throws SystemError (Disk full, Path/File access error) on failure.
 void write_png(const std::filesystem::path& path, const Image& image);
+
+// Writes the screen as a user sees it to a PNG file, in the proportions asked
+// for: the one way the program's pictures (snapshots, captured plots) are made.
+void write_screen_png(const std::filesystem::path& path, const Screen& screen,
+                      PictureAspect aspect);
 
 }  // namespace flowsim

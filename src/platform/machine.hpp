@@ -15,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/font.hpp"
+#include "platform/image.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/printer.hpp"
 #include "platform/screen.hpp"
@@ -50,6 +51,9 @@ class Machine {
   Keyboard keyboard;
   Clock clock;
   Printer printer;
+  // The proportions of the pictures written of the screen (snapshots, captured
+  // plots): the 4:3 monitor look unless the user asks for square pixels.
+  PictureAspect picture_aspect = PictureAspect::kMonitor4x3;
 
   // The key poll that never waits: the key test of the cycle loop and the
   // plot's options read.

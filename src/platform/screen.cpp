@@ -91,6 +91,7 @@ void Screen::set_text_mode(int columns) {
   mode_ = columns == 40 ? ScreenMode::kText40 : ScreenMode::kText80;
   columns_ = columns == 40 ? 40 : 80;
   pixels_.clear();
+  ++mode_sets_;
   clear();
 }
 
@@ -98,6 +99,7 @@ void Screen::set_graphics_mode() {
   mode_ = ScreenMode::kGraphics;
   columns_ = 80;
   pixels_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  ++mode_sets_;
   clear();
 }
 

@@ -95,6 +95,9 @@ class Screen {
 
   // Counts every change, so that a front end redraws only when something changed.
   std::uint64_t change_count() const { return changes_; }
+  // Counts the mode sets: each starts a new picture (a plot starts with one),
+  // while a listing or a menu writes on the picture that stands.
+  std::uint64_t mode_sets() const { return mode_sets_; }
   const Font& font() const { return font_; }
 
  private:
@@ -113,6 +116,7 @@ class Screen {
   std::vector<TextCell> cells_;
   std::vector<std::uint8_t> pixels_;
   std::uint64_t changes_ = 0;
+  std::uint64_t mode_sets_ = 0;
 };
 
 }  // namespace flowsim

@@ -368,6 +368,8 @@ TEST_F(PlotTest, OnlyOneKeyIsReadForTheOptions) {
 
 TEST_F(PlotTest, CaptureWaitTicksUntilCAndKeepsThePicture) {
   testing::WorkingFolder here(bench.dir.path());
+  // Square pixels: the picture holds the screen's own 640x350 pixels.
+  bench.machine.picture_aspect = PictureAspect::kSquarePixels;
   bench.front_end.waiting_keys = {"", "x", "O", "c"};
   draw(1000);
   EXPECT_EQ(bench.front_end.waits, 4);
@@ -381,6 +383,13 @@ TEST_F(PlotTest, CaptureWaitTicksUntilCAndKeepsThePicture) {
   write_png(bench.dir / "expected.png", render(bench.machine.screen));
   EXPECT_EQ(testing::read_file(bench.dir / "PLOT0001.PNG"),
             testing::read_file(bench.dir / "expected.png"));
+}
+
+TEST_F(PlotTest, CapturedPicturesHaveTheMonitorsProportionsByDefault) {
+  testing::WorkingFolder here(bench.dir.path());
+  bench.front_end.waiting_keys = {"C"};
+  draw(1000);
+  EXPECT_EQ(testing::png_size(bench.dir / "PLOT0001.PNG"), (testing::PngSize{640, 480}));
 }
 
 TEST_F(PlotTest, OptionsKeyBehindTheCaptureReleaseCounts) {

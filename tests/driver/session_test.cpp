@@ -49,6 +49,16 @@ TEST(Session, TheTitleScreenSnapshotAndTheEndOfTheScript) {
   EXPECT_TRUE(std::filesystem::exists(dir / "snaps" / "title.png"));
 }
 
+// Snapshots show the screen as a 4:3 monitor did, unless square pixels are asked for.
+TEST(Session, SnapshotsHaveTheMonitorsProportionsUnlessSquarePixelsAreAskedFor) {
+  ScratchDir dir;
+  run_headless(dir.path(), "<Snap title>");
+  EXPECT_EQ(testing::png_size(dir / "snaps" / "title.png"), (testing::PngSize{640, 480}));
+  run_headless(dir.path(), "<Snap square>", "--aspect=1:1");
+  EXPECT_EQ(testing::png_size(dir / "snaps" / "square.png"), (testing::PngSize{640, 350}));
+  EXPECT_EQ(testing::run_flowsim(dir.path(), "--aspect=16:9").status, 2);
+}
+
 TEST(Session, OptionsAndTheirErrors) {
   ScratchDir dir;
   EXPECT_EQ(testing::run_flowsim(dir.path(), "--help").status, 0);

@@ -65,6 +65,20 @@ TEST_F(FrontEndChoiceTest, AWindowOpensWhereAVideoDriverIsNamed) {
   EXPECT_EQ(testing::read_file(err), "");
 }
 
+// Whatever sound system SDL finds or fails to find (this machine has no sound
+// card), the terminal that started the window hears nothing of it.
+TEST_F(FrontEndChoiceTest, AWindowWithoutASoundCardSaysNothing) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  unsetenv("SDL_AUDIODRIVER");
+  const auto err = dir / "err.txt";
+  const auto result = testing::run_flowsim(
+      dir.path(), "2>'" + err.string() +
+                      "' & pid=$!; sleep 1; kill -TERM $pid || exit 99; wait $pid; s=$?; "
+                      "(exit $s)");
+  EXPECT_EQ(result.status, 143);
+  EXPECT_EQ(testing::read_file(err), "");
+}
+
 TEST_F(FrontEndChoiceTest, BadOptionsAreUsageErrors) {
   const struct {
     const char* args;
@@ -76,6 +90,10 @@ TEST_F(FrontEndChoiceTest, BadOptionsAreUsageErrors) {
       {"--scale 2x", "flowsim: --scale is a whole number from 1 to 8, not 2x"},
       {"--scale", "flowsim: --scale needs a value"},
       {"--aspect 16:9", "flowsim: --aspect is 4:3 or 1:1, not 16:9"},
+      {"--pace=-1", "flowsim: --pace is a number of seconds from 0 to 60, not -1"},
+      {"--pace 61", "flowsim: --pace is a number of seconds from 0 to 60, not 61"},
+      {"--pace=fast", "flowsim: --pace is a number of seconds from 0 to 60, not fast"},
+      {"--pace=nan", "flowsim: --pace is a number of seconds from 0 to 60, not nan"},
       {"--keys keys.txt", "flowsim: --keys belongs to a headless run: add --headless"},
       {"--ui=headless", "flowsim: --headless needs --keys FILE"},
   };

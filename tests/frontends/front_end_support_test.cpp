@@ -62,7 +62,7 @@ namespace {
 
 // Keys typed during the run reach the read that follows a redraw, so the
 // options key pressed while a plot is shown reaches that plot's read.
-TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextRedrawButPassesEscAtOnce) {
+TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextPlotButPassesEscAtOnce) {
   Screen screen(testing::test_font());
   Keyboard keyboard;
   RunTypeahead gate;
@@ -72,7 +72,7 @@ TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextRedrawButPassesEscAtOnc
   gate.typed(keyboard, "o", true);     // the latest key typed counts
   gate.at_run_read(keyboard, screen);  // the key test of a cycle that did not plot
   EXPECT_TRUE(keyboard.empty());
-  screen.print("plot");                // a plot redraws the screen
+  screen.set_graphics_mode();          // a plot starts a new picture
   gate.at_run_read(keyboard, screen);  // the plot's options read
   EXPECT_EQ(keyboard.take(), "o");
   EXPECT_TRUE(keyboard.empty());
@@ -91,6 +91,50 @@ TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextRedrawButPassesEscAtOnc
 
   gate.typed(keyboard, "e", false);  // typed at a wait: straight in
   EXPECT_EQ(keyboard.take(), "e");
+}
+
+// A listing clears the plot and writes its lines, and the cycles after it
+// test for Esc only: a key typed before or during it must wait for the plot.
+TEST(RunTypeahead, AKeyTypedAroundAListingWaitsForTheNextPlot) {
+  Screen screen(testing::test_font());
+  Keyboard keyboard;
+  RunTypeahead gate;
+  screen.set_graphics_mode();
+  gate.at_run_read(keyboard, screen);  // the first plot's options read
+
+  gate.typed(keyboard, "o", true);     // while the plot stands
+  gate.at_run_read(keyboard, screen);  // key tests of cycles that do not plot
+  screen.clear();                      // the screen listing
+  screen.print_line(" I   J    U           V           P");
+  gate.at_run_read(keyboard, screen);  // the key test of the cycle after it
+  EXPECT_TRUE(keyboard.empty()) << "a key test would drop it";
+  gate.typed(keyboard, "O", true);  // typed again while the listing stands
+  gate.at_run_read(keyboard, screen);
+  EXPECT_TRUE(keyboard.empty());
+  screen.set_graphics_mode();  // the next plot
+  gate.at_run_read(keyboard, screen);
+  EXPECT_EQ(keyboard.take(), "O");
+  EXPECT_TRUE(keyboard.empty());
+}
+
+// While a plot is held for its frame time the run stands in the plot's
+// options read, which would drop an Esc: it goes to the key test after it.
+TEST(RunTypeahead, AnEscTypedWhileAPlotIsHeldGoesToTheNextKeyTest) {
+  Screen screen(testing::test_font());
+  Keyboard keyboard;
+  RunTypeahead gate;
+  screen.set_graphics_mode();  // a plot
+  EXPECT_TRUE(gate.plot_read(screen));
+  gate.holding_plot(true);
+  gate.typed(keyboard, "\x1b", true);
+  gate.holding_plot(false);
+  gate.at_run_read(keyboard, screen);  // the plot's options read
+  EXPECT_TRUE(keyboard.empty());
+  EXPECT_FALSE(gate.plot_read(screen));
+  gate.at_run_read(keyboard, screen);  // the key test of the next cycle
+  EXPECT_EQ(keyboard.take(), "\x1b");
+  gate.at_run_read(keyboard, screen);
+  EXPECT_TRUE(keyboard.empty()) << "only once";
 }
 
 }  // namespace

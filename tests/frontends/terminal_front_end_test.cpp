@@ -206,6 +206,44 @@ TEST_F(TerminalFrontEndTest, SessionRunsFromTheTitleToTheEndAndGivesTheTerminalB
       << "the terminal's modes are as they were";
 }
 
+// F5 pauses the run, and the row below the screen says so; F8 goes on to the
+// next plot (32 cycles on in the default setup) and pauses there; F5 again
+// lets the run go on to its end.
+TEST_F(TerminalFrontEndTest, TheRunCanBePausedAndSteppedPlotByPlot) {
+  TmuxSession session(80, 26, "--ui=terminal --pace=0.1");
+  ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
+  EXPECT_TRUE(session.wait_for_text(26, 1, "F5 pause   F6 slower   F7 faster   F8 step"));
+  session.type(" ");
+  ASSERT_TRUE(session.wait_for_text(3, kLeft + 13, "PROBLEM SETUP"));
+  session.press("Enter");
+  for (int i = 0; i < 7; ++i)
+    session.press("NPage");
+  ASSERT_TRUE(session.wait_for_text(3, kLeft + 14, "END OF SETUP"));
+  session.press("Enter");
+  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(G)et restart data or (I)gnore?: "));
+  session.type("i");
+  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(C)apture screens or (I)gnore?: "));
+  session.type("i");
+  session.press("F5");
+  ASSERT_TRUE(session.wait_for_text(26, 1, "PAUSED   F5 go on   F8 next plot"));
+  ASSERT_TRUE(session.wait_for_text(6, 60, "CYCLE="));
+  auto cycle = [&] { return std::stoi(text_at(session.capture(), 6, 66, 6)); };
+  const int paused_at = cycle();
+  EXPECT_EQ(paused_at % 32, 0) << "paused with a plot on the screen";
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(cycle(), paused_at) << "the run stands still";
+  session.press("F8");
+  const std::string next = " " + std::to_string(paused_at + 32) + " ";
+  EXPECT_TRUE(session.wait_for_text(6, 66, next));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(cycle(), paused_at + 32) << "paused again at the next plot";
+  session.press("F5");
+  ASSERT_TRUE(session.wait_for_text(23, 60, "(A)lter"));
+  EXPECT_EQ(text_at(session.capture(), 6, 60, 12), "CYCLE= 1280 ");
+  session.type("e");
+  EXPECT_EQ(session.status(), 0) << session.file("err.txt");
+}
+
 TEST_F(TerminalFrontEndTest, InterruptEndsTheProgramAndGivesTheTerminalBack) {
   TmuxSession session(80, 25, "--ui=terminal");
   ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");

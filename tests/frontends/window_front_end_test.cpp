@@ -1,6 +1,7 @@
 // The window front end on SDL's dummy video driver: real windows, renderer and
 // event queue without a display. Keys are typed by pushing the events that
 // a desktop would send; the picture is read back from the renderer.
+// Last, the built program on a virtual X display without a window manager.
 #include "frontends/window/window_front_end.hpp"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
@@ -46,6 +48,33 @@ bool same(Rgb a, Rgb b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+// The front end's window: the one window of the test.
+SDL_Window* the_window() {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 1000 && window == nullptr; ++id)
+    window = SDL_GetWindowFromID(id);
+  return window;
+}
+
+// Resizes the window as a desktop would.
+void resize_window(int w, int h) {
+  SDL_Window* window = the_window();
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, w, h);
+}
+
+// Types a key a while from now, as a person would while the program waits.
+std::thread key_later(SDL_Keycode sym, std::chrono::milliseconds after) {
+  return std::thread([sym, after] {
+    std::this_thread::sleep_for(after);
+    push_key(sym);
+  });
+}
+
+double ms_since(SteadyClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
 class WindowFrontEndTest : public ::testing::Test {
  protected:
   WindowFrontEndTest() {
@@ -72,7 +101,10 @@ void expect_scaled_copy(const Image& shown, const Image& screen, int k) {
 }
 
 TEST_F(WindowFrontEndTest, TitleScreenIsShownAtTwiceTheSizeUntilTheSpaceBar) {
-  WindowFrontEnd window(WindowOptions{2, false});
+  // The dummy desktop (1024x768) has no room for twice the size: the window
+  // opens at once the size and is then made twice as large.
+  WindowFrontEnd window(WindowOptions{1, false});
+  resize_window(1280, 700);
   Machine machine(window, font, dir / "PRINTER.TXT");
   Program program(machine);
   // An Enter and a letter are read and dropped; the space bar ends the wait.
@@ -258,6 +290,126 @@ TEST_F(WindowFrontEndTest, FourByThreeLookStretchesTheLinesEvenly) {
   EXPECT_FALSE(same(pixel_of(shown, 400, 280), palette()[4]));
 }
 
+// By default the window shows the 4:3 look: the square cavity is square.
+TEST_F(WindowFrontEndTest, TheDefaultLookIsFourByThree) {
+  WindowFrontEnd window(WindowOptions{});
+  const Image shown = window.read_back();
+  EXPECT_EQ(shown.width * 3, shown.height * 4);
+}
+
+// A scale too large for the desktop gives the largest whole scale that fits,
+// and says so; one that fits says nothing.
+TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
+  SDL_Init(SDL_INIT_VIDEO);
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  SDL_Quit();
+  // The largest whole scale at which a picture 640 across and `h` down fits
+  // (the dummy desktop has room for at least one).
+  auto fitting = [&](int h) { return std::max(1, std::min(usable.w / 640, usable.h / h)); };
+  const struct {
+    WindowOptions options;
+    int width, height;
+    bool reported;
+  } cases[] = {
+      {{8, true}, 640 * fitting(480), 480 * fitting(480), true},
+      {{8, false}, 640 * fitting(350), 350 * fitting(350), true},
+      {{1, true}, 640, 480, false},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    Image shown;
+    {
+      WindowFrontEnd window(c.options);
+      shown = window.read_back();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.width, c.width) << c.options.scale;
+    EXPECT_EQ(shown.height, c.height) << c.options.scale;
+    if (c.reported) {
+      const std::string wanted = "flowsim: --scale 8 makes a window of 5120x" +
+                                 std::to_string(c.options.monitor_4_3 ? 3840 : 2800) +
+                                 " pixels, larger than the desktop (" + std::to_string(usable.w) +
+                                 "x" + std::to_string(usable.h) + "); the window opens at " +
+                                 std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 " instead\n";
+      EXPECT_EQ(said, wanted);
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
+// Alt+Enter fills the display with the picture, letterboxed, and a second
+// Alt+Enter brings the window back as it was; the program sees neither.
+TEST_F(WindowFrontEndTest, AltEnterSwitchesToTheFullScreenAndBack) {
+  WindowFrontEnd window(WindowOptions{1, true});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  push_key(SDLK_RETURN, KMOD_LALT);
+  machine.wait_key();
+  Image shown = window.read_back();
+  EXPECT_EQ(shown.width, display.w);
+  EXPECT_EQ(shown.height, display.h);
+  push_key(SDLK_RETURN, KMOD_LALT);
+  machine.wait_key();
+  shown = window.read_back();
+  EXPECT_EQ(shown.width, 640);
+  EXPECT_EQ(shown.height, 480);
+  EXPECT_TRUE(machine.keyboard.empty());
+}
+
+// A resized window shows the picture as large as its proportions allow,
+// centred on black, smoothly scaled when the size is no whole multiple.
+TEST_F(WindowFrontEndTest, AResizedWindowIsFilledSmoothlyAndLetterboxed) {
+  const struct {
+    bool monitor_4_3;
+    int w, h;
+    SDL_Rect picture;
+  } cases[] = {
+      {true, 1000, 600, {100, 0, 800, 600}},   // bars left and right
+      {false, 1000, 700, {0, 77, 1000, 546}},  // bars above and below
+  };
+  for (const auto& c : cases) {
+    WindowFrontEnd window(WindowOptions{1, c.monitor_4_3});
+    Machine machine(window, font, dir / "PRINTER.TXT");
+    machine.screen.set_graphics_mode();
+    machine.screen.show_cursor(false);
+    for (int y = 0; y < 350; ++y)
+      machine.screen.line(0, y, 639, y, 1 + (y / 47) % 15);  // bands of colour
+    resize_window(c.w, c.h);
+    window.present(machine);
+    const Image shown = window.read_back();
+    ASSERT_EQ(shown.width, c.w);
+    ASSERT_EQ(shown.height, c.h);
+    const SDL_Rect& p = c.picture;
+    // Black around the picture, colour at its corners.
+    for (const auto& [x, y] : {std::pair{p.x - 1, p.y + p.h / 2},
+                               {p.x + p.w, p.y + p.h / 2},
+                               {p.x + p.w / 2, p.y - 1},
+                               {p.x + p.w / 2, p.y + p.h}})
+      if (x >= 0 && y >= 0 && x < c.w && y < c.h) {
+        EXPECT_TRUE(same(pixel_of(shown, x, y), palette()[0])) << x << "," << y;
+      }
+    for (const auto& [x, y] : {std::pair{p.x + 1, p.y + 1}, {p.x + p.w - 2, p.y + p.h - 2}})
+      EXPECT_FALSE(same(pixel_of(shown, x, y), palette()[0])) << x << "," << y;
+    // In the middle of a band its colour; between two bands a blend of both.
+    const double down = static_cast<double>(p.h) / 350;
+    const int middle = p.y + static_cast<int>(23 * down);
+    EXPECT_TRUE(same(pixel_of(shown, p.x + p.w / 2, middle), palette()[1]));
+    int blended = 0;
+    for (int y = p.y; y < p.y + p.h; ++y) {
+      const Rgb c2 = pixel_of(shown, p.x + p.w / 2, y);
+      bool in_palette = false;
+      for (const Rgb& q : palette())
+        in_palette = in_palette || same(q, c2);
+      blended += !in_palette;
+    }
+    EXPECT_GT(blended, 0) << "smooth scaling blends the edges of the bands";
+  }
+}
+
 TEST_F(WindowFrontEndTest, DefaultScaleIsTwoUnlessTheDesktopIsSmaller) {
   WindowFrontEnd window(WindowOptions{0, false});
   SDL_Rect usable{};
@@ -324,6 +476,102 @@ TEST_F(WindowFrontEndTest, TunesPlayOnTheSoundCardWhenThereIsOne) {
   EXPECT_TRUE(window.audible()) << "SDL's dummy sound card is there to be opened";
   machine.play("O0 MS L64 T255 A");
   machine.beep();
+}
+
+// A plot's options read holds the plot on the screen for the frame time; the
+// reads of cycles that do not plot go on at once.
+TEST_F(WindowFrontEndTest, EachPlotStandsForTheFrameTime) {
+  WindowFrontEnd window(WindowOptions{1, true, 0.2});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();  // a plot
+  machine.screen.show_cursor(false);
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(machine.inkey(), "");
+  EXPECT_GE(ms_since(start), 200.0);
+  EXPECT_GE(window.presents(), 1u) << "the plot was shown while it stood";
+  const std::uint64_t shown = window.presents();
+  machine.inkey();  // the key test of the next cycle: no plot to hold
+  EXPECT_EQ(window.presents(), shown);
+}
+
+// F5 pauses the run at its next key test and goes on; F8 lets a paused run
+// go on to its next plot, where it stops again; an Esc ends the pause so the
+// key test can take it. The program never sees F5 to F8, and the title bar
+// tells the keys.
+TEST_F(WindowFrontEndTest, F5PausesF8StepsAndTheProgramNeverSeesThem) {
+  WindowFrontEnd window(WindowOptions{1, true, 0.01});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  machine.inkey();  // the first plot's options read
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())),
+            "flowsim   F5 pause   F6 slower   F7 faster   F8 step   (each plot 0.01 s)");
+
+  push_key(SDLK_F5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the next pump takes it
+  std::thread go_on = key_later(SDLK_F5, std::chrono::milliseconds(300));
+  auto start = SteadyClock::now();
+  EXPECT_EQ(machine.inkey(), "") << "a key test, held until F5";
+  EXPECT_GE(ms_since(start), 300.0);
+  go_on.join();
+  EXPECT_EQ(window.title().rfind("flowsim   F5 pause", 0), 0u);
+
+  push_key(SDLK_F5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::thread step = key_later(SDLK_F8, std::chrono::milliseconds(200));
+  start = SteadyClock::now();
+  machine.inkey();
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())).rfind("flowsim   PAUSED", 0), 0u);
+  EXPECT_GE(ms_since(start), 200.0);
+  step.join();
+  machine.inkey();                     // the run goes on through cycles that do not plot
+  machine.screen.set_graphics_mode();  // to its next plot
+  machine.inkey();
+  std::thread esc = key_later(SDLK_ESCAPE, std::chrono::milliseconds(200));
+  start = SteadyClock::now();
+  EXPECT_EQ(machine.inkey(), "\x1b") << "paused again at the key test after the plot";
+  EXPECT_GE(ms_since(start), 200.0);
+  esc.join();
+  EXPECT_TRUE(machine.keyboard.empty()) << "no F key reached the program";
+}
+
+// The built program in a window on a virtual X display that has no window
+// manager, which nobody carries out a full-screen request for: Alt+Enter must
+// still give the window the whole display, and give its place back after.
+class WindowOnABareDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v xvfb-run xdotool xwininfo >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "xvfb-run, xdotool or xwininfo is not installed (make test installs them)";
+  }
+  testing::ScratchDir dir;
+};
+
+TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
+  const auto script = dir / "session.sh";
+  testing::write_file(
+      script,
+      "geometry() { xwininfo -id \"$1\" | awk '/Absolute upper-left X/{x=$4} /Absolute "
+      "upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'; }\n"
+      // The X and D-Bus libraries keep what they allocate to the end, which a
+      // sanitizer build's leak check would report as the program's.
+      "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+      "'" FLOWSIM_BINARY
+      "' --ui=window 2> err.txt & pid=$!\n"
+      "for i in $(seq 50); do id=$(xdotool search --name flowsim 2>/dev/null | head -1); "
+      "[ -n \"$id\" ] && break; sleep 0.1; done\n"
+      "sleep 0.5; geometry $id > before.txt\n"
+      "xdotool key alt+Return; sleep 1; geometry $id > full.txt\n"
+      "xdotool key alt+Return; sleep 1; geometry $id > back.txt\n"
+      "kill -TERM $pid; wait $pid\n");
+  const auto result = testing::run_flowsim(
+      dir.path(),
+      "--version >/dev/null; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; xvfb-run -a -s "
+      "'-screen 0 1600x1200x24' sh session.sh");
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.stderr_;
+  EXPECT_EQ(testing::read_file(dir / "before.txt"), "160 120 1280 960\n");
+  EXPECT_EQ(testing::read_file(dir / "full.txt"), "0 0 1600 1200\n");
+  EXPECT_EQ(testing::read_file(dir / "back.txt"), "160 120 1280 960\n");
+  EXPECT_EQ(testing::read_file(dir / "err.txt"), "") << "nothing said, not even by the sound";
 }
 
 }  // namespace

@@ -74,6 +74,20 @@ RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args)
   return result;
 }
 
+PngSize png_size(const std::filesystem::path& path) {
+  const std::string bytes = read_file(path);
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+    return {};
+  auto word = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = at; i < at + 4; ++i)
+      v = v * 256 + static_cast<unsigned char>(bytes[i]);
+    return v;
+  };
+  // The header chunk follows the signature: length, "IHDR", width, height.
+  return {word(16), word(20)};
+}
+
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
                        const std::string& extra) {
   write_file(dir / "keys.txt", script);

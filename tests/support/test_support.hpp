@@ -46,6 +46,14 @@ RunResult run_headless(const std::filesystem::path& dir, const std::string& scri
 // that begin the labels ("TWFIN", "IBAR", ...).
 std::string flow_dat_with(const std::map<std::string, std::string>& values);
 
+// The width and height that a PNG file's header gives (0, 0 when it is no PNG).
+struct PngSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PngSize&) const = default;
+};
+PngSize png_size(const std::filesystem::path& path);
+
 // Row `row` (1-based) of a snapshot .txt, as UTF-8.
 std::string snapshot_row(const std::filesystem::path& txt, int row);
 

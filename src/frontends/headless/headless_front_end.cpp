@@ -40,7 +40,7 @@ void HeadlessFrontEnd::snapshot(const Machine& machine, const std::string& name)
   out << machine.screen.text_dump();
   if (!out)
     throw SystemError(ErrorCode::kPathFileAccessError, txt.string());
-  write_png(snapshot_dir_ / (name + ".png"), render(machine.screen));
+  write_screen_png(snapshot_dir_ / (name + ".png"), machine.screen, machine.picture_aspect);
 }
 
 }  // namespace flowsim

@@ -196,6 +196,7 @@ struct TerminalFrontEnd::Impl {
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
   RunTypeahead typeahead;  // keys typed while the run computes
+  RunPace pace;            // how long a plot stands, and the pause
   bool running = false;    // the run goes on: from a read that does not wait to the next wait
   bool geometry_changed = true;
   int cursor_shown = -1;  // the last curs_set, -1 before the first
@@ -212,6 +213,15 @@ struct TerminalFrontEnd::Impl {
     }
   }
 
+  // A key typed: the front end's own keys act here, the others go to the program.
+  void typed(Machine& machine, std::string key) {
+    if (pace.take(key)) {
+      pacer.invalidate();  // the line of help changed
+      return;
+    }
+    typeahead.typed(machine.keyboard, std::move(key), running);
+  }
+
   void pump(Machine& machine) {
     wint_t ch = 0;
     for (;;) {
@@ -223,8 +233,7 @@ struct TerminalFrontEnd::Impl {
         pacer.invalidate();
         continue;
       }
-      typeahead.typed(machine.keyboard,
-                      key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)), running);
+      typed(machine, key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)));
     }
     last_pump = SteadyClock::now();
     stop_signal::act_on_pending();
@@ -281,6 +290,15 @@ struct TerminalFrontEnd::Impl {
     for (int r = 0; r < TerminalFrame::kRows; ++r)
       for (int c = 0; c < TerminalFrame::kColumns; ++c)
         put(top + r, left + c, frame.at(r, c));
+    // The line of help of the pace keys, in the row below the screen when the
+    // terminal has one.
+    if (top + kNeedRows < rows) {
+      std::string help = pace.help();
+      help.resize(kNeedColumns, ' ');
+      for (int c = 0; c < kNeedColumns; ++c)
+        put(top + kNeedRows, left + c,
+            TerminalCell{static_cast<char32_t>(static_cast<unsigned char>(help[c])), 7, 0});
+    }
     if (frame.cursor_visible) {
       show_cursor(1);
       wmove(stdscr, top + frame.cursor_row, left + frame.cursor_col);
@@ -294,6 +312,11 @@ struct TerminalFrontEnd::Impl {
 
   void present_if_due(const Screen& screen, SteadyClock::time_point now) {
     if (pacer.due(screen.change_count(), false, now))
+      present(screen, now);
+  }
+
+  void present_if_stale(const Screen& screen, SteadyClock::time_point now) {
+    if (pacer.stale(screen.change_count(), false))
       present(screen, now);
   }
 
@@ -317,8 +340,10 @@ struct TerminalFrontEnd::Impl {
   }
 };
 
-TerminalFrontEnd::TerminalFrontEnd() : impl_(std::make_unique<Impl>()) {
+TerminalFrontEnd::TerminalFrontEnd(const TerminalOptions& options)
+    : impl_(std::make_unique<Impl>()) {
   Impl& t = *impl_;
+  t.pace = RunPace(options.pace);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     throw FrontEndUnavailable("standard input and output are not a terminal");
   winsize size{};

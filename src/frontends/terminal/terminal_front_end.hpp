@@ -6,16 +6,25 @@
 #include <chrono>
 #include <memory>
 
+#include "frontends/run_pace.hpp"
 #include "platform/machine.hpp"
 
 namespace flowsim {
+
+struct TerminalOptions {
+  // The least time that each plot of a run stands on the screen, in seconds;
+  // 0 for full speed.
+  double pace = kDefaultPaceSeconds;
+};
 
 class TerminalFrontEnd : public FrontEnd {
  public:
   // Takes over the terminal on standard input and output. Throws
   // FrontEndUnavailable with the reason when they are not a terminal, when
   // curses cannot use it, or when it is smaller than 80 columns by 25 rows.
-  TerminalFrontEnd();
+  // F5 to F8 are the terminal front end's own (pause, slower, faster, step);
+  // a terminal of 26 rows or more tells them in a line below the screen.
+  explicit TerminalFrontEnd(const TerminalOptions& options = {});
   // Gives the terminal back as it was.
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;

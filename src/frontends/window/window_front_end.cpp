@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "frontends/front_end_support.hpp"
@@ -27,6 +32,45 @@ std::string sdl_error(const std::string& what) {
   return what + ": " + SDL_GetError();
 }
 
+// The largest rectangle of the picture's proportions (640 across, `picture_h`
+// down) that fits into w x h, centred.
+SDL_Rect fit_into(int w, int h, int picture_h) {
+  int fit_w = w, fit_h = h;
+  if (static_cast<long>(w) * picture_h <= static_cast<long>(h) * kScreenW)
+    fit_h = static_cast<int>(static_cast<long>(w) * picture_h / kScreenW);
+  else
+    fit_w = static_cast<int>(static_cast<long>(h) * kScreenW / picture_h);
+  return {(w - fit_w) / 2, (h - fit_h) / 2, fit_w, fit_h};
+}
+
+// Standard error shut for a while: the sound systems that SDL tries in turn
+// report on it what they cannot find (eight lines of ALSA's on a machine
+// without a sound card), and a machine without one is no fault to report.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0)
+      ::dup2(null, STDERR_FILENO);
+    if (null >= 0)
+      ::close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 struct WindowFrontEnd::Impl {
@@ -40,9 +84,11 @@ struct WindowFrontEnd::Impl {
   PresentPacer pacer{kPresentInterval};
   SteadyClock::time_point last_pump{};
   RunTypeahead typeahead;  // keys typed while the run computes
+  RunPace pace;            // how long a plot stands, and the pause
   bool running = false;    // the run goes on: from a read that does not wait to the next wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
+  SDL_Rect windowed{};  // the window's place and size before the full screen
 
   ~Impl() {
     if (audio != 0)
@@ -62,6 +108,7 @@ struct WindowFrontEnd::Impl {
   int picture_height() const { return monitor_4_3 ? kMonitorH : kScreenH; }
 
   void open_audio() {
+    const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
       return;  // no sound card: the tunes take their time in silence
     SDL_AudioSpec want{};
@@ -93,24 +140,33 @@ struct WindowFrontEnd::Impl {
         // Alt+Enter switches between the window and the full screen; the
         // program never sees it.
         if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0) {
-          if (event.key.repeat == 0) {
-            fullscreen = !fullscreen;
-            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            pacer.invalidate();
-          }
+          if (event.key.repeat == 0)
+            toggle_fullscreen();
           break;
         }
-        typeahead.typed(machine.keyboard, key_for_keydown(k.sym, k.mod), running);
+        typed(machine, key_for_keydown(k.sym, k.mod));
         break;
       }
       case SDL_TEXTINPUT:
         for (std::string& key : keys_for_text(event.text.text))
-          typeahead.typed(machine.keyboard, std::move(key), running);
+          typed(machine, std::move(key));
         break;
       default:
         break;
     }
   }
+
+  // A key typed: the window's own keys act here, the others go to the program.
+  void typed(Machine& machine, std::string key) {
+    if (pace.take(key)) {
+      show_help();
+      return;
+    }
+    typeahead.typed(machine.keyboard, std::move(key), running);
+  }
+
+  std::string title() const { return "flowsim   " + pace.help(); }
+  void show_help() { SDL_SetWindowTitle(window, title().c_str()); }
 
   void pump(Machine& machine) {
     SDL_Event event;
@@ -124,28 +180,38 @@ struct WindowFrontEnd::Impl {
     return screen.cursor_visible() && cursor_blink_on(now);
   }
 
-  // Where the picture goes in the window's output: the largest integer scale
-  // that fits, centred on black; a window smaller than the picture gets it
-  // shrunk to fit, proportions kept.
-  SDL_Rect placement(int out_w, int out_h) const {
-    const int h = picture_height();
-    const int k = std::min(out_w / kScreenW, out_h / h);
-    if (k >= 1)
-      return {(out_w - kScreenW * k) / 2, (out_h - h * k) / 2, kScreenW * k, h * k};
-    if (static_cast<long>(out_w) * h <= static_cast<long>(out_h) * kScreenW) {
-      const int fit_h = static_cast<int>(static_cast<long>(out_w) * h / kScreenW);
-      return {0, (out_h - fit_h) / 2, out_w, fit_h};
+  // Switches between the window and the full screen. Without a window
+  // manager nobody carries out the full-screen request, and the picture would
+  // be laid out for a size that the window does not have (shifted and cut
+  // off): so the window first takes the display's place and size itself,
+  // which a window manager may then carry on from.
+  void toggle_fullscreen() {
+    if (!fullscreen) {
+      SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+      SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+      SDL_Rect display{};
+      const int index = SDL_GetWindowDisplayIndex(window);
+      if (index >= 0 && SDL_GetDisplayBounds(index, &display) == 0) {
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+      }
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowFullscreen(window, 0);
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
     }
-    const int fit_w = static_cast<int>(static_cast<long>(out_h) * kScreenW / h);
-    return {(out_w - fit_w) / 2, 0, fit_w, out_h};
+    fullscreen = !fullscreen;
+    pacer.invalidate();
   }
 
-  // For the 4:3 look the screen is first scaled up by whole pixels, then
-  // stretched vertically with smoothing, so that the 350 lines spread evenly
-  // over the taller picture and the columns stay sharp.
-  SDL_Texture* stretched_source(int scale) {
+  // The screen scaled up by whole pixels (each a k x k block), to be brought
+  // to the picture's size with smoothing: the pixels stay sharp and only
+  // their edges are blended. For the 4:3 look this spreads the 350 lines
+  // evenly over the taller picture.
+  SDL_Texture* sharp_source(int scale) {
     if (SDL_RenderTargetSupported(renderer) != SDL_TRUE)
-      return screen_texture;
+      return nullptr;
     if (stretch_texture == nullptr || stretch_scale != scale) {
       if (stretch_texture != nullptr)
         SDL_DestroyTexture(stretch_texture);
@@ -154,7 +220,7 @@ struct WindowFrontEnd::Impl {
                             kScreenW * scale, kScreenH * scale);
       stretch_scale = scale;
       if (stretch_texture == nullptr)
-        return screen_texture;
+        return nullptr;
       SDL_SetTextureScaleMode(stretch_texture, SDL_ScaleModeLinear);
     }
     SDL_SetRenderTarget(renderer, stretch_texture);
@@ -163,16 +229,39 @@ struct WindowFrontEnd::Impl {
     return stretch_texture;
   }
 
+  // The picture fills the window as far as its proportions allow, centred on
+  // black. At a whole multiple of the screen's size it is scaled by whole
+  // pixels; at any other size it is scaled smoothly.
   void draw() {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    const SDL_Rect dst = placement(out_w, out_h);
-    SDL_Texture* source = screen_texture;
-    if (monitor_4_3)
-      source = stretched_source(std::max(1, dst.w / kScreenW));
-    SDL_RenderCopy(renderer, source, nullptr, &dst);
+    const SDL_Rect dst = fit_into(out_w, out_h, picture_height());
+    if (dst.w <= 0 || dst.h <= 0)
+      return;
+    const bool whole =
+        !monitor_4_3 && dst.w % kScreenW == 0 && dst.h == dst.w / kScreenW * kScreenH;
+    if (whole) {
+      SDL_RenderCopy(renderer, screen_texture, nullptr, &dst);
+      return;
+    }
+    // Scaled up by whole pixels to at least the width shown (within what the
+    // renderer can hold), then smoothly to the picture's size.
+    SDL_RendererInfo info{};
+    int most = 8;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
+        info.max_texture_height > 0)
+      most = std::max(
+          1, std::min(info.max_texture_width / kScreenW, info.max_texture_height / kScreenH));
+    const int k = std::clamp((dst.w + kScreenW - 1) / kScreenW, 1, most);
+    if (SDL_Texture* source = sharp_source(k)) {
+      SDL_RenderCopy(renderer, source, nullptr, &dst);
+      return;
+    }
+    SDL_SetTextureScaleMode(screen_texture, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer, screen_texture, nullptr, &dst);
+    SDL_SetTextureScaleMode(screen_texture, SDL_ScaleModeNearest);
   }
 
   void present(const Screen& screen, SteadyClock::time_point now) {
@@ -187,6 +276,11 @@ struct WindowFrontEnd::Impl {
 
   void present_if_due(const Screen& screen, SteadyClock::time_point now) {
     if (pacer.due(screen.change_count(), cursor_on(screen, now), now))
+      present(screen, now);
+  }
+
+  void present_if_stale(const Screen& screen, SteadyClock::time_point now) {
+    if (pacer.stale(screen.change_count(), cursor_on(screen, now)))
       present(screen, now);
   }
 
@@ -215,6 +309,7 @@ struct WindowFrontEnd::Impl {
 WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
   w.monitor_4_3 = options.monitor_4_3;
+  w.pace = RunPace(options.pace);
   // Signals are the program's to handle (it ends at its next key read), and a
   // simulation left running should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -229,19 +324,36 @@ WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_u
   if ((driver == "offscreen" || driver == "dummy") && (named == nullptr || driver != named))
     throw FrontEndUnavailable("cannot open a window: no display was found");
 
-  int scale = options.scale;
-  if (scale <= 0) {
-    scale = kDefaultScale;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-      while (scale > 1 && (kScreenW * scale > usable.w || w.picture_height() * scale > usable.h))
-        --scale;
+  // The window at the scale asked for (2 by default), smaller when the
+  // desktop has no room for it: the largest whole scale that fits, or, on a
+  // desktop smaller than the picture itself, the largest picture that fits.
+  // A scale that the user named and that does not fit is reported.
+  const int picture_h = w.picture_height();
+  const int asked = options.scale > 0 ? options.scale : kDefaultScale;
+  int win_w = kScreenW * asked, win_h = picture_h * asked;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (win_w > usable.w || win_h > usable.h)) {
+    int scale = asked;
+    while (scale > 1 && (kScreenW * scale > usable.w || picture_h * scale > usable.h))
+      --scale;
+    win_w = kScreenW * scale;
+    win_h = picture_h * scale;
+    if (win_w > usable.w || win_h > usable.h) {
+      const SDL_Rect fit = fit_into(usable.w, usable.h, picture_h);
+      win_w = fit.w;
+      win_h = fit.h;
     }
+    if (options.scale > 0)
+      std::cerr << "flowsim: --scale " << asked << " makes a window of " << kScreenW * asked << "x"
+                << picture_h * asked << " pixels, larger than the desktop (" << usable.w << "x"
+                << usable.h << "); the window opens at " << win_w << "x" << win_h << " instead\n";
   }
-  w.window = SDL_CreateWindow("flowsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenW * scale, w.picture_height() * scale, SDL_WINDOW_RESIZABLE);
+  w.window = SDL_CreateWindow("flowsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_w,
+                              win_h, SDL_WINDOW_RESIZABLE);
   if (w.window == nullptr)
     throw FrontEndUnavailable(sdl_error("cannot open a window"));
+  w.show_help();
   // No vertical sync: a present must never hold up the solver.
   w.renderer = SDL_CreateRenderer(w.window, -1, 0);
   if (w.renderer == nullptr)
@@ -310,6 +422,10 @@ std::uint64_t WindowFrontEnd::presents() const {
 
 bool WindowFrontEnd::audible() const {
   return impl_->audio != 0;
+}
+
+std::string WindowFrontEnd::title() const {
+  return impl_->title();
 }
 
 }  // namespace flowsim

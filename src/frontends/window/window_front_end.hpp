@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "frontends/run_pace.hpp"
 #include "platform/image.hpp"
 #include "platform/machine.hpp"
 
@@ -15,8 +17,12 @@ struct WindowOptions {
   // Window pixels per screen pixel; 0 chooses 2, or less when the desktop is
   // smaller than that.
   int scale = 0;
-  // The 640x350 screen stretched to 4:3, as a monitor of the time showed it.
-  bool monitor_4_3 = false;
+  // The 640x350 screen stretched to 4:3, as a monitor of the time showed it
+  // (so that a square region looks square); false for square pixels.
+  bool monitor_4_3 = true;
+  // The least time that each plot of a run stands on the screen, in seconds;
+  // 0 for full speed.
+  double pace = kDefaultPaceSeconds;
 };
 
 class WindowFrontEnd : public FrontEnd {
@@ -30,7 +36,9 @@ class WindowFrontEnd : public FrontEnd {
 
   // Takes the window's events (at most every few milliseconds, since the
   // cycle loop polls after every cycle) and presents the screen when due.
-  // Closing the window ends the program with status 0.
+  // A plot stands for the frame time; a paused run waits here. Closing the
+  // window ends the program with status 0. F5 to F8 are the window's own
+  // (pause, slower, faster, step; the title bar tells them).
   void poll(Machine& machine) override;
   // Sleeps in the event wait until a key is typed or about 40 ms have passed,
   // presenting the screen and blinking the cursor meanwhile.
@@ -49,6 +57,8 @@ class WindowFrontEnd : public FrontEnd {
   std::uint64_t presents() const;
   // Whether a sound card was opened.
   bool audible() const;
+  // The window's title: the program's name and the line of help of the pace keys.
+  std::string title() const;
 
  private:
   struct Impl;
