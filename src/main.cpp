@@ -16,6 +16,8 @@
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
+#include "driver/run_export.hpp"
+#include "export/export_settings.hpp"
 #include "frontends/front_end_support.hpp"
 #include "frontends/headless/headless_front_end.hpp"
 #include "platform/font.hpp"
@@ -28,6 +30,8 @@
 #endif
 
 namespace {
+
+using flowsim::ExportSettings;
 
 constexpr const char* kUsage =
     "usage: flowsim [options]\n"
@@ -48,6 +52,9 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --export DIR         write the fields at every plot and at the end of the run into\n"
+    "                       DIR: FIELDS_0001.vti, ... with FIELDS.pvd (VTK, ParaView) and\n"
+    "                       FIELDS_0001.csv, ... (x,y,u,v,p,speed,vorticity per cell)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -68,6 +75,7 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
+  std::optional<ExportSettings> export_settings;  // --export DIR
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -131,6 +139,8 @@ Options parse_options(int argc, char** argv) {
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
+    } else if (is("--export")) {
+      o.export_settings = ExportSettings{value("--export")};
     } else {
       usage_error("unknown option " + arg);
     }
@@ -208,6 +218,17 @@ int main(int argc, char** argv) {
     usage_error("--headless needs --keys FILE");
   if (options.ui != Ui::kHeadless && !options.keys.empty())
     usage_error("--keys belongs to a headless run: add --headless");
+  // A folder that cannot take the files stops the program before it starts.
+  std::optional<RunExport> run_export;
+  if (options.export_settings) {
+    try {
+      open_export_folder(*options.export_settings);
+    } catch (const std::invalid_argument& error) {
+      std::cerr << "flowsim: " << error.what() << "\n";
+      return 2;
+    }
+    run_export.emplace(*options.export_settings);
+  }
   std::unique_ptr<FrontEnd> front_end;
   int status = 0;
   std::string report;
@@ -220,6 +241,8 @@ int main(int argc, char** argv) {
       front_end = choose_screen_front_end(options);
     Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
+    if (run_export)
+      program->observer = &*run_export;
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;
