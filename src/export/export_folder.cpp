@@ -10,10 +10,13 @@
 namespace flowsim {
 
 void open_export_folder(const ExportSettings& settings) {
-  const std::filesystem::path& folder = settings.folder;
-  const std::string shown = "the export folder " + folder.string();
-  if (folder.empty())
+  if (settings.folder.empty())
     throw std::invalid_argument("--export needs a folder name");
+  open_output_folder(settings.folder, "the export folder");
+}
+
+void open_output_folder(const std::filesystem::path& folder, const std::string& what) {
+  const std::string shown = what + " " + folder.string();
   std::error_code ec;
   if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
     throw std::invalid_argument(shown + " is not a folder");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace flowsim {
 
@@ -15,5 +16,8 @@ struct ExportSettings {
 // in it, so that a run that cannot keep its files stops before anything is
 // computed. Throws std::invalid_argument with a message naming the folder.
 void open_export_folder(const ExportSettings& settings);
+// The same check for any folder that a run writes into at its end, `what`
+// naming it in the message ("the folder of --restart-out").
+void open_output_folder(const std::filesystem::path& folder, const std::string& what);
 
 }  // namespace flowsim
