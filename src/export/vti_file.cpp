@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace {
 static_assert(sizeof(Real) == 4, "the arrays are written as Float32");
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the byte order of the appended data is named in the file");
+
+// Grids from this many cells on derive their quantities on several threads.
+constexpr Wide kThreadedCells = 1 << 14;
 
 struct Array {
   const char* name;
@@ -41,8 +45,16 @@ std::string field_value(const char* type, const char* name, const std::string& v
 
 void write_vti(const SimulationState& s, const std::filesystem::path& folder,
                std::string_view name) {
-  const CellField u = derive_field(s, Quantity::kU);
-  const CellField v = derive_field(s, Quantity::kV);
+  // The five quantities are derived side by side on a large grid, where the
+  // derivation would otherwise cost more than writing the bytes.
+  const bool large = (s.IBAR * Wide{s.JBAR}) >= kThreadedCells;
+  const auto policy = large ? std::launch::async : std::launch::deferred;
+  auto derive = [&](Quantity q) { return std::async(policy, derive_field, std::cref(s), q); };
+  auto u_task = derive(Quantity::kU), v_task = derive(Quantity::kV);
+  auto p_task = derive(Quantity::kPressure), speed_task = derive(Quantity::kSpeed);
+  auto vorticity_task = derive(Quantity::kVorticity);
+  const CellField u = u_task.get();
+  const CellField v = v_task.get();
   const std::size_t cells = u.values.size();
   Array velocity{"velocity", 3, std::vector<Real>(3 * cells, 0.0f)};
   for (std::size_t k = 0; k < cells; ++k) {
@@ -51,9 +63,9 @@ void write_vti(const SimulationState& s, const std::filesystem::path& folder,
   }
   const Array arrays[] = {
       std::move(velocity),
-      {"pressure", 1, derive_field(s, Quantity::kPressure).values},
-      {"speed", 1, derive_field(s, Quantity::kSpeed).values},
-      {"vorticity", 1, derive_field(s, Quantity::kVorticity).values},
+      {"pressure", 1, p_task.get().values},
+      {"speed", 1, speed_task.get().values},
+      {"vorticity", 1, vorticity_task.get().values},
   };
 
   const std::string extent =

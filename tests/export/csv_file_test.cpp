@@ -66,5 +66,23 @@ TEST(CsvFile, ValuesThatNeedAllNineDigitsKeepThem) {
   EXPECT_EQ(v.at(2), -1.17549435e-38f);
 }
 
+TEST(CsvFile, ALargeGridMadeOnSeveralThreadsKeepsItsRowOrder) {
+  ScratchDir dir;
+  // 150 x 120 cells: the text is made in blocks of rows on several threads.
+  SimulationState s = testing::make_state(150, 120);
+  for (int J = 2; J <= 121; ++J)
+    for (int I = 2; I <= 151; ++I)
+      s.P(I, J) = static_cast<Real>((J - 2) * 150 + (I - 2));
+  write_csv(s, dir.path(), "F.csv");
+  const auto lines = testing::lines_of(dir / "F.csv");
+  ASSERT_EQ(lines.size(), 1u + 150 * 120);
+  for (std::size_t k = 0; k < 150 * 120; ++k) {
+    const auto v = numbers_of(lines[k + 1]);
+    ASSERT_EQ(v.size(), 7u) << lines[k + 1];
+    ASSERT_EQ(v[4], static_cast<float>(k)) << lines[k + 1];
+    ASSERT_EQ(v[0], static_cast<float>(k % 150 + 0.5)) << lines[k + 1];
+  }
+}
+
 }  // namespace
 }  // namespace flowsim
