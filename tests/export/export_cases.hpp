@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,19 +52,31 @@ inline VtiFile read_vti(const std::filesystem::path& path) {
   EXPECT_NE(at, std::string::npos);
   const auto underscore = bytes.find('_', at + marker.size());
   f.xml = bytes.substr(0, underscore);
-  const std::regex field(R"re(Name="(\w+)" NumberOfTuples="1" format="ascii">([^<]*)<)re");
-  for (std::sregex_iterator it(f.xml.begin(), f.xml.end(), field), end; it != end; ++it)
-    f.field_data[(*it)[1]] = (*it)[2];
-  const std::regex array(R"re(<DataArray type="Float32" Name="(\w+)"[^>]*offset="(\d+)"/>)re");
-  for (std::sregex_iterator it(f.xml.begin(), f.xml.end(), array), end; it != end; ++it) {
-    std::size_t pos = underscore + 1 + std::stoul((*it)[2]);
+  // The attribute `name` of the element that starts at `at`.
+  const auto attribute = [&f](std::size_t at, const std::string& name) {
+    const std::size_t end = f.xml.find('>', at);
+    const std::size_t start = f.xml.find(" " + name + "=\"", at);
+    if (start == std::string::npos || start > end)
+      return std::string();
+    const std::size_t value = start + name.size() + 3;
+    return f.xml.substr(value, f.xml.find('"', value) - value);
+  };
+  for (std::size_t at = f.xml.find("<DataArray"); at != std::string::npos;
+       at = f.xml.find("<DataArray", at + 1)) {
+    const std::string name = attribute(at, "Name");
+    if (attribute(at, "format") == "ascii") {
+      const std::size_t text = f.xml.find('>', at) + 1;
+      f.field_data[name] = f.xml.substr(text, f.xml.find('<', text) - text);
+      continue;
+    }
+    std::size_t pos = underscore + 1 + std::stoul(attribute(at, "offset"));
     std::uint64_t length = 0;
     std::memcpy(&length, bytes.data() + pos, sizeof length);
     pos += sizeof length;
     EXPECT_LE(pos + length, bytes.size());
     std::vector<float> values(length / sizeof(float));
     std::memcpy(values.data(), bytes.data() + pos, length);
-    f.cells[(*it)[1]] = std::move(values);
+    f.cells[name] = std::move(values);
   }
   return f;
 }

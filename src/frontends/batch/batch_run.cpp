@@ -126,6 +126,11 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     throw;
   }
   progress.finish(p.sim, front_end.cycles());
+  // A printer that fails is noted under the plot and the listings go on to
+  // the screen only; no one sees that screen here.
+  if (p.display.printer_off)
+    progress.note("flowsim: the printer file " + printer.string() +
+                  " could not be written; the listings after the failure were not printed");
   try {
     save_restart();
   } catch (const SystemError& error) {
