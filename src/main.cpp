@@ -16,8 +16,12 @@
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
+#include "driver/run_export.hpp"
+#include "export/export_settings.hpp"
+#include "frontends/batch/batch_run.hpp"
 #include "frontends/front_end_support.hpp"
 #include "frontends/headless/headless_front_end.hpp"
+#include "platform/files.hpp"
 #include "platform/font.hpp"
 #include "platform/machine.hpp"
 #ifdef FLOWSIM_HAVE_WINDOW
@@ -28,6 +32,8 @@
 #endif
 
 namespace {
+
+using flowsim::ExportSettings;
 
 constexpr const char* kUsage =
     "usage: flowsim [options] [SETUP]\n"
@@ -54,6 +60,20 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --export DIR         write the fields at every plot and at the end of the run into\n"
+    "                       DIR: FIELDS_0001.vti, ... with FIELDS.pvd (VTK, ParaView) and\n"
+    "                       FIELDS_0001.csv, ... (x,y,u,v,p,speed,vorticity per cell)\n"
+    "\n"
+    "batch runs (no screen, no keys):\n"
+    "  --batch SETUP        run the setup data file SETUP (FLOW for FLOW.DAT, as at the\n"
+    "                       load prompt) to its end time, then exit: 0 at the end time,\n"
+    "                       4 when the pressure iteration reached its limit\n"
+    "  --set NAME=VALUE     change an input variable first (IBAR, NU, DELT, WL, ...); as\n"
+    "                       often as needed\n"
+    "  --until T            run to TIME T instead of TWFIN\n"
+    "  --restart-in FILE    start from the fields of a restart file\n"
+    "  --restart-out FILE   write the fields as a restart file when the run ends\n"
+    "\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -77,7 +97,10 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
-  std::optional<std::string> setup;  // the setup named on the command line
+  std::optional<std::string> setup;               // the setup named on the command line
+  std::optional<ExportSettings> export_settings;  // --export DIR
+  std::optional<flowsim::BatchOptions> batch;     // --batch SETUP and its options
+  bool batch_only = false;                        // an option that only a batch run takes
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -87,6 +110,7 @@ struct Options {
 
 Options parse_options(int argc, char** argv) {
   Options o;
+  flowsim::BatchOptions batch;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -149,6 +173,31 @@ Options parse_options(int argc, char** argv) {
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
+    } else if (is("--export")) {
+      o.export_settings = ExportSettings{value("--export")};
+    } else if (is("--batch")) {
+      batch.setup = value("--batch");
+      o.batch.emplace();
+    } else if (is("--set")) {
+      const std::string set = value("--set");
+      const auto equals = set.find('=');
+      if (equals == std::string::npos || equals == 0)
+        usage_error("--set takes NAME=VALUE, not " + set);
+      batch.sets.push_back({set.substr(0, equals), set.substr(equals + 1)});
+      o.batch_only = true;
+    } else if (is("--until")) {
+      const std::string text = value("--until");
+      flowsim::Real until = 0;
+      if (!flowsim::parse_number(text, until))
+        usage_error("--until takes a number, not " + text);
+      batch.until = until;
+      o.batch_only = true;
+    } else if (is("--restart-in")) {
+      batch.restart_in = value("--restart-in");
+      o.batch_only = true;
+    } else if (is("--restart-out")) {
+      batch.restart_out = value("--restart-out");
+      o.batch_only = true;
     } else if (arg.rfind("-", 0) != 0 && !o.setup) {
       o.setup = arg;
     } else if (arg.rfind("-", 0) != 0) {
@@ -156,6 +205,10 @@ Options parse_options(int argc, char** argv) {
     } else {
       usage_error("unknown option " + arg);
     }
+  }
+  if (o.batch) {
+    batch.export_settings = o.export_settings;
+    o.batch = batch;
   }
   return o;
 }
@@ -227,10 +280,43 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 int main(int argc, char** argv) {
   using namespace flowsim;
   const Options options = parse_options(argc, argv);
+  if (options.batch_only && !options.batch)
+    usage_error(
+        "--set, --until, --restart-in and --restart-out belong to a batch run: add --batch");
+  if (options.batch && options.setup)
+    usage_error("--batch names its setup: leave out " + *options.setup);
+  if (options.batch && (options.ui != Ui::kAuto || !options.keys.empty()))
+    usage_error("--batch runs without a screen: leave out --ui, --headless and --keys");
+  if (options.batch) {
+    try {
+      return run_batch(*options.batch, Font::load_default(), options.printer);
+    } catch (const ProgramExit& exit) {
+      if (!exit.message.empty())
+        std::cerr << exit.message << "\n";
+      return exit.status;
+    } catch (const std::invalid_argument& error) {
+      std::cerr << "flowsim: " << error.what() << "\n";
+      return 2;
+    } catch (const std::exception& error) {
+      std::cerr << "flowsim: " << error.what() << "\n";
+      return 1;
+    }
+  }
   if (options.ui == Ui::kHeadless && options.keys.empty())
     usage_error("--headless needs --keys FILE");
   if (options.ui != Ui::kHeadless && !options.keys.empty())
     usage_error("--keys belongs to a headless run: add --headless");
+  // A folder that cannot take the files stops the program before it starts.
+  std::optional<RunExport> run_export;
+  if (options.export_settings) {
+    try {
+      open_export_folder(*options.export_settings);
+    } catch (const std::invalid_argument& error) {
+      std::cerr << "flowsim: " << error.what() << "\n";
+      return 2;
+    }
+    run_export.emplace(*options.export_settings);
+  }
   std::unique_ptr<FrontEnd> front_end;
   int status = 0;
   std::string report;
@@ -246,6 +332,8 @@ int main(int argc, char** argv) {
         options.monitor_4_3 ? PictureAspect::kMonitor4x3 : PictureAspect::kSquarePixels;
     auto program = std::make_unique<Program>(machine);
     program->first_setup = options.setup;
+    if (run_export)
+      program->observer = &*run_export;
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

@@ -21,6 +21,23 @@ struct DriverFlags {
   std::optional<Int32> nonconverged_cycle;
 };
 
+struct Program;
+
+// The moments of a run that an observer is told of.
+enum class RunMoment {
+  kRunStart,  // the first plot of a new run, at its preparation
+  kPlot,      // a plot of the cycle loop
+  kLoopEnd,   // the cycle loop has ended (end time, Esc, options, iteration limit)
+};
+
+// What follows a run from outside the program itself, such as the export of
+// the fields to files. The program runs the same with or without one.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void at(Program& p, RunMoment moment) = 0;
+};
+
 struct Program {
   explicit Program(Machine& m) : machine(m) {}
   Machine& machine;
@@ -31,6 +48,7 @@ struct Program {
   // A setup named on the command line: the first setup visit takes it as
   // typed at FILE NAME, and the title does not wait for the space bar.
   std::optional<std::string> first_setup;
+  RunObserver* observer = nullptr;  // none unless an option asks for one
 };
 
 // What the command menu asks the driver to do next.
@@ -42,6 +60,12 @@ void title_screen(Program& p);
 // restart and capture questions, first boundary pass, plot, time-level copy
 // and input listing.
 void prepare_run(Program& p);
+// The preparation after the setup, in its parts around the restart and
+// capture questions, for a run whose questions are answered by its options:
+// derived constants, plot geometry and initial field; then the first boundary
+// pass, plot, time-level copy and input listing.
+void start_run(Program& p);
+void first_pass(Program& p);
 // The loop entry point: vector scales, then the cycle loop until the end time,
 // Esc or an options request; then the bell and the saved display factors.
 void run_cycles(Program& p);

@@ -14,7 +14,11 @@ std::string restart_record(Real I, Real J, Real U, Real V, Real P) {
 }
 
 void write_restart(const SimulationState& s) {
-  SafeFileWriter out(kRestartFile);
+  write_restart(s, kRestartFile);
+}
+
+void write_restart(const SimulationState& s, const std::filesystem::path& file) {
+  SafeFileWriter out(file.parent_path(), file.filename().string());
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   for (int I = 1; I <= ilast + 1; ++I) {
     for (int J = 1; J <= jlast + 1; ++J) {
@@ -25,8 +29,9 @@ void write_restart(const SimulationState& s) {
   out.commit();
 }
 
-RestartReadResult read_restart(SimulationState& s) {
-  ItemReader in(kRestartFile);
+namespace {
+
+RestartReadResult read_restart_items(SimulationState& s, ItemReader& in) {
   Field2D U = s.U, V = s.V, P = s.P;
   RestartReadResult result;
   while (!in.at_end()) {
@@ -50,6 +55,18 @@ RestartReadResult read_restart(SimulationState& s) {
   s.V = std::move(V);
   s.P = std::move(P);
   return result;
+}
+
+}  // namespace
+
+RestartReadResult read_restart(SimulationState& s) {
+  ItemReader in(kRestartFile);
+  return read_restart_items(s, in);
+}
+
+RestartReadResult read_restart(SimulationState& s, const std::filesystem::path& file) {
+  ItemReader in = ItemReader::from_path(file);
+  return read_restart_items(s, in);
 }
 
 void save_restart_with_report(Program& p) {

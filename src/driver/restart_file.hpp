@@ -3,6 +3,7 @@
 // (outer) and J from 1 to JLAST + 1 (inner).
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "driver/program.hpp"
@@ -18,6 +19,8 @@ std::string restart_record(Real I, Real J, Real U, Real V, Real P);
 // Writes the file through a temporary one renamed over it, so a failed save
 // leaves the last good file in place. Throws SystemError.
 void write_restart(const SimulationState& s);
+// The same file under another name or in another folder.
+void write_restart(const SimulationState& s, const std::filesystem::path& file);
 
 struct RestartReadResult {
   long records = 0;  // records read
@@ -30,6 +33,8 @@ struct RestartReadResult {
 // end, so a missing or damaged file leaves the fields exactly as they were.
 // Throws SystemError ("File not found", "Input past end of file", "Type mismatch").
 RestartReadResult read_restart(SimulationState& s);
+// The same from a file under another name or in another folder.
+RestartReadResult read_restart(SimulationState& s, const std::filesystem::path& file);
 
 // The command Save: writes the file and reports at row 1, column 1 (the
 // success message, or the error's message with the fields untouched).

@@ -61,6 +61,12 @@ void capture_question(Program& p) {
   }
 }
 
+// Hands the fields to whatever follows the run from outside (the export).
+void tell_observer(Program& p, RunMoment moment) {
+  if (p.observer != nullptr)
+    p.observer->at(p, moment);
+}
+
 }  // namespace
 
 void title_screen(Program& p) {
@@ -95,7 +101,15 @@ void prepare_run(Program& p) {
   p.first_setup.reset();
   m.screen.clear();
   m.screen.set_color(14, 0, 0);
+  start_run(p);
+  restart_question(p);
+  capture_question(p);
+  first_pass(p);
+}
 
+void start_run(Program& p) {
+  Machine& m = p.machine;
+  SimulationState& s = p.sim;
   derived_constant_pass(s);
   compute_plot_geometry(s, p.display.geometry);
   p.display.printer_off = false;
@@ -112,12 +126,15 @@ void prepare_run(Program& p) {
   } else {
     m.screen.print_line("ALTERED INPUT");
   }
+}
 
-  restart_question(p);
-  capture_question(p);
+void first_pass(Program& p) {
+  Machine& m = p.machine;
+  SimulationState& s = p.sim;
   // The fast steps give the plain steps' results to the last bit.
   fast::boundary_conditions(s);
   plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
+  tell_observer(p, RunMoment::kRunStart);
   fast::time_level_copy(s);
   if (s.HDCPY == "Y")
     input_listing(m, s, p.display);
@@ -146,8 +163,10 @@ bool run_one_cycle(Program& p) {
     p.flags.nonconverged_cycle = s.CYCLE;
   // Exact equality of the two running single-precision sums, on purpose: a
   // plot interval that is not a whole number of binary-exact steps never plots.
-  if (s.TIME == s.PLT)
+  if (s.TIME == s.PLT) {
     plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
+    tell_observer(p, RunMoment::kPlot);
+  }
   if (s.TIME >= s.PRT)
     output_listing(m, s, p.display);
   if (s.TIME >= s.TWFIN)
@@ -162,6 +181,7 @@ void run_cycles(Program& p) {
   compute_vector_scales(p.sim, p.display.geometry);
   while (run_one_cycle(p)) {
   }
+  tell_observer(p, RunMoment::kLoopEnd);
   p.display.stop_requested = false;
   p.sim.OPTREQ = 0;
   p.machine.beep();

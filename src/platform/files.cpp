@@ -83,6 +83,11 @@ ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
       }
     }
   }
+  *this = from_path(path);
+}
+
+ItemReader ItemReader::from_path(const std::filesystem::path& path) {
+  std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw SystemError(ErrorCode::kPathFileAccessError, path.string());
   std::ifstream in(path, std::ios::binary);
@@ -90,11 +95,7 @@ ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
     throw SystemError(error_for_errno(errno), path.string());
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  bytes_ = bytes.str();
-  // Byte 26 marks the end of a text file; nothing behind it is read.
-  const auto eof = bytes_.find('\x1a');
-  if (eof != std::string::npos)
-    bytes_.resize(eof);
+  return from_bytes(bytes.str());
 }
 
 ItemReader ItemReader::from_bytes(std::string bytes) {
@@ -222,9 +223,13 @@ bool parse_number(std::string_view text, Real& value) {
   return true;
 }
 
-SafeFileWriter::SafeFileWriter(std::string_view name) : target_(std::string(name)) {
+SafeFileWriter::SafeFileWriter(std::string_view name)
+    : SafeFileWriter(std::filesystem::path(), name) {}
+
+SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_view name)
+    : target_(folder / std::string(name)) {
   check_file_name(name);
-  std::string pattern = "." + std::string(name) + ".XXXXXX";
+  std::string pattern = (folder / ("." + std::string(name) + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0)
     fail(errno);

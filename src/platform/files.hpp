@@ -33,6 +33,9 @@ class ItemReader {
   explicit ItemReader(std::string_view name, bool shipped_fallback = false);
   // Reads from the given bytes (for tests and for files already read).
   static ItemReader from_bytes(std::string bytes);
+  // Reads a file named by a path given on the command line (not typed at a
+  // prompt, so any folder is allowed). Throws SystemError: File not found, ...
+  static ItemReader from_path(const std::filesystem::path& path);
 
   // A text item: quoted (the text between the quotes, commas included) or bare
   // (up to the next comma or line end, outer blanks removed). Throws
@@ -67,6 +70,9 @@ bool parse_number(std::string_view text, Real& value);
 class SafeFileWriter {
  public:
   explicit SafeFileWriter(std::string_view name);
+  // The same for a plain file name in another folder (one given on the
+  // command line: the export folder, the restart file of a batch run).
+  SafeFileWriter(const std::filesystem::path& folder, std::string_view name);
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;

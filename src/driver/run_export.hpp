@@ -1,0 +1,29 @@
+// The export of a run: the fields written into the export folder at every
+// plot of a run and when its cycle loop ends, as a series of VTK and CSV
+// files. A failed write is reported and the run goes on.
+#pragma once
+
+#include <string>
+
+#include "driver/program.hpp"
+#include "export/field_series.hpp"
+
+namespace flowsim {
+
+class RunExport : public RunObserver {
+ public:
+  explicit RunExport(ExportSettings settings) : series_(std::move(settings)) {}
+
+  void at(Program& p, RunMoment moment) override;
+  const FieldSeries& series() const { return series_; }
+
+ protected:
+  // The message of a failed write: in the free row under the plot, where the
+  // next plot clears it. A run without a screen reports elsewhere.
+  virtual void report(Program& p, const std::string& message);
+
+ private:
+  FieldSeries series_;
+};
+
+}  // namespace flowsim

@@ -1,0 +1,35 @@
+#include "frontends/batch/batch_front_end.hpp"
+
+#include "core/errors.hpp"
+#include "frontends/front_end_support.hpp"
+
+namespace flowsim {
+
+BatchFrontEnd::BatchFrontEnd(BatchProgress& progress) : progress_(progress) {
+  stop_signal::g_pending = 0;
+  stop_signal::install();
+}
+
+BatchFrontEnd::~BatchFrontEnd() {
+  stop_signal::uninstall();
+}
+
+int BatchFrontEnd::stop_signal() const {
+  return stop_signal::g_pending;
+}
+
+void BatchFrontEnd::poll(Machine& machine) {
+  // The Esc stays in the buffer until a key test takes it. A plot's options
+  // read may take it first, so every read puts it back while the buffer is
+  // empty; the signal stays noted, and a second one ends the process at once.
+  if (stop_signal::g_pending != 0 && machine.keyboard.empty())
+    machine.keyboard.push(std::string(1, keys::kEsc));
+  if (sim_ != nullptr)
+    progress_.update(*sim_, cycles_);
+}
+
+void BatchFrontEnd::wait(Machine&) {
+  throw ProgramExit{1, "flowsim: the batch run was asked for a key"};
+}
+
+}  // namespace flowsim

@@ -1,0 +1,42 @@
+// The batch front end: a run without a screen or keys. The program's own
+// screens are drawn into the machine as always and never shown; the only key
+// it types is Esc, at the key test after a stop signal (Ctrl+C, SIGTERM), so
+// that the run ends after the current cycle as an Esc ends it. Each key read
+// of the run also updates the progress on standard error.
+#pragma once
+
+#include "frontends/batch/batch_progress.hpp"
+#include "platform/machine.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+class BatchFrontEnd : public FrontEnd {
+ public:
+  explicit BatchFrontEnd(BatchProgress& progress);
+  ~BatchFrontEnd() override;
+  BatchFrontEnd(const BatchFrontEnd&) = delete;
+  BatchFrontEnd& operator=(const BatchFrontEnd&) = delete;
+
+  // The state whose progress is shown.
+  void follow(const SimulationState& s) { sim_ = &s; }
+
+  void poll(Machine& machine) override;
+  // Nothing in a batch run waits for a key; a wait would be a fault, and it
+  // ends the program with an error report rather than hanging.
+  void wait(Machine& machine) override;
+  void pause(Machine&, std::chrono::milliseconds) override {}
+  void play(Machine&, const std::vector<ToneNote>&) override {}
+  void cycle_started(Machine&, int) override { ++cycles_; }
+
+  long cycles() const { return cycles_; }
+  // The stop signal that ended the run, 0 when none came.
+  int stop_signal() const;
+
+ private:
+  BatchProgress& progress_;
+  const SimulationState* sim_ = nullptr;
+  long cycles_ = 0;
+};
+
+}  // namespace flowsim

@@ -1,0 +1,44 @@
+// A batch run: one setup from its file, changed by the command line, run
+// without a screen from the preparation to its end time, through the same
+// steps in the same order as a run typed at the screens, so that it gives the
+// same fields to the last bit.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/numbers.hpp"
+#include "export/export_settings.hpp"
+#include "platform/font.hpp"
+
+namespace flowsim {
+
+struct BatchOptions {
+  std::string setup;  // --batch SETUP: a name as typed at the load prompt
+  struct Set {
+    std::string name, value;
+  };
+  std::vector<Set> sets;                             // --set NAME=VALUE, in their order
+  std::optional<Real> until;                         // --until T: replaces TWFIN
+  std::optional<std::filesystem::path> restart_in;   // --restart-in FILE
+  std::optional<std::filesystem::path> restart_out;  // --restart-out FILE
+  std::optional<ExportSettings> export_settings;     // --export DIR
+};
+
+// What a batch run exits with besides 1 (an error report) and 2 (a usage
+// error): the end time reached, the iteration limit, a stop signal (128 + its
+// number).
+inline constexpr int kBatchDone = 0;
+inline constexpr int kBatchIterationLimit = 4;
+
+// Runs the setup; the listings go to `printer` when HDCPY is Y. Messages,
+// progress and the summary go to standard error. Returns the exit status.
+// Throws std::invalid_argument for a usage error (a setup that cannot be
+// loaded, a refused --set, values a run cannot use, an unreadable
+// --restart-in), before anything is computed; an error report afterwards
+// (SystemError) comes after --restart-out was written.
+int run_batch(const BatchOptions& options, const Font& font, const std::filesystem::path& printer);
+
+}  // namespace flowsim

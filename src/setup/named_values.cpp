@@ -1,0 +1,70 @@
+#include "setup/named_values.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace flowsim {
+namespace {
+
+// The input variables in the order of their value lines, as the value lines
+// are applied.
+constexpr std::array<std::string_view, 32> kNames = {
+    "IBAR",  "JBAR", "DELX", "DELY",  "CYL", "UI",    "VI",    "GX",    "GY",  "NU",   "DELT",
+    "TWFIN", "EPSI", "OMG",  "ALPHA", "WL",  "VLB",   "PBL",   "WR",    "VRB", "PBR",  "WT",
+    "UTB",   "PBT",  "WB",   "UBB",   "PBB", "PLTDT", "PRTDT", "VELMX", "CF",  "HDCPY"};
+
+// A change shows the label and one blank from column 5 and ends when the
+// cursor reaches column 40, so the value takes the columns up to 39.
+constexpr std::size_t kFirstColumn = 5;
+constexpr std::size_t kLastColumn = 40;
+constexpr std::size_t kMaxLabelShown = 34;
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+}  // namespace
+
+int value_line_of(std::string_view name) {
+  std::string wanted;
+  for (char c : name)
+    wanted += upper(c);
+  for (std::size_t k = 0; k < kNames.size(); ++k) {
+    if (kNames[k] == wanted)
+      return static_cast<int>(k) + 1;
+  }
+  return 0;
+}
+
+std::optional<std::string> set_named_value(SetupTables& tables, std::string_view name,
+                                           std::string_view value) {
+  const int line = value_line_of(name);
+  if (line == 0)
+    return "no input variable is named " + std::string(name);
+  long lines = 0;
+  for (int page = 1; page <= tables.NPAGES && page <= SetupTables::kMaxPages; ++page)
+    lines += static_cast<long>(tables.PCOUNT[page]);
+  if (line > lines)
+    return "the setup has no line for " + std::string(kNames[line - 1]);
+  if (value.empty())
+    return "the value is empty";
+  const std::string& allowed = tables.LALLOW[line];
+  std::string typed;
+  for (char c : value) {
+    const char key = upper(c);
+    if (allowed.find(key) == std::string::npos)
+      return "'" + std::string(1, c) + "' cannot be typed into the line of " +
+             std::string(kNames[line - 1]) + " (it takes " +
+             (allowed.empty() ? std::string("nothing") : allowed) + ")";
+    typed += key;
+  }
+  const std::size_t label = std::min(tables.LLABEL[line].size(), kMaxLabelShown);
+  const std::size_t room = kLastColumn - (kFirstColumn + label + 1);
+  if (typed.size() > room)
+    return "the line of " + std::string(kNames[line - 1]) + " holds " + std::to_string(room) +
+           " characters";
+  tables.LVALUE[line] = typed;
+  return std::nullopt;
+}
+
+}  // namespace flowsim

@@ -1,0 +1,26 @@
+// The input variables by name: the value line that each one is read from,
+// and a value set by its name with the checks the page editor makes when a
+// line is changed, for runs that take their changes from the command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "setup/setup_tables.hpp"
+
+namespace flowsim {
+
+// The value line (1 to 32) of the input variable NAME (IBAR, NU, WL, HDCPY,
+// ...; any case), or 0 for a name that is none of them.
+int value_line_of(std::string_view name);
+
+// Sets LVALUE of NAME's line to `value` as a change in the page editor would
+// leave it: letters in upper case, only the characters the line allows, no
+// more than the line holds on the screen. Returns what is wrong and leaves the tables unchanged
+// when the value cannot be typed there; the check of the applied values (unusable_values) comes
+// after.
+std::optional<std::string> set_named_value(SetupTables& tables, std::string_view name,
+                                           std::string_view value);
+
+}  // namespace flowsim

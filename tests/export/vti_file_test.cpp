@@ -1,0 +1,60 @@
+#include "export/vti_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "export_cases.hpp"
+#include "solver/derived_fields.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::read_vti;
+using testing::ScratchDir;
+
+TEST(VtiFile, CellDataAreTheCentreValuesInRowOrder) {
+  ScratchDir dir;
+  const SimulationState s = testing::linear_shear_state();
+  write_vti(s, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+
+  // Points at the cell corners from the origin: the cells are the interior.
+  EXPECT_NE(f.xml.find("WholeExtent=\"0 4 0 3 0 0\" Origin=\"0 0 0\" Spacing=\"0.5 0.25 1\""),
+            std::string::npos);
+  EXPECT_EQ(f.field_data.at("TIME"), "0.75");
+  EXPECT_EQ(f.field_data.at("CYCLE"), "3");
+  EXPECT_EQ(f.field_data.at("AXISYMMETRIC"), "0");
+
+  const auto& velocity = f.cells.at("velocity");
+  const auto& pressure = f.cells.at("pressure");
+  const auto& speed = f.cells.at("speed");
+  const auto& vorticity = f.cells.at("vorticity");
+  ASSERT_EQ(velocity.size(), 3u * 12);
+  ASSERT_EQ(pressure.size(), 12u);
+  ASSERT_EQ(speed.size(), 12u);
+  ASSERT_EQ(vorticity.size(), 12u);
+  std::size_t k = 0;
+  for (int J = 2; J <= 4; ++J) {
+    for (int I = 2; I <= 5; ++I, ++k) {
+      SCOPED_TRACE("cell " + std::to_string(I) + "," + std::to_string(J));
+      const double x = (I - 1.5) * 0.5, y = (J - 1.5) * 0.25;
+      // The mean of the two faces of a linear flow is its centre value.
+      EXPECT_FLOAT_EQ(velocity[3 * k], static_cast<float>(2 * x + 3 * y));
+      EXPECT_FLOAT_EQ(velocity[3 * k + 1], static_cast<float>(5 * x - y));
+      EXPECT_EQ(velocity[3 * k + 2], 0.0f);
+      EXPECT_EQ(pressure[k], s.P(I, J));
+      EXPECT_EQ(speed[k], cell_speed(s, I, J));
+      EXPECT_FLOAT_EQ(vorticity[k], 2.0f);
+    }
+  }
+}
+
+TEST(VtiFile, AnAxisymmetricRunSaysSo) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state();
+  s.CYL = 1;
+  write_vti(s, dir.path(), "F.vti");
+  EXPECT_EQ(read_vti(dir / "F.vti").field_data.at("AXISYMMETRIC"), "1");
+}
+
+}  // namespace
+}  // namespace flowsim

@@ -1,0 +1,75 @@
+#include "setup/named_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include "setup/setup_file.hpp"
+#include "setup/value_lines.hpp"
+
+namespace flowsim {
+namespace {
+
+SetupTables shipped_flow() {
+  SetupTables t;
+  EXPECT_EQ(load_setup_file("FLOW.DAT", t).kind, LoadResult::kLoaded);
+  return t;
+}
+
+TEST(NamedValues, EveryNameReadsTheLineItIsAppliedFrom) {
+  // Each name set to a distinct value shows up in the variable of that name.
+  SetupTables t = shipped_flow();
+  ASSERT_FALSE(set_named_value(t, "JBAR", "17"));
+  ASSERT_FALSE(set_named_value(t, "EPSI", "3E-4"));
+  ASSERT_FALSE(set_named_value(t, "UTB", "2.5"));
+  ASSERT_FALSE(set_named_value(t, "HDCPY", "y"));
+  InputParameters in;
+  apply_value_lines(t, in);
+  EXPECT_EQ(in.JBAR, 17);
+  EXPECT_EQ(in.EPSI, 3E-4f);
+  EXPECT_EQ(in.UTB, 2.5f);
+  EXPECT_EQ(in.HDCPY, "Y");
+  EXPECT_EQ(value_line_of("IBAR"), 1);
+  EXPECT_EQ(value_line_of("hdcpy"), 32);
+  EXPECT_EQ(value_line_of("TIME"), 0);
+}
+
+TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* stored;  // the line's value afterwards; nullptr when refused
+    const char* why;     // the refusal
+  } cases[] = {
+      {"NU", "0.0025", "0.0025", nullptr},
+      {"nu", "1e-3", "1E-3", nullptr},  // letters go in as upper case, as typed
+      {"CYL", "c", "C", nullptr},
+      {"WL", "5", "5", nullptr},
+      {"TWFIN", "-1", "-1", nullptr},
+      {"XX", "1", nullptr, "no input variable is named XX"},
+      {"TIME", "1", nullptr, "no input variable is named TIME"},
+      {"NU", "abc", nullptr, "'a' cannot be typed into the line of NU (it takes 0123456789.-E)"},
+      {"WL", "6", nullptr, "'6' cannot be typed into the line of WL (it takes 12345)"},
+      {"IBAR", "1.5", nullptr, "'.' cannot be typed into the line of IBAR (it takes 0123456789)"},
+      {"CYL", "X", nullptr, "'X' cannot be typed into the line of CYL (it takes PC)"},
+      {"NU", "", nullptr, "the value is empty"},
+      // "NU (viscosity) =" and a blank leave 18 of the 35 columns.
+      {"NU", "0.0000000000000001", "0.0000000000000001", nullptr},
+      {"NU", "0.00000000000000001", nullptr, "the line of NU holds 18 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    SetupTables t = shipped_flow();
+    const SetupTables before = t;
+    const auto wrong = set_named_value(t, c.name, c.value);
+    if (c.stored != nullptr) {
+      EXPECT_FALSE(wrong) << *wrong;
+      EXPECT_EQ(t.LVALUE[value_line_of(c.name)], c.stored);
+    } else {
+      ASSERT_TRUE(wrong);
+      EXPECT_EQ(*wrong, c.why);
+      EXPECT_EQ(t, before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace flowsim
