@@ -48,10 +48,24 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables);
 // allowed texts bare, nothing after the last line.
 std::string format_setup_file(const SetupTables& tables);
 
+// What the file format cannot carry, so that the saved file would reload
+// differently: a quote in a title or label, a comma, a line end, a leading
+// quote or outer blanks in a value or allowed text, byte 26 anywhere. Names
+// the first such text and its fault ("Line 12 value: a comma", at most 35
+// characters); empty when the tables can be saved faithfully.
+std::string unsaveable_text(const SetupTables& tables);
+
+struct SaveResult {
+  bool saved = false;   // the file was written
+  std::string refusal;  // when not saved: unsaveable_text(); empty for an empty name
+  explicit operator bool() const { return saved; }
+};
+
 // Saves the tables under the name made from the typed text; an empty typed
-// text saves nothing and returns false. The file is written to a temporary
-// file and renamed over the target, so a failure never destroys an existing
-// file. Throws SystemError (Bad file name, Disk full, ...).
-bool save_setup_file(std::string_view typed, const SetupTables& tables);
+// text saves nothing. Tables that would not reload as they are are refused
+// (nothing is written). The file is written to a temporary file and renamed
+// over the target, so a failure never destroys an existing file. Throws
+// SystemError (Bad file name, Disk full, ...).
+SaveResult save_setup_file(std::string_view typed, const SetupTables& tables);
 
 }  // namespace flowsim
