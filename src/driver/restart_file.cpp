@@ -27,6 +27,10 @@ void write_restart(const SimulationState& s) {
 
 RestartReadResult read_restart(SimulationState& s) {
   ItemReader in(kRestartFile);
+  return read_restart_items(in, s);
+}
+
+RestartReadResult read_restart_items(ItemReader& in, SimulationState& s) {
   Field2D U = s.U, V = s.V, P = s.P;
   RestartReadResult result;
   while (!in.at_end()) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/program.hpp"
+#include "platform/files.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -30,6 +31,8 @@ struct RestartReadResult {
 // end, so a missing or damaged file leaves the fields exactly as they were.
 // Throws SystemError ("File not found", "Input past end of file", "Type mismatch").
 RestartReadResult read_restart(SimulationState& s);
+// The same from a reader already opened (a file, or bytes).
+RestartReadResult read_restart_items(ItemReader& in, SimulationState& s);
 
 // The command Save: writes the file and reports at row 1, column 1 (the
 // success message, or the error's message with the fields untouched).

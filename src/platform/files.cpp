@@ -47,9 +47,10 @@ bool is_line_end(int c) {
 
 // Files are read in blocks of this size.
 constexpr std::size_t kBlockBytes = 65536;
-// The longest number item kept: the longest number form is 15 characters, and
-// hand-written numbers with a thousand digits are still read.
-constexpr std::size_t kMaxNumberItem = 1024;
+// The longest number item kept: the number form is at most 15 characters, but
+// a number of any length a person or program could mean is still read whole;
+// only an item beyond this is taken as no number, without being kept.
+constexpr std::size_t kMaxNumberItem = 65536;
 
 // The named temporary files being written, for the handler of the signals
 // that end a program (SIGTERM, SIGINT, SIGHUP): it removes them before the

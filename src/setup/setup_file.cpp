@@ -99,6 +99,10 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
   // Every load may fall back on the shipped copy, so FLOW.DAT and the shipped
   // examples are found from any working folder.
   ItemReader in(file_name, /*shipped_fallback=*/true);
+  return load_setup_items(in, tables);
+}
+
+LoadResult load_setup_items(ItemReader& in, SetupTables& tables) {
   if (in.file_size() > kMaxSetupFileBytes)
     return refused("Larger than 64 KB");
   SetupTables t;

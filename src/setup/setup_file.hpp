@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.hpp"
 #include "setup/setup_tables.hpp"
 
 namespace flowsim {
@@ -42,6 +43,9 @@ struct LoadResult {
 // wrong or refused file leaves them as they were. Throws SystemError for a
 // name the file system refuses, a missing file and a file that ends early.
 LoadResult load_setup_file(std::string_view file_name, SetupTables& tables);
+// The same from a reader already opened (a file, or bytes). A file of more
+// than 64 KB is refused before anything is read.
+LoadResult load_setup_items(ItemReader& in, SetupTables& tables);
 
 // The bytes of a setup data file holding the tables: CR LF line ends, the
 // header word, titles and labels quoted, counts in the number form, values and
