@@ -159,7 +159,8 @@ std::string read_script(const std::string& path) {
   return false;
 }
 
-bool on_a_terminal() {
+// Unused in a build without the terminal.
+[[maybe_unused]] bool on_a_terminal() {
   return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
 }
 
