@@ -174,7 +174,8 @@ TEST_F(WorkingFolder, ItemsAcrossTheBlocksOfALargeFileReadAsOne) {
 }
 
 // A save ended by SIGTERM half way leaves the old file whole and no
-// temporary file beside it, whichever kind of temporary the save used.
+// temporary file beside it, whichever kind of temporary the save used; a
+// nameless one is not left even by SIGKILL.
 TEST_F(WorkingFolder, ASaveEndedBySigtermLeavesNoTemporaryFile) {
   for (const auto kind :
        {SafeFileWriter::Temporary::kNamed, SafeFileWriter::Temporary::kUnnamedWhereSupported}) {
@@ -209,10 +210,11 @@ TEST_F(WorkingFolder, ASaveEndedBySigtermLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
               named == 'n' ? 2 : 1);
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    const int signal = named == 'u' ? SIGKILL : SIGTERM;
+    ASSERT_EQ(::kill(child, signal), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(testing::read_file("RESTART.DAT"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
