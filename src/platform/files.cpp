@@ -1,12 +1,16 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +165,33 @@ std::string random_suffix() {
   for (char& c : suffix)
     c = kChars[random() % (sizeof kChars - 1)];
   return suffix;
+}
+
+// The temporary files .NAME.XXXXXX of the target that a killed save left:
+// those that no process holds locked and that nothing has written for a
+// minute (a save locks its temporary file at once; the minute covers the
+// moment between its creation and the lock).
+void clear_stale_temporaries(std::string_view name) {
+  const std::string prefix = "." + std::string(name) + ".";
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() != prefix.size() + 6 || !file.starts_with(prefix) ||
+        !std::all_of(file.begin() + static_cast<std::ptrdiff_t>(prefix.size()), file.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat st {};
+    std::error_code time_ec;
+    const auto written = std::filesystem::last_write_time(file, time_ec);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !time_ec &&
+        now - written > std::chrono::minutes(1) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(file.c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace
@@ -432,10 +463,12 @@ SafeFileWriter::SafeFileWriter(std::string_view name, Temporary temporary)
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  // Chosen over clearing stale .NAME.XXXXXX files at the next save: a file
-  // with no name cannot be left by kill -9 or a power cut, and no save ever
-  // removes a file that another program is still writing. The name is given
-  // at commit() through /proc, so both must be there.
+  // A nameless file first: it cannot be left behind by kill -9 or a power
+  // cut, and no save ever has to guess whether a temporary file belongs to a
+  // save still running. The name is given at commit() through /proc, so both
+  // must be there. Where they are not, the temporary is named, and one that
+  // kill -9 left is cleared by the next save of the same file.
+  clear_stale_temporaries(name);
   int fd = -1;
   if (temporary == Temporary::kUnnamedWhereSupported && ::access("/proc/self/fd", X_OK) == 0)
     fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -447,6 +480,8 @@ SafeFileWriter::SafeFileWriter(std::string_view name, Temporary temporary)
       fail(errno);
     name_temporary(pattern);
   }
+  // Held locked while it is written, so that no other save takes it for stale.
+  ::flock(fd, LOCK_EX);
   ::fchmod(fd, mode);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {

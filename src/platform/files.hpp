@@ -102,7 +102,9 @@ bool parse_number(std::string_view text, Real& value);
 // system allows, the temporary file has no name at all until commit() links it
 // in, so not even kill -9 can leave one; elsewhere it is the hidden file
 // .NAME.XXXXXX, removed by the destructor and, on SIGTERM, SIGINT and SIGHUP,
-// by the signal handler before the signal takes its usual course.
+// by the signal handler before the signal takes its usual course. One that
+// kill -9 left is removed by the next save of the same file (it is held
+// locked while it is written, so a save still running keeps its own).
 class SafeFileWriter {
  public:
   enum class Temporary {

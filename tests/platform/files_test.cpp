@@ -1,18 +1,22 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "core/errors.hpp"
 #include "support/test_support.hpp"
@@ -220,6 +224,30 @@ TEST_F(WorkingFolder, ASaveEndedBySigtermLeavesNoTemporaryFile) {
                             std::filesystem::directory_iterator()),
               1);
   }
+}
+
+// Where a temporary file has a name, kill -9 can leave it; the next save of
+// the same file clears it, but never one that a save still writes (locked)
+// or has just made, nor the temporaries of another file.
+TEST_F(WorkingFolder, ASaveClearsTheTemporaryFilesThatAKilledSaveOfTheSameFileLeft) {
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {".OUT.DAT.abc123", ".OUT.DAT.locked", ".OTHER.DAT.abc123",
+                           ".OUT.DAT.abc1234", ".OUT.DAT.fresh0"}) {
+    testing::write_file(name, "left");
+    if (std::string(name) != ".OUT.DAT.fresh0")
+      std::filesystem::last_write_time(name, old);
+  }
+  const int locked = ::open(".OUT.DAT.locked", O_RDONLY);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  SafeFileWriter w("OUT.DAT");
+  w.write_line("new");
+  w.commit();
+  ::close(locked);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"OUT.DAT", ".OUT.DAT.locked", ".OTHER.DAT.abc123",
+                                         ".OUT.DAT.abc1234", ".OUT.DAT.fresh0"}));
 }
 
 }  // namespace
