@@ -3,11 +3,17 @@
 #   make test   installs what is missing, builds, and runs every test twice:
 #               once as built for use, once under AddressSanitizer and
 #               UndefinedBehaviorSanitizer
+#   make fuzz   installs clang and libFuzzer if missing, builds the fuzz targets
+#               with clang and runs each for FUZZ_SECONDS (default 60)
 # Also: make build, make bench, make install (PREFIX=/usr/local), make format.
 
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libpng-dev zlib1g-dev libsdl2-dev libncurses-dev console-setup-linux tmux \
             xvfb xauth xdotool x11-utils
+# The fuzz targets need clang and its libFuzzer runtime (Debian 12: clang 14).
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_TARGETS := setup_file restart_file key_script number
+FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 # As root apt-get runs as it is; otherwise through sudo. The frontend setting
@@ -16,18 +22,25 @@ PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 APT := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get
 
-.PHONY: all deps build run test bench install format clean
+.PHONY: all deps fuzz-deps build run test bench fuzz install format clean
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the packages of $(1) that are missing. The package lists may be
+# stale on a fresh machine: a failed install updates them and tries again.
+install_missing = @missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(APT) install -y -q $$missing || { $(APT) update -q && $(APT) install -y -q $$missing; }; \
 	fi
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+fuzz-deps:
+	$(call install_missing,$(PACKAGES) $(FUZZ_PACKAGES))
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
@@ -52,11 +65,29 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/flowsim_bench
 
+# Each target starts from its seeds and the inputs that once found a fault
+# (fuzz/corpus, fuzz/found); what it learns is kept in build-fuzz/corpus, and
+# an input that breaks a property is written as build-fuzz/fuzz_TARGET-crash-*
+# (copy it to fuzz/found/TARGET/ once the fault is mended).
+fuzz: fuzz-deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DFLOWSIM_FUZZ=ON -DFLOWSIM_TESTS=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ./build-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/fuzz_$$t- build-fuzz/corpus/$$t fuzz/corpus/$$t \
+	    $$( [ -d fuzz/found/$$t ] && echo fuzz/found/$$t ) \
+	    || { echo "fuzz_$$t found a fault: build-fuzz/fuzz_$$t-*"; exit 1; }; \
+	done
+
 install: build
 	cmake --install build
 
 format:
-	find src tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -213,13 +211,15 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
+// Only a regular file is a key script: a folder would read as an empty one,
+// and a FIFO would hold the program before it starts.
 std::string read_script(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::invalid_argument("cannot read the key script " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    flowsim::ReadableFile in(path);
+    return in.read_all();
+  } catch (const flowsim::SystemError& error) {
+    throw std::invalid_argument(std::string("cannot read the key script: ") + error.what());
+  }
 }
 
 // A display that a window could be opened on: an X or Wayland session, or a
@@ -233,7 +233,8 @@ std::string read_script(const std::string& path) {
   return false;
 }
 
-bool on_a_terminal() {
+// Unused in a build without the terminal.
+[[maybe_unused]] bool on_a_terminal() {
   return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
 }
 

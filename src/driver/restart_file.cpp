@@ -29,9 +29,7 @@ void write_restart(const SimulationState& s, const std::filesystem::path& file) 
   out.commit();
 }
 
-namespace {
-
-RestartReadResult read_restart_items(SimulationState& s, ItemReader& in) {
+RestartReadResult read_restart_items(ItemReader& in, SimulationState& s) {
   Field2D U = s.U, V = s.V, P = s.P;
   RestartReadResult result;
   while (!in.at_end()) {
@@ -57,16 +55,14 @@ RestartReadResult read_restart_items(SimulationState& s, ItemReader& in) {
   return result;
 }
 
-}  // namespace
-
 RestartReadResult read_restart(SimulationState& s) {
   ItemReader in(kRestartFile);
-  return read_restart_items(s, in);
+  return read_restart_items(in, s);
 }
 
 RestartReadResult read_restart(SimulationState& s, const std::filesystem::path& file) {
   ItemReader in = ItemReader::from_path(file);
-  return read_restart_items(s, in);
+  return read_restart_items(in, s);
 }
 
 void save_restart_with_report(Program& p) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/program.hpp"
+#include "platform/files.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -35,6 +36,8 @@ struct RestartReadResult {
 RestartReadResult read_restart(SimulationState& s);
 // The same from a file under another name or in another folder.
 RestartReadResult read_restart(SimulationState& s, const std::filesystem::path& file);
+// The same from a reader already opened (a file, or bytes).
+RestartReadResult read_restart_items(ItemReader& in, SimulationState& s);
 
 // The command Save: writes the file and reports at row 1, column 1 (the
 // success message, or the error's message with the fields untouched).

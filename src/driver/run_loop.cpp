@@ -3,7 +3,7 @@
 //
 // One cycle: key test, time advance, counters, tentative velocities, boundary
 // conditions, pressure iteration, plot at the plot time, listing at the
-// listing time, the two end tests, time-level copy. The copy is not made in
+// listing time, the end tests, time-level copy. The copy is not made in
 // the pass that ends the loop; a Continue makes it before the loop resumes.
 #include <chrono>
 
@@ -170,6 +170,12 @@ bool run_one_cycle(Program& p) {
   if (s.TIME >= s.PRT)
     output_listing(m, s, p.display);
   if (s.TIME >= s.TWFIN)
+    return false;
+  // A pressure iteration at its limit ends the run through TIME = 1E10; an end
+  // time beyond that must not keep the loop going, for TIME + DELT then rounds
+  // back to 1E10 and the run would never end. The note on the menu then pairs
+  // this cycle with its own ITER.
+  if (s.NOCONV == 1)
     return false;
   if (s.OPTREQ > 0)
     return false;

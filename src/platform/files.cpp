@@ -1,15 +1,22 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <iterator>
 #include <limits>
-#include <sstream>
+#include <random>
 
 #include "core/errors.hpp"
 
@@ -30,6 +37,8 @@ ErrorCode error_for_errno(int err) {
       return ErrorCode::kPathFileAccessError;
     case ENAMETOOLONG:
     case EINVAL:
+    case ELOOP:
+    case ENXIO:  // a socket, or a device that is not there
       return ErrorCode::kBadFileName;
     default:
       return ErrorCode::kDeviceIOError;
@@ -38,6 +47,152 @@ ErrorCode error_for_errno(int err) {
 
 bool is_line_end(int c) {
   return c == '\r' || c == '\n';
+}
+
+// Files are read in blocks of this size.
+constexpr std::size_t kBlockBytes = 65536;
+// The longest number item kept: the number form is at most 15 characters, but
+// a number of any length a person or program could mean is still read whole;
+// only an item beyond this is taken as no number, without being kept.
+constexpr std::size_t kMaxNumberItem = 65536;
+
+// The named temporary files being written, for the handler of the signals
+// that end a program (SIGTERM, SIGINT, SIGHUP): it removes them before the
+// signal takes its usual course. Process-wide, because a signal handler reaches
+// nothing else; plain arrays, because it may only read memory and call unlink,
+// sigaction and raise. Changed only while those signals are held.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+constexpr std::size_t kPendingSlots = 8;
+constexpr std::size_t kNameBytes = 272;  // "." + a 255-byte name + ".XXXXXX" + NUL
+
+struct PendingTemporaries {
+  char names[kPendingSlots][kNameBytes];    // empty slot: ""
+  int count;                                // slots in use
+  bool installed[kSignalCount];             // the handler is in place for the signal
+  struct sigaction previous[kSignalCount];  // what the handler took over
+};
+PendingTemporaries pending_temporaries;
+
+extern "C" void remove_temporaries_and_resignal(int signal) {
+  const int saved_errno = errno;
+  PendingTemporaries& p = pending_temporaries;
+  for (auto& name : p.names) {
+    if (name[0] != '\0')
+      ::unlink(name);
+  }
+  for (std::size_t k = 0; k < kSignalCount; ++k) {
+    if (kEndingSignals[k] == signal && p.installed[k]) {
+      ::sigaction(signal, &p.previous[k], nullptr);
+      p.installed[k] = false;
+    }
+  }
+  // Held while this handler runs: the signal is taken again as it returns,
+  // with the disposition that stood before (by default, the program ends).
+  ::raise(signal);
+  errno = saved_errno;
+}
+
+// Holds the ending signals for its lifetime, so that a temporary file is
+// never created or renamed without its entry in the table.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal : kEndingSignals)
+      ::sigaddset(&set, signal);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// With the signals held. A signal that the program ignores stays ignored.
+void register_temporary(const std::string& name) {
+  PendingTemporaries& p = pending_temporaries;
+  for (auto& slot : p.names) {
+    if (slot[0] == '\0' && name.size() < kNameBytes) {
+      std::memcpy(slot, name.c_str(), name.size() + 1);
+      ++p.count;
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < kSignalCount; ++k) {
+    if (p.installed[k])
+      continue;
+    struct sigaction current {};
+    ::sigaction(kEndingSignals[k], nullptr, &current);
+    if (current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction handler {};
+    handler.sa_handler = remove_temporaries_and_resignal;
+    handler.sa_flags = SA_RESTART;
+    ::sigemptyset(&handler.sa_mask);
+    ::sigaction(kEndingSignals[k], &handler, &p.previous[k]);
+    p.installed[k] = true;
+  }
+}
+
+// With the signals held. The last one gone, the signals go back as they were.
+void unregister_temporary(const std::string& name) {
+  PendingTemporaries& p = pending_temporaries;
+  for (auto& slot : p.names) {
+    if (slot[0] != '\0' && name == slot) {
+      slot[0] = '\0';
+      --p.count;
+      break;
+    }
+  }
+  if (p.count > 0)
+    return;
+  for (std::size_t k = 0; k < kSignalCount; ++k) {
+    if (p.installed[k])
+      ::sigaction(kEndingSignals[k], &p.previous[k], nullptr);
+    p.installed[k] = false;
+  }
+}
+
+// Six letters and digits for a fresh hidden name.
+std::string random_suffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string suffix(6, ' ');
+  for (char& c : suffix)
+    c = kChars[random() % (sizeof kChars - 1)];
+  return suffix;
+}
+
+// The temporary files .NAME.XXXXXX of the target that a killed save left:
+// those that no process holds locked and that nothing has written for a
+// minute (a save locks its temporary file at once; the minute covers the
+// moment between its creation and the lock).
+void clear_stale_temporaries(const std::filesystem::path& folder, std::string_view name) {
+  const std::string prefix = "." + std::string(name) + ".";
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string base = entry.path().filename().string();
+    const std::string file = folder.empty() ? base : (folder / base).string();
+    if (base.size() != prefix.size() + 6 || !base.starts_with(prefix) ||
+        !std::all_of(base.begin() + static_cast<std::ptrdiff_t>(prefix.size()), base.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat st {};
+    std::error_code time_ec;
+    const auto written = std::filesystem::last_write_time(file, time_ec);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !time_ec &&
+        now - written > std::chrono::minutes(1) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(file.c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace
@@ -71,6 +226,52 @@ std::vector<std::filesystem::path> shipped_data_dirs() {
   return dirs;
 }
 
+ReadableFile::ReadableFile(const std::filesystem::path& path) : path_(path) {
+  // Opened without waiting: a FIFO would otherwise hold open() until some
+  // writer came. Whether it is a regular file is then asked of what was opened,
+  // not of the name, so nothing can be swapped in between.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0)
+    throw SystemError(error_for_errno(errno), path.string());
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    throw SystemError(error_for_errno(err), path.string());
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    if (S_ISDIR(st.st_mode))
+      throw SystemError(ErrorCode::kPathFileAccessError, path.string() + " is a folder");
+    throw SystemError(ErrorCode::kBadFileName, path.string() + " is not a regular file");
+  }
+  // A regular file never blocks; the flag goes so that reads are plain reads.
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  size_ = static_cast<std::uintmax_t>(st.st_size);
+}
+
+ReadableFile::~ReadableFile() {
+  ::close(fd_);
+}
+
+std::size_t ReadableFile::read(char* into, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, into, count);
+    if (n >= 0)
+      return static_cast<std::size_t>(n);
+    if (errno != EINTR)
+      throw SystemError(error_for_errno(errno), path_.string());
+  }
+}
+
+std::string ReadableFile::read_all() {
+  std::string bytes;
+  char block[65536];
+  while (const std::size_t n = read(block, sizeof block))
+    bytes.append(block, n);
+  return bytes;
+}
+
 ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
   check_file_name(name);
   std::filesystem::path path{std::string(name)};
@@ -87,28 +288,52 @@ ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
 }
 
 ItemReader ItemReader::from_path(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw SystemError(ErrorCode::kPathFileAccessError, path.string());
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw SystemError(error_for_errno(errno), path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return from_bytes(bytes.str());
+  ItemReader reader;
+  reader.file_ = std::make_unique<ReadableFile>(path);
+  reader.size_ = reader.file_->size();
+  return reader;
 }
 
 ItemReader ItemReader::from_bytes(std::string bytes) {
   ItemReader reader;
+  reader.size_ = bytes.size();
   const auto eof = bytes.find('\x1a');
   if (eof != std::string::npos)
     bytes.resize(eof);
-  reader.bytes_ = std::move(bytes);
+  reader.block_ = std::move(bytes);
   return reader;
 }
 
-int ItemReader::peek() const {
-  return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
+std::uintmax_t ItemReader::file_size() const {
+  return size_;
+}
+
+// The next block of the file behind what is left of the last one. False at the
+// end of the file; byte 26 marks the end of a text file, and nothing behind it
+// is read.
+bool ItemReader::refill() {
+  if (!file_)
+    return false;
+  block_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t kept = block_.size();
+  block_.resize(kept + kBlockBytes);
+  const std::size_t n = file_->read(block_.data() + kept, kBlockBytes);
+  block_.resize(kept + n);
+  const auto eof = block_.find('\x1a', kept);
+  if (eof != std::string::npos)
+    block_.resize(eof);
+  if (n == 0 || eof != std::string::npos)
+    file_.reset();
+  return block_.size() > kept;
+}
+
+int ItemReader::peek() {
+  while (pos_ >= block_.size()) {
+    if (!refill())
+      return -1;
+  }
+  return static_cast<unsigned char>(block_[pos_]);
 }
 
 void ItemReader::skip_blanks() {
@@ -138,7 +363,7 @@ std::string ItemReader::read_text() {
   if (peek() == '"') {
     ++pos_;
     while (peek() >= 0 && peek() != '"')
-      text += bytes_[pos_++];
+      text += block_[pos_++];
     if (peek() == '"')
       ++pos_;
     // Whatever stands between the closing quote and the separator is passed over.
@@ -146,7 +371,7 @@ std::string ItemReader::read_text() {
       ++pos_;
   } else {
     while (peek() >= 0 && peek() != ',' && !is_line_end(peek()))
-      text += bytes_[pos_++];
+      text += block_[pos_++];
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
       text.pop_back();
   }
@@ -159,12 +384,20 @@ Real ItemReader::read_number() {
     ++pos_;
   if (peek() < 0)
     throw SystemError(ErrorCode::kInputPastEnd);
+  // An item far longer than any number is passed over without being kept, so
+  // a file of one endless item costs no memory; it is no number.
   std::string token;
-  while (peek() >= 0 && peek() != ' ' && peek() != '\t' && peek() != ',' && !is_line_end(peek()))
-    token += bytes_[pos_++];
+  bool too_long = false;
+  while (peek() >= 0 && peek() != ' ' && peek() != '\t' && peek() != ',' && !is_line_end(peek())) {
+    if (token.size() < kMaxNumberItem)
+      token += block_[pos_];
+    else
+      too_long = true;
+    ++pos_;
+  }
   skip_separator();
   Real value = 0;
-  if (!parse_number(token, value))
+  if (too_long || !parse_number(token, value))
     throw SystemError(ErrorCode::kTypeMismatch, token);
   return value;
 }
@@ -223,17 +456,13 @@ bool parse_number(std::string_view text, Real& value) {
   return true;
 }
 
-SafeFileWriter::SafeFileWriter(std::string_view name)
-    : SafeFileWriter(std::filesystem::path(), name) {}
+SafeFileWriter::SafeFileWriter(std::string_view name, Temporary temporary)
+    : SafeFileWriter(std::filesystem::path(), name, temporary) {}
 
-SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_view name)
-    : target_(folder / std::string(name)) {
+SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_view name,
+                               Temporary temporary)
+    : folder_(folder), name_(name), target_(in_folder(name_)) {
   check_file_name(name);
-  std::string pattern = (folder / ("." + std::string(name) + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0)
-    fail(errno);
-  temp_ = pattern;
   // The temporary file is created private; the file it becomes gets the mode
   // of the file it replaces, or that of a newly created file.
   struct stat old {};
@@ -245,11 +474,31 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+  // A nameless file first: it cannot be left behind by kill -9 or a power
+  // cut, and no save ever has to guess whether a temporary file belongs to a
+  // save still running. The name is given at commit() through /proc, so both
+  // must be there. Where they are not, the temporary is named, and one that
+  // kill -9 left is cleared by the next save of the same file.
+  clear_stale_temporaries(folder_, name);
+  int fd = -1;
+  if (temporary == Temporary::kUnnamedWhereSupported && ::access("/proc/self/fd", X_OK) == 0)
+    fd = ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string pattern = in_folder("." + name_ + ".XXXXXX").string();
+    const SignalsHeld held;
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+      fail(errno);
+    name_temporary(pattern);
+  }
+  // Held locked while it is written, so that no other save takes it for stale.
+  ::flock(fd, LOCK_EX);
   ::fchmod(fd, mode);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int err = errno;
     ::close(fd);
+    drop_temporary_name();
     fail(err);
   }
 }
@@ -257,14 +506,31 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_
 SafeFileWriter::~SafeFileWriter() {
   if (file_ != nullptr)
     std::fclose(file_);
-  if (!committed_ && !temp_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-  }
+  if (!committed_)
+    drop_temporary_name();
+}
+
+std::filesystem::path SafeFileWriter::in_folder(const std::string& file) const {
+  return folder_.empty() ? std::filesystem::path(file) : folder_ / file;
 }
 
 void SafeFileWriter::fail(int err) {
   throw SystemError(error_for_errno(err), target_.string());
+}
+
+// Gives the temporary file a name the signal handler removes.
+void SafeFileWriter::name_temporary(const std::string& name) {
+  temp_ = name;
+  register_temporary(name);
+}
+
+void SafeFileWriter::drop_temporary_name() {
+  if (temp_.empty())
+    return;
+  const SignalsHeld held;
+  ::unlink(temp_.c_str());
+  unregister_temporary(temp_.string());
+  temp_.clear();
 }
 
 void SafeFileWriter::write(std::string_view bytes) {
@@ -278,15 +544,47 @@ void SafeFileWriter::write_line(std::string_view bytes) {
 }
 
 void SafeFileWriter::commit() {
+  // The bytes reach the disk before the name does, so that a crash leaves the
+  // old file or the whole new one, never a short one.
   if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)
     fail(errno);
+  if (temp_.empty()) {
+    // The nameless file gets a hidden name of its own first: a link cannot
+    // replace an existing file, a rename can.
+    const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file_));
+    for (int attempt = 0; temp_.empty(); ++attempt) {
+      const std::string name = in_folder("." + name_ + "." + random_suffix()).string();
+      const SignalsHeld held;
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        name_temporary(name);
+      else if (errno != EEXIST || attempt >= 100)
+        fail(errno);
+    }
+  }
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::fclose(file) != 0)
     fail(errno);
   if (std::rename(temp_.c_str(), target_.c_str()) != 0)
     fail(errno);
+  {
+    const SignalsHeld held;
+    unregister_temporary(temp_.string());
+  }
+  temp_.clear();
   committed_ = true;
+  // The rename itself is made durable by flushing the folder that holds it. A
+  // folder that cannot be opened for reading is left to the system's own
+  // flushing; a file system that cannot flush folders says EINVAL.
+  const int folder =
+      ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    const int flushed = ::fsync(folder);
+    const int err = errno;
+    ::close(folder);
+    if (flushed != 0 && err != EINVAL)
+      fail(err);
+  }
 }
 
 }  // namespace flowsim

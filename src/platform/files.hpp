@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,40 @@ void check_file_name(std::string_view name);
 // the installed data folder, then the source tree's data folder.
 std::vector<std::filesystem::path> shipped_data_dirs();
 
+// A file opened for reading, and only a regular file: a folder, a FIFO, a
+// device or a socket behind a name is refused before anything waits on it (a
+// FIFO with no writer would hold open() or read() for ever).
+class ReadableFile {
+ public:
+  // Throws SystemError: File not found, Path/File access error (a folder, no
+  // permission), Bad file name (anything else that is not a regular file).
+  explicit ReadableFile(const std::filesystem::path& path);
+  ~ReadableFile();
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+
+  // Up to `count` bytes into `into`; 0 at the end. Throws SystemError.
+  std::size_t read(char* into, std::size_t count);
+  // The whole rest of the file.
+  std::string read_all();
+  std::uintmax_t size() const { return size_; }  // the size when opened
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::uintmax_t size_ = 0;
+};
+
 // Reads the items of a text file: texts and numbers separated by commas and
-// line ends (blanks also end a number); byte 26 ends the file.
+// line ends (blanks also end a number); byte 26 ends the file. The file is read
+// in blocks as the items are taken, so a large file costs no more memory than
+// its longest item.
 class ItemReader {
  public:
   // Opens `name` in the working folder; with `shipped_fallback`, a name that the
   // working folder lacks is looked for in shipped_data_dirs(). Throws
-  // SystemError: Bad file name, File not found.
+  // SystemError: Bad file name, File not found, Path/File access error.
   explicit ItemReader(std::string_view name, bool shipped_fallback = false);
   // Reads from the given bytes (for tests and for files already read).
   static ItemReader from_bytes(std::string bytes);
@@ -46,15 +74,20 @@ class ItemReader {
   Real read_number();
   // True when only blanks and line ends are left before the end of the file.
   bool at_end();
+  // The size of the file as opened (of the bytes, for from_bytes).
+  std::uintmax_t file_size() const;
 
  private:
   ItemReader() = default;
-  int peek() const;
+  int peek();
   void skip_blanks();
   void skip_separator();
+  bool refill();
 
-  std::string bytes_;
-  std::size_t pos_ = 0;
+  std::unique_ptr<ReadableFile> file_;  // none once the bytes are all in block_
+  std::string block_;                   // the bytes read and not yet taken
+  std::size_t pos_ = 0;                 // the next byte in block_
+  std::uintmax_t size_ = 0;
 };
 
 // Parses one whole number item as typed or read: optional blanks, sign,
@@ -64,15 +97,29 @@ class ItemReader {
 bool parse_number(std::string_view text, Real& value);
 
 // Writes a text file so that a failure never destroys the file it replaces:
-// the bytes go to a temporary file in the same folder, which commit() renames
-// over the target. Line ends are CR LF. Throws SystemError (Bad file name,
-// Disk full, Path/File access error).
+// the bytes go to a temporary file in the same folder, which commit() makes
+// durable and renames over the target. Line ends are CR LF. Throws SystemError
+// (Bad file name, Disk full, Path/File access error).
+//
+// An interrupted save leaves no temporary file behind. Where the folder's file
+// system allows, the temporary file has no name at all until commit() links it
+// in, so not even kill -9 can leave one; elsewhere it is the hidden file
+// .NAME.XXXXXX, removed by the destructor and, on SIGTERM, SIGINT and SIGHUP,
+// by the signal handler before the signal takes its usual course. One that
+// kill -9 left is removed by the next save of the same file (it is held
+// locked while it is written, so a save still running keeps its own).
 class SafeFileWriter {
  public:
-  explicit SafeFileWriter(std::string_view name);
+  enum class Temporary {
+    kUnnamedWhereSupported,  // nameless where the file system allows, else named
+    kNamed,                  // always the named file (the fallback's own path, for tests)
+  };
+  explicit SafeFileWriter(std::string_view name,
+                          Temporary temporary = Temporary::kUnnamedWhereSupported);
   // The same for a plain file name in another folder (one given on the
   // command line: the export folder, the restart file of a batch run).
-  SafeFileWriter(const std::filesystem::path& folder, std::string_view name);
+  SafeFileWriter(const std::filesystem::path& folder, std::string_view name,
+                 Temporary temporary = Temporary::kUnnamedWhereSupported);
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -80,10 +127,17 @@ class SafeFileWriter {
   void write(std::string_view bytes);
   void write_line(std::string_view bytes);  // bytes, then CR LF
   void commit();
+  // The name the temporary file has while it is written; empty when it has none.
+  const std::filesystem::path& temporary_name() const { return temp_; }
 
  private:
-  void fail(int err);
+  [[noreturn]] void fail(int err);
+  void name_temporary(const std::string& name);
+  void drop_temporary_name();
+  std::filesystem::path in_folder(const std::string& file) const;
 
+  std::filesystem::path folder_;  // empty: the current folder
+  std::string name_;              // the file's own name in that folder
   std::filesystem::path target_;
   std::filesystem::path temp_;
   std::FILE* file_ = nullptr;

@@ -1,5 +1,8 @@
 #include "platform/printer.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/errors.hpp"
 
 namespace flowsim {
@@ -12,9 +15,19 @@ Printer::~Printer() {
 void Printer::write(std::string_view bytes) {
   if (file_ == nullptr) {
     // Opened for appending, like paper that goes on from where it stopped.
-    file_ = std::fopen(path_.c_str(), "ab");
-    if (file_ == nullptr)
+    // The open does not wait: a FIFO that nobody reads is a printer that is
+    // not ready (ENXIO), reported at once rather than waited on for ever. Once
+    // open, the writes are ordinary ones that wait for a slow reader.
+    const int fd = ::open(path_.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
       throw SystemError(ErrorCode::kDeviceTimeout, path_.string());
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "ab");
+    if (file_ == nullptr) {
+      ::close(fd);
+      throw SystemError(ErrorCode::kDeviceTimeout, path_.string());
+    }
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
     throw SystemError(ErrorCode::kDeviceTimeout, path_.string());

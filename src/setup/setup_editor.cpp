@@ -355,6 +355,7 @@ void SetupVisit::save_dialogue() {
   // A failed save leaves any earlier file whole; its message stays under the
   // prompt while the user types another name (or an empty line to go on).
   int message_row = 0;
+  int message_end = 0;  // the last row of the message
   for (;;) {
     if (message_row > 0)
       blank_rows(11, message_row - 1);
@@ -362,20 +363,28 @@ void SetupVisit::save_dialogue() {
     screen_.show_cursor(true);
     const std::string typed = machine_.line_input();
     screen_.show_cursor(false);
+    std::vector<std::string> message;
     try {
-      save_setup_file(typed, t_);
-      return;
+      const SaveResult result = save_setup_file(typed, t_);
+      if (result.refusal.empty())
+        return;
+      // Tables the file cannot carry are not saved: the file would reload
+      // differently. The user changes the text or goes on without saving.
+      message = {"     Not saved, it would not reload:", "     " + result.refusal};
     } catch (const SystemError& e) {
-      machine_.beep();
-      // The cursor stands at the start of the row below the typed name; the
-      // message comes one row further down, as the load screen's does.
-      const int below_name = screen_.cursor_row();
-      if (message_row > below_name)
-        blank_rows(message_row, message_row);
-      message_row = std::min(below_name + 1, Screen::kRows);
-      blank_rows(message_row, message_row);
-      write_at(message_row, 1, std::string("     ") + e.message());
+      message = {std::string("     ") + e.message()};
     }
+    machine_.beep();
+    // The cursor stands at the start of the row below the typed name; the
+    // message comes one row further down, as the load screen's does.
+    const int below_name = screen_.cursor_row();
+    if (message_end > below_name)
+      blank_rows(std::max(message_row, below_name + 1), message_end);
+    message_row = std::min(below_name + 1, Screen::kRows);
+    message_end = std::min(message_row + static_cast<int>(message.size()) - 1, Screen::kRows);
+    blank_rows(message_row, message_end);
+    for (int row = message_row; row <= message_end; ++row)
+      write_at(row, 1, message[static_cast<std::size_t>(row - message_row)]);
   }
 }
 

@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kMaxLinesOnPage = 8;
 constexpr int kValueLines = 32;
+// Far more than the tables can show: 45 records of screen-wide texts take
+// about 11 KB, the shipped files 1.6 KB. A larger file is refused before it is
+// read, whatever it holds.
+constexpr std::uintmax_t kMaxSetupFileBytes = 64 * 1024;
 
 // Reads a count item; returns what is wrong with it, or an empty text. An
 // item that is not a number is reported, not thrown: the file is refused.
@@ -49,6 +53,33 @@ int line_count(Real count) {
   return count >= 0 && count <= SetupTables::kMaxLines ? static_cast<int>(count) : 0;
 }
 
+// What in a text written between quotes would reload differently: a quote
+// ends it early, byte 26 ends the file.
+const char* quoted_fault(std::string_view text) {
+  if (text.find('"') != std::string_view::npos)
+    return "a quote";
+  if (text.find('\x1a') != std::string_view::npos)
+    return "byte 26";
+  return nullptr;
+}
+
+// The same for a bare text, which the reader ends at a comma or line end,
+// takes as quoted when it begins with a quote, and strips of outer blanks.
+const char* bare_fault(std::string_view text) {
+  if (text.find(',') != std::string_view::npos)
+    return "a comma";
+  if (text.find_first_of("\r\n") != std::string_view::npos)
+    return "a line end";
+  if (text.find('\x1a') != std::string_view::npos)
+    return "byte 26";
+  if (text.starts_with('"'))
+    return "a leading quote";
+  if (!text.empty() &&
+      (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t'))
+    return "outer blanks";
+  return nullptr;
+}
+
 }  // namespace
 
 std::string cut_at_dot(std::string_view typed) {
@@ -70,6 +101,12 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
   // Every load may fall back on the shipped copy, so FLOW.DAT and the shipped
   // examples are found from any working folder.
   ItemReader in(resolve_file_name(file_name), /*shipped_fallback=*/true);
+  return load_setup_items(in, tables);
+}
+
+LoadResult load_setup_items(ItemReader& in, SetupTables& tables) {
+  if (in.file_size() > kMaxSetupFileBytes)
+    return refused("Larger than 64 KB");
   SetupTables t;
   t.HEADWORD = in.read_text();
   // The header word decides first: any other file is a wrong file, whatever
@@ -176,14 +213,41 @@ std::string format_setup_file(const SetupTables& t) {
   return out;
 }
 
-bool save_setup_file(std::string_view typed, const SetupTables& tables) {
+std::string unsaveable_text(const SetupTables& t) {
+  auto named = [](std::string what, const char* fault) {
+    return fault == nullptr ? std::string() : what + ": " + fault;
+  };
+  std::string fault = named("Header word", quoted_fault(t.HEADWORD));
+  // The records that format_setup_file writes, in its order.
+  int n = 1;
+  for (int p = 1; fault.empty() && p <= SetupTables::kMaxPages; ++p) {
+    fault = named("Page " + std::to_string(p) + " title", quoted_fault(t.PTITLE[p]));
+    const int count = line_count(t.PCOUNT[p]);
+    for (int k = n; fault.empty() && k <= n + count - 1 && k <= SetupTables::kMaxLines; ++k) {
+      const std::string line = "Line " + std::to_string(k);
+      fault = named(line + " label", quoted_fault(t.LLABEL[k]));
+      if (fault.empty())
+        fault = named(line + " value", bare_fault(t.LVALUE[k]));
+      if (fault.empty())
+        fault = named(line + " allowed", bare_fault(t.LALLOW[k]));
+    }
+    n += count;
+    if (p + 1 > t.NPAGES)
+      break;
+  }
+  return fault;
+}
+
+SaveResult save_setup_file(std::string_view typed, const SetupTables& tables) {
   const std::optional<std::string> name = save_file_name(typed);
   if (!name)
-    return false;
+    return {};
+  if (std::string fault = unsaveable_text(tables); !fault.empty())
+    return {false, std::move(fault)};
   SafeFileWriter out(*name);
   out.write(format_setup_file(tables));
   out.commit();
-  return true;
+  return {true, {}};
 }
 
 }  // namespace flowsim

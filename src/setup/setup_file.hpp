@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "setup/setup_tables.hpp"
 
 namespace flowsim {
@@ -44,6 +45,9 @@ struct LoadResult {
 // wrong or refused file leaves them as they were. Throws SystemError for a
 // name the file system refuses, a missing file and a file that ends early.
 LoadResult load_setup_file(std::string_view file_name, SetupTables& tables);
+// The same from a reader already opened (a file, or bytes). A file of more
+// than 64 KB is refused before anything is read.
+LoadResult load_setup_items(ItemReader& in, SetupTables& tables);
 
 // The names (without .DAT) that load a setup when typed at FILE NAME: the
 // loadable .DAT files of the working folder, then the shipped ones that no
@@ -55,10 +59,24 @@ std::vector<std::string> loadable_setups();
 // allowed texts bare, nothing after the last line.
 std::string format_setup_file(const SetupTables& tables);
 
+// What the file format cannot carry, so that the saved file would reload
+// differently: a quote in a title or label, a comma, a line end, a leading
+// quote or outer blanks in a value or allowed text, byte 26 anywhere. Names
+// the first such text and its fault ("Line 12 value: a comma", at most 35
+// characters); empty when the tables can be saved faithfully.
+std::string unsaveable_text(const SetupTables& tables);
+
+struct SaveResult {
+  bool saved = false;   // the file was written
+  std::string refusal;  // when not saved: unsaveable_text(); empty for an empty name
+  explicit operator bool() const { return saved; }
+};
+
 // Saves the tables under the name made from the typed text; an empty typed
-// text saves nothing and returns false. The file is written to a temporary
-// file and renamed over the target, so a failure never destroys an existing
-// file. Throws SystemError (Bad file name, Disk full, ...).
-bool save_setup_file(std::string_view typed, const SetupTables& tables);
+// text saves nothing. Tables that would not reload as they are are refused
+// (nothing is written). The file is written to a temporary file and renamed
+// over the target, so a failure never destroys an existing file. Throws
+// SystemError (Bad file name, Disk full, ...).
+SaveResult save_setup_file(std::string_view typed, const SetupTables& tables);
 
 }  // namespace flowsim

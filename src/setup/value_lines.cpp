@@ -187,6 +187,10 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   nonzero("DELX", in.DELX);
   nonzero("DELY", in.DELY);
   nonzero("DELT", in.DELT);
+  // Time runs forward only: a negative step would run TIME away from the end
+  // time for ever.
+  if (in.DELT < 0 && std::isfinite(in.DELT))
+    bad.push_back({"DELT = " + shown(in.DELT), "is negative"});
   wall("WL", 16);
   wall("WR", 19);
   wall("WT", 22);

@@ -38,7 +38,7 @@ struct UnusableValue {
 };
 
 // What the derived-constant pass and the plot cannot work with: DELX, DELY,
-// DELT or VELMX zero or not finite, IBAR or JBAR below 1 or not whole, a grid
+// DELT or VELMX zero or not finite, DELT negative, IBAR or JBAR below 1 or not whole, a grid
 // over the array capacity, a wall type outside 0 to 255 (judged on the typed
 // number, before it is held to the 16-bit range). Empty when the problem can
 // run.

@@ -12,7 +12,12 @@
 #include "solver/fast_solver.hpp"
 #include "solver/state.hpp"
 
-#if defined(FLOWSIM_HAVE_AVX2_LANES)
+// GCC switches the instruction set for a region with its target pragma;
+// clang has no such pragma and gives every function of the region the same
+// target attribute instead.
+#if defined(FLOWSIM_HAVE_AVX2_LANES) && defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#elif defined(FLOWSIM_HAVE_AVX2_LANES)
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
@@ -37,7 +42,9 @@ bool sweep_diagonals_avx2(const SweepBand& band, const SweepScalars& c, int firs
 
 }  // namespace flowsim::fast
 
-#if defined(FLOWSIM_HAVE_AVX2_LANES)
+#if defined(FLOWSIM_HAVE_AVX2_LANES) && defined(__clang__)
+#pragma clang attribute pop
+#elif defined(FLOWSIM_HAVE_AVX2_LANES)
 #pragma GCC pop_options
 #endif
 

@@ -61,6 +61,25 @@ TEST(CycleLoop, ListingsCatchUpOneIntervalPerCycleWhenDeltIsLargerThanPrtdt) {
   EXPECT_EQ(f.sim().PRT, 0.75f);  // two listings, each one interval on
 }
 
+// The pressure limit sets TIME to 1E10 to end the run; with an end time
+// beyond it, TIME + DELT rounds back to 1E10 and the loop used to run for
+// ever, its note then pairing the failed cycle with a later ITER.
+TEST(CycleLoop, APressureIterationAtItsLimitEndsTheRunWhateverTheEndTime) {
+  DriverFixture f("e");
+  f.sim().EPSI = -1;  // no divergence is below it: the iteration never converges
+  f.sim().TWFIN = 1e20f;
+  f.prepare();
+  run_cycles(f.program());
+  EXPECT_EQ(f.sim().CYCLE, 1);
+  EXPECT_EQ(f.sim().TIME, 1e10f);
+  const Int16 limit = f.sim().ITER;
+  EXPECT_TRUE(limit == 300 || limit == 150) << limit;
+  EXPECT_EQ(command_menu(f.program()), MenuChoice::kEnd);
+  const std::string note =
+      "Pressure iteration did not converge in cycle 1 (ITER = " + std::to_string(limit) + ")";
+  EXPECT_EQ(f.machine().screen.row_text(1).substr(0, note.size()), note);
+}
+
 // The cycle counter was a 16-bit one that showed -27136 at TIME 300 of the
 // shipped cavity; it now counts on past 32767.
 TEST(CycleLoop, TheCycleCounterCountsPast32767) {

@@ -1,6 +1,7 @@
 // Whole sessions: the real program driven by key scripts through the headless
 // front end, checking the screens by row and column and the files written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -69,6 +70,31 @@ TEST(Session, OptionsAndTheirErrors) {
   const auto bad_script = run_headless(dir.path(), "<Nope>");
   EXPECT_EQ(bad_script.status, 2);
   EXPECT_NE(bad_script.stderr_.find("<Nope>"), std::string::npos);
+}
+
+// A key script must be a readable regular file of valid UTF-8: a folder used
+// to run as an empty script, a FIFO held the program before it started.
+TEST(Session, KeyScriptsThatCannotBeUsedAreUsageErrors) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "keys.d");
+  ASSERT_EQ(::mkfifo((dir / "keys.fifo").c_str(), 0600), 0);
+  testing::write_file(dir / "keys.bad", "A\xc3<Enter>B");
+  const struct {
+    const char* file;
+    const char* report;
+  } cases[] = {
+      {"keys.d",
+       "flowsim: cannot read the key script: Path/File access error: keys.d is a folder\n"},
+      {"keys.fifo",
+       "flowsim: cannot read the key script: Bad file name: keys.fifo is not a regular file\n"},
+      {"keys.bad", "flowsim: invalid UTF-8 in key script at line 1, column 2\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        testing::run_flowsim(dir.path(), std::string("--headless --keys ") + c.file);
+    EXPECT_EQ(result.status, 2) << c.file;
+    EXPECT_EQ(result.stderr_, c.report);
+  }
 }
 
 TEST(Session, RunSaveAlterGetRunEnd) {

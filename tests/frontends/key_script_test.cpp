@@ -49,5 +49,30 @@ TEST(KeyScript, MalformedScriptsAreRefused) {
     EXPECT_THROW(parse_key_script(bad), std::invalid_argument) << bad;
 }
 
+// A broken character is refused where it stands, with its line and column;
+// read on, it swallowed the bytes behind it and with them the next tag.
+TEST(KeyScript, InvalidUtf8IsRefusedWithItsLineAndColumn) {
+  const struct {
+    const char* script;
+    const char* where;
+  } cases[] = {
+      {"A\xc3<Enter>B", "line 1, column 2"},       // a sequence cut short by a tag
+      {"ab\r\n\xc3\xbc\x80", "line 2, column 2"},  // a stray continuation byte after ü
+      {"\n\n<Esc>\xc0\xaf", "line 3, column 6"},   // an overlong form of /
+      {"\xed\xa0\x80", "line 1, column 1"},        // a surrogate
+      {"x\xf4\x90\x80\x80", "line 1, column 2"},   // beyond U+10FFFF
+      {"\xfc", "line 1, column 1"},                // a Latin-1 byte
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_key_script(c.script);
+      ADD_FAILURE() << "accepted: " << c.where;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("invalid UTF-8 in key script at ") + c.where);
+    }
+  }
+  EXPECT_EQ(parse_key_script("\xc3\xbc\xe2\x96\x88\xf0\x9f\x98\x80").size(), 3u);
+}
+
 }  // namespace
 }  // namespace flowsim

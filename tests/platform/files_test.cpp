@@ -1,13 +1,22 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <set>
 
 #include "core/errors.hpp"
 #include "support/test_support.hpp"
@@ -110,6 +119,135 @@ TEST_F(WorkingFolder, MissingFilesAndFoldersGiveTheirMessages) {
   std::filesystem::create_directory("SUB.DAT");
   EXPECT_EQ(error_of([] { ItemReader r("SUB.DAT"); }), ErrorCode::kPathFileAccessError);
   EXPECT_EQ(error_of([] { SafeFileWriter w("../X.DAT"); }), ErrorCode::kBadFileName);
+}
+
+// Only a regular file is opened for reading; anything else behind a name is
+// refused at once, never waited on (a FIFO with no writer would hold open()).
+TEST_F(WorkingFolder, OnlyRegularFilesAreOpenedForReading) {
+  std::filesystem::create_directory("FOLDER.DAT");
+  ASSERT_EQ(::mkfifo("FIFO.DAT", 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "SOCKET.DAT");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::filesystem::create_symlink("/dev/zero", "DEVICE.DAT");
+  testing::write_file("REAL.DAT", "1 2\r\n");
+  std::filesystem::create_symlink("REAL.DAT", "LINK.DAT");
+  const struct {
+    const char* name;
+    std::optional<ErrorCode> error;
+  } cases[] = {
+      {"FOLDER.DAT", ErrorCode::kPathFileAccessError},
+      {"FIFO.DAT", ErrorCode::kBadFileName},
+      {"SOCKET.DAT", ErrorCode::kBadFileName},
+      {"DEVICE.DAT", ErrorCode::kBadFileName},
+      {"LINK.DAT", std::nullopt},  // a link to a regular file is that file
+  };
+  for (const auto& c : cases) {
+    if (c.error) {
+      EXPECT_EQ(error_of([&] { ItemReader r(c.name); }), *c.error) << c.name;
+    } else {
+      ItemReader r(c.name);
+      EXPECT_EQ(r.read_number(), 1.0f) << c.name;
+    }
+  }
+  ::close(sock);
+}
+
+// The reader takes the file in blocks: items that straddle a block's end,
+// and byte 26 in a later block, read as from one piece.
+TEST_F(WorkingFolder, ItemsAcrossTheBlocksOfALargeFileReadAsOne) {
+  std::string bytes;
+  for (int k = 0; bytes.size() < 300000; ++k)
+    bytes += " " + std::to_string(k) + ".5 ,\"text " + std::to_string(k) + "\"\r\n";
+  testing::write_file("BIG.DAT", bytes + "\x1a 7");
+  ItemReader r("BIG.DAT");
+  EXPECT_EQ(r.file_size(), bytes.size() + 3);
+  int k = 0;
+  while (!r.at_end()) {
+    ASSERT_EQ(r.read_number(), static_cast<Real>(k + 0.5)) << k;
+    ASSERT_EQ(r.read_text(), "text " + std::to_string(k)) << k;
+    ++k;
+  }
+  EXPECT_GT(k, 10000);
+  // An item too long to be any number is no number, and is not kept.
+  testing::write_file("LONG.DAT", std::string(200000, '1'));
+  ItemReader l("LONG.DAT");
+  EXPECT_EQ(error_of([&] { l.read_number(); }), ErrorCode::kTypeMismatch);
+}
+
+// A save ended by SIGTERM half way leaves the old file whole and no
+// temporary file beside it, whichever kind of temporary the save used; a
+// nameless one is not left even by SIGKILL.
+TEST_F(WorkingFolder, ASaveEndedBySigtermLeavesNoTemporaryFile) {
+  for (const auto kind :
+       {SafeFileWriter::Temporary::kNamed, SafeFileWriter::Temporary::kUnnamedWhereSupported}) {
+    testing::write_file("RESTART.DAT", "old");
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(progress[0]);
+      SafeFileWriter out("RESTART.DAT", kind);
+      const std::string block(1 << 20, 'x');
+      // 16 MB written, the parent is told (and whether a named temporary
+      // stands), then more until the signal comes; 1 GB at most.
+      for (int mb = 0; mb < 1024; ++mb) {
+        out.write(block);
+        if (mb == 16) {
+          const char named = out.temporary_name().empty() ? 'u' : 'n';
+          if (::write(progress[1], &named, 1) != 1)
+            ::_exit(4);
+        }
+      }
+      ::_exit(5);
+    }
+    ::close(progress[1]);
+    char named = 0;
+    ASSERT_EQ(::read(progress[0], &named, 1), 1);
+    ::close(progress[0]);
+    if (kind == SafeFileWriter::Temporary::kNamed) {
+      EXPECT_EQ(named, 'n');
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              named == 'n' ? 2 : 1);
+    const int signal = named == 'u' ? SIGKILL : SIGTERM;
+    ASSERT_EQ(::kill(child, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(testing::read_file("RESTART.DAT"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+// Where a temporary file has a name, kill -9 can leave it; the next save of
+// the same file clears it, but never one that a save still writes (locked)
+// or has just made, nor the temporaries of another file.
+TEST_F(WorkingFolder, ASaveClearsTheTemporaryFilesThatAKilledSaveOfTheSameFileLeft) {
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {".OUT.DAT.abc123", ".OUT.DAT.locked", ".OTHER.DAT.abc123",
+                           ".OUT.DAT.abc1234", ".OUT.DAT.fresh0"}) {
+    testing::write_file(name, "left");
+    if (std::string(name) != ".OUT.DAT.fresh0")
+      std::filesystem::last_write_time(name, old);
+  }
+  const int locked = ::open(".OUT.DAT.locked", O_RDONLY);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  SafeFileWriter w("OUT.DAT");
+  w.write_line("new");
+  w.commit();
+  ::close(locked);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"OUT.DAT", ".OUT.DAT.locked", ".OTHER.DAT.abc123",
+                                         ".OUT.DAT.abc1234", ".OUT.DAT.fresh0"}));
 }
 
 }  // namespace

@@ -59,6 +59,22 @@ TEST(WaitingReads, EndWithStatus3WhenTheScriptRunsOut) {
   }
 }
 
+// Keys remain, but the next one waits for a cycle the run has not reached:
+// the report says so rather than that the script ended.
+TEST(WaitingReads, AKeyForACycleNotReachedEndsWithWhatHappened) {
+  ScriptedMachine m("<Cycle 9><Esc>xy");
+  m->cycle_started(4);
+  try {
+    m->next_key();
+    FAIL() << "no exit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 3);
+    EXPECT_EQ(e.message,
+              "flowsim: key script stuck: the program waits for a key, but the next key is for "
+              "cycle 9 (the run last started cycle 4); 3 keys left");
+  }
+}
+
 TEST(WaitingReads, CycleTaggedKeysArriveWhenTheirCycleStarts) {
   ScriptedMachine m("<Cycle 2><Esc>x");
   EXPECT_EQ(m->inkey(), "");

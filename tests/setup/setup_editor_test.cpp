@@ -477,6 +477,23 @@ TEST(SaveDialogue, FailedSaveShowsItsMessageUnderThePromptAndAsksAgain) {
   EXPECT_TRUE(std::filesystem::is_directory("BUSY.DAT"));
 }
 
+// Tables the file cannot carry are not saved: two rows say why and name the
+// line, and an empty line goes on without saving.
+TEST(SaveDialogue, ATextTheFileCannotCarryIsNotSavedAndTheLineIsNamed) {
+  std::vector<FixturePage> pages = runnable_pages();
+  pages[1].lines[3].label = "L12 \" =";  // loaded bare, it holds a quote
+  std::string bytes = setup_file_bytes(pages);
+  bytes.replace(bytes.find("\"L12 \" =\""), 9, "L12 \" =");
+  Visit v(runnable_pages(), "X<Enter>" + repeat("<PgDn>", 5) + "OUT<Enter><Enter>");
+  write_file("X.DAT", bytes);
+  EXPECT_TRUE(v.run());
+  EXPECT_EQ(v.tables.LLABEL[12], "L12 \" =");
+  EXPECT_EQ(v.front_end().tones, 1);
+  EXPECT_EQ(v.row(13), "     Not saved, it would not reload:    ");
+  EXPECT_EQ(v.row(14), "     Line 12 label: a quote" + std::string(13, ' '));
+  EXPECT_FALSE(std::filesystem::exists("OUT.DAT"));
+}
+
 TEST(SaveDialogue, AfterAFailedSaveAGoodNameSavesAndTheVisitEnds) {
   Visit v(runnable_pages(), "<Enter>" + repeat("<PgDn>", 5) + "BUSY<Enter>GOOD<Enter>");
   std::filesystem::create_directory("BUSY.DAT");

@@ -154,6 +154,70 @@ TEST(LoadAndSave, SaveReplacesAnOldFileAndAFailedSaveLeavesTheFolderAsItWas) {
   EXPECT_EQ(entries, 3);  // CASE.DAT, OLD.DAT, BUSY.DAT: no temporary file left behind
 }
 
+// A text that the file cannot carry is refused with the line and the fault,
+// and nothing is written: the file would reload differently. The first case
+// is how such a text arrives: a bare label holding a quote loads whole, but
+// saved between quotes it would reload as "B".
+TEST(LoadAndSave, TextsTheFileCannotCarryAreRefusedNamingTheLine) {
+  WorkingFolder folder;
+  std::vector<FixturePage> pages = runnable_pages();
+  std::string bytes = setup_file_bytes(pages);
+  bytes.replace(bytes.find("\"L23 =\""), 7, "B\" (top wall speed) =\"");
+  const SetupTables base = loaded(setup_file_bytes(pages));
+  const struct {
+    char field;  // T: title of page `at`; L, V, A: label, value, allowed text of line `at`
+    int at;
+    std::string text;
+    std::string refusal;
+  } cases[] = {
+      {'T', 2, "A \"B\"", "Page 2 title: a quote"},
+      {'L', 9, "L9 \"", "Line 9 label: a quote"},
+      {'V', 12, "1,5", "Line 12 value: a comma"},
+      {'V', 12, "1\r\n5", "Line 12 value: a line end"},
+      {'V', 12, "\"1", "Line 12 value: a leading quote"},
+      {'V', 12, " 1", "Line 12 value: outer blanks"},
+      {'V', 12, "1\t", "Line 12 value: outer blanks"},
+      {'A', 31, "01234 ", "Line 31 allowed: outer blanks"},
+      {'A', 33, "C\x1a", "Line 33 allowed: byte 26"},
+  };
+  for (const auto& c : cases) {
+    SetupTables t = base;
+    (c.field == 'T'   ? t.PTITLE[c.at]
+     : c.field == 'L' ? t.LLABEL[c.at]
+     : c.field == 'V' ? t.LVALUE[c.at]
+                      : t.LALLOW[c.at]) = c.text;
+    EXPECT_EQ(unsaveable_text(t), c.refusal);
+    const SaveResult result = save_setup_file("OUT", t);
+    EXPECT_FALSE(result.saved) << c.refusal;
+    EXPECT_EQ(result.refusal, c.refusal);
+    EXPECT_FALSE(std::filesystem::exists("OUT.DAT")) << c.refusal;
+  }
+  SetupTables quoted = loaded(bytes);
+  EXPECT_EQ(quoted.LLABEL[23], "B\" (top wall speed) =\"");
+  EXPECT_EQ(save_setup_file("OUT", quoted).refusal, "Line 23 label: a quote");
+  // Blanks inside a value and quotes in an allowed text are carried as they are.
+  SetupTables inner = base;
+  inner.LVALUE[12] = "1 5";
+  inner.LALLOW[12] = "0\"9";
+  ASSERT_TRUE(save_setup_file("OUT", inner));
+  EXPECT_EQ(loaded(read_file("OUT.DAT")), inner);
+}
+
+// A file larger than any the tables can hold is refused before it is read.
+TEST(LoadAndSave, AFileOver64KBIsRefusedUnread) {
+  WorkingFolder folder;
+  std::string bytes = setup_file_bytes(runnable_pages());
+  write_file("FULL.DAT", bytes + std::string(64 * 1024 - bytes.size(), ' '));
+  SetupTables t;
+  EXPECT_EQ(load_setup_file("FULL.DAT", t).kind, LoadResult::kLoaded);
+  write_file("HUGE.DAT", bytes + std::string(64 * 1024 - bytes.size() + 1, ' '));
+  const SetupTables before = t;
+  const LoadResult result = load_setup_file("HUGE.DAT", t);
+  EXPECT_EQ(result.kind, LoadResult::kRefused);
+  EXPECT_EQ(result.reason, "Larger than 64 KB");
+  EXPECT_EQ(t, before);
+}
+
 TEST(HeaderCheck, OnlyTheExactWordFlowIsAccepted) {
   WorkingFolder folder;
   std::string good = setup_file_bytes(runnable_pages());

@@ -116,6 +116,7 @@ TEST(UnusableValues, NamesEachValueTheRunCannotUse) {
       {4, "1E39", {{"DELY = INF", "is not finite"}}},
       {11, "", {{"DELT = 0", "is zero"}}},
       {11, "-1E40", {{"DELT = -INF", "is not finite"}}},
+      {11, "-.01", {{"DELT = -.01", "is negative"}}},  // time would run away from TWFIN
       {16, "256", {{"WL = 256", "is not 0 to 255"}}},
       {19, "-1", {{"WR = -1", "is not 0 to 255"}}},
       {22, "40000", {{"WT = 40000", "is not 0 to 255"}}},

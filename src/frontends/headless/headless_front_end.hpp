@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "frontends/headless/key_script.hpp"
@@ -16,8 +17,8 @@ class HeadlessFrontEnd : public FrontEnd {
 
   void poll(Machine&) override {}
   // Writes the snapshots that stand next in the script, then types its next
-  // key. With no key left (or a key tagged for a cycle still to come) the
-  // program ends with status 3.
+  // key. With no key left, or with a key tagged for a cycle still to come,
+  // the program ends with status 3 and says which.
   void wait(Machine& machine) override;
   void pause(Machine&, std::chrono::milliseconds) override {}
   void play(Machine&, const std::vector<ToneNote>&) override {}
@@ -29,6 +30,7 @@ class HeadlessFrontEnd : public FrontEnd {
  private:
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
+  std::optional<int> last_cycle_;  // the cycle that started last, for the report
   std::filesystem::path snapshot_dir_;
 };
 

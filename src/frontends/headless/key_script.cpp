@@ -37,9 +37,56 @@ bool named_key(std::string_view tag, std::string& key) {
   return false;
 }
 
-// The length in bytes of the UTF-8 character starting with byte b.
-std::size_t utf8_length(unsigned char b) {
-  return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+// The length in bytes of the well-formed UTF-8 character at text[i], or 0
+// when the bytes there are none: a stray continuation byte, a sequence cut
+// short, an overlong form, a surrogate or a code point beyond U+10FFFF.
+std::size_t utf8_length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned b = byte(0);
+  if (b < 0x80)
+    return 1;
+  std::size_t n = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0)
+      low = 0xA0;  // overlong below
+    if (b == 0xED)
+      high = 0x9F;  // surrogates above
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0)
+      low = 0x90;
+    if (b == 0xF4)
+      high = 0x8F;  // beyond U+10FFFF above
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high)
+    return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (byte(k) < 0x80 || byte(k) > 0xBF)
+      return 0;
+  }
+  return n;
+}
+
+// "line L, column C" of byte i: lines end at LF, columns count characters.
+std::string position_of(std::string_view text, std::size_t i) {
+  long line = 1, column = 1;
+  for (std::size_t k = 0; k < i; ++k) {
+    if (text[k] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 }  // namespace
@@ -63,7 +110,11 @@ std::vector<ScriptItem> parse_key_script(std::string_view text) {
       continue;
     }
     if (c != '<') {
-      const std::size_t n = utf8_length(static_cast<unsigned char>(c));
+      // A broken character is reported where it stands: read on, it would
+      // swallow the bytes behind it, and with them the next tag.
+      const std::size_t n = utf8_length(text, i);
+      if (n == 0)
+        throw std::invalid_argument("invalid UTF-8 in key script at " + position_of(text, i));
       add_key(utf8_to_cp437(text.substr(i, n)));
       i += n;
       continue;

@@ -1,0 +1,32 @@
+// The properties the fuzz targets check, one per reader of outside input.
+//
+// Each check takes one input as bytes and returns what went wrong, or an
+// empty text when the property holds. The libFuzzer targets (built by
+// `make fuzz` with clang) stop at the first non-empty answer; the tests replay
+// the seed corpora and every input that ever found a fault through the same
+// checks, with any compiler.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace flowsim::fuzz {
+
+// The setup reader: a failed load leaves the tables as they were; tables that
+// load and can be saved reload equal from the bytes the save writes; tables
+// that cannot be saved faithfully are refused.
+std::string check_setup_file(std::string_view bytes);
+
+// The restart reader: a read that fails leaves U, V and P unchanged bit for
+// bit; one that succeeds changes only the cells its records name.
+std::string check_restart_file(std::string_view bytes);
+
+// The key-script parser: it refuses a script or turns it into keys, snapshots
+// and cycle-tagged keys that are all well formed.
+std::string check_key_script(std::string_view bytes);
+
+// The number reader: a number it accepts is finite and is read the same by
+// the file's item reader and by the setup's leading-number reader.
+std::string check_number(std::string_view bytes);
+
+}  // namespace flowsim::fuzz
