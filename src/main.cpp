@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
+    "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
+    "                       point or the line iteration)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -68,6 +71,7 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
+  flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -131,6 +135,14 @@ Options parse_options(int argc, char** argv) {
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
+    } else if (is("--pressure")) {
+      const std::string method = value("--pressure");
+      if (method == "multigrid")
+        o.pressure = flowsim::PressureMethod::kMultigrid;
+      else if (method == "setup")
+        o.pressure = flowsim::PressureMethod::kSetup;
+      else
+        usage_error("--pressure is multigrid or setup, not " + method);
     } else {
       usage_error("unknown option " + arg);
     }
@@ -220,6 +232,7 @@ int main(int argc, char** argv) {
       front_end = choose_screen_front_end(options);
     Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
+    choose_pressure_method(*program, options.pressure);
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;
