@@ -245,7 +245,6 @@ constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
 constexpr int kPreSweeps = 2;
 constexpr int kPostSweeps = 2;
 constexpr int kCoarsestSweeps = 40;
-constexpr int kCoarseVisits = 2;
 
 // The operator of the iterated cells from the faces: the divergence change
 // of cell (I,J) is the sum over its faces of the face's weight in
@@ -439,6 +438,41 @@ struct Cycle {
     });
   }
 
+  // Scales the cycle's correction x by the factor that leaves the smallest
+  // residual b - A (factor x) in the sum of squares: a cycle whose coarse
+  // correction overshoots (near held pressures, where the coarse operators
+  // are weakest) is then damped instead of amplified, so the residual of
+  // the model never grows from one round to the next.
+  void minimal_residual_step(Level& L) const {
+    L.wrap_frame();
+    std::vector<Wide> bw(static_cast<std::size_t>(L.ny)), ww(static_cast<std::size_t>(L.ny));
+    rows(L, L.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b) {
+        Wide sbw = 0, sww = 0;
+        for (std::size_t i = L.at(0, b), end = L.at(L.nx, b); i < end; ++i) {
+          const Wide w = Wide{L.d[i]} * L.x[i] + off_diagonal(L, i);
+          sbw += Wide{L.b[i]} * w;
+          sww += w * w;
+        }
+        bw[b] = sbw;
+        ww[b] = sww;
+      }
+    });
+    Wide sbw = 0, sww = 0;
+    for (int b = 0; b < L.ny; ++b) {
+      sbw += bw[b];
+      sww += ww[b];
+    }
+    if (!(sww > 0) || !std::isfinite(sbw / sww))
+      return;
+    const Wide factor = sbw / sww;
+    rows(L, L.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b)
+        for (std::size_t i = L.at(0, b), end = L.at(L.nx, b); i < end; ++i)
+          L.x[i] = static_cast<float>(factor * L.x[i]);
+    });
+  }
+
   void v_cycle(std::size_t k) const {
     Level& L = levels[k];
     if (k + 1 == levels.size()) {
@@ -449,7 +483,11 @@ struct Cycle {
     for (int t = 0; t < kPreSweeps; ++t)
       sweep(L);
     restrict_residual(L, levels[k + 1]);
-    for (int g = 0; g < kCoarseVisits; ++g)
+    // The finest grid visits the next coarser one once, every coarser grid
+    // its own coarser one twice (a W-cycle below the finest grid): the
+    // coarse grids, which carry the boundaries' far-reaching part of the
+    // solution, are solved better at a quarter of the work of a sweep.
+    for (int g = 0; g < (k == 0 ? 1 : 2); ++g)
       v_cycle(k + 1);
     add_coarse_correction(L, levels[k + 1]);
     for (int t = 0; t < kPostSweeps; ++t)
@@ -526,27 +564,36 @@ void MultigridPressure::solve(SimulationState& s) {
     return std::find(failed.begin(), failed.end(), 1) != failed.end();
   };
 
-  // dP of grid cell (I,J): its unknown's correction, 0 outside the iterated cells.
-  auto change = [&](int I, int J) -> Wide {
-    const int a = f.unknown_column(I), b = f.unknown_row(J);
-    if (a < 0 || b < 0 || I > ipmax || J > jpmax)
-      return 0;
-    return fine.x[fine.at(a, b)];
+  // The corrections of dP: the pressure of each iterated cell, then the faces
+  // of each row and each column, from a line of the changes of the grid's
+  // cells (0 outside the iterated cells, column ILAST and row JLAST of
+  // periodic sides repeating column and row 2).
+  auto changes_of_row = [&](int J, std::vector<Wide>& line) {
+    line.assign(static_cast<std::size_t>(ipmax) + 2, 0.0);
+    const int b = f.unknown_row(J);
+    if (b < 0)
+      return;
+    const float* x = &fine.x[fine.at(0, b)];
+    for (int I = ipmin; I <= ipmax; ++I)
+      line[I] = x[f.unknown_column(I)];
   };
-
   auto correct = [&]() {
-    cycle.rows(fine, rows, [&](int first, int last) {
-      for (int J = jpmin + first; J < jpmin + last; ++J) {
-        for (int I = ipmin; I <= ipmax; ++I)
-          s.P(I, J) = static_cast<Real>(Wide{s.P(I, J)} + change(I, J));
-        for (int I = ipmin - 1; I <= ipmax; ++I)
-          s.U(I, J) = static_cast<Real>(Wide{s.U(I, J)} + cx * (change(I, J) - change(I + 1, J)));
-      }
-    });
     cycle.rows(fine, rows + 1, [&](int first, int last) {
-      for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J)
+      std::vector<Wide> below, here;
+      changes_of_row(jpmin - 1 + first, below);
+      for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J) {
+        changes_of_row(J + 1, here);
+        // V(I,J) lies between rows J and J + 1.
         for (int I = ipmin; I <= ipmax; ++I)
-          s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (change(I, J) - change(I, J + 1)));
+          s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (below[I] - here[I]));
+        if (J + 1 <= jpmax) {
+          for (int I = ipmin; I <= ipmax; ++I)
+            s.P(I, J + 1) = static_cast<Real>(Wide{s.P(I, J + 1)} + here[I]);
+          for (int I = ipmin - 1; I <= ipmax; ++I)
+            s.U(I, J + 1) = static_cast<Real>(Wide{s.U(I, J + 1)} + cx * (here[I] - here[I + 1]));
+        }
+        std::swap(below, here);
+      }
     });
   };
 
@@ -559,6 +606,7 @@ void MultigridPressure::solve(SimulationState& s) {
     }
     std::fill(fine.x.begin(), fine.x.end(), 0.0F);
     cycle.v_cycle(0);
+    cycle.minimal_residual_step(fine);
     correct();
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
     fast::boundary_conditions(s);
