@@ -36,7 +36,9 @@
 
 #include <algorithm>
 #include <barrier>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -146,6 +148,7 @@ struct Level {
   std::vector<float> inv;                     // 1/d, 0 for a cell no face of which moves
   std::vector<float> dx, dy;                  // d split into its parts along x and y
   std::vector<float> x, b;                    // correction, right-hand side
+  std::vector<float> y;                       // the corrections after the first colour
   std::size_t cells() const { return static_cast<std::size_t>(nx) * ny; }
   std::size_t at(int a, int b) const {
     return static_cast<std::size_t>(b + 1) * stride + static_cast<std::size_t>(a + 1);
@@ -156,7 +159,7 @@ struct Level {
   int north(int b) const { return b < ny - 1 ? b + 1 : (wrap_y ? 0 : -1); }
   void allocate() {
     stride = static_cast<std::size_t>(nx) + 2;
-    for (auto* v : {&d, &w, &e, &s, &n, &inv, &dx, &dy, &x, &b})
+    for (auto* v : {&d, &w, &e, &s, &n, &inv, &dx, &dy, &x, &b, &y})
       v->assign(stride * (static_cast<std::size_t>(ny) + 2), 0.0F);
   }
   void invert_diagonal() {
@@ -164,17 +167,18 @@ struct Level {
       inv[i] = d[i] != 0 ? static_cast<float>(1 / Wide{d[i]}) : 0.0F;
   }
   // The frame's copies of the corrections across periodic sides.
-  void wrap_frame() {
+  void wrap_frame() { wrap_frame(x); }
+  void wrap_frame(std::vector<float>& v) const {
     if (wrap_x) {
       for (int b = 0; b < ny; ++b) {
-        x[at(-1, b)] = x[at(nx - 1, b)];
-        x[at(nx, b)] = x[at(0, b)];
+        v[at(-1, b)] = v[at(nx - 1, b)];
+        v[at(nx, b)] = v[at(0, b)];
       }
     }
     if (wrap_y) {
       for (int a = 0; a < nx; ++a) {
-        x[at(a, -1)] = x[at(a, ny - 1)];
-        x[at(a, ny)] = x[at(a, 0)];
+        v[at(a, -1)] = v[at(a, ny - 1)];
+        v[at(a, ny)] = v[at(a, 0)];
       }
     }
   }
@@ -369,12 +373,39 @@ inline Wide off_diagonal(const Level& L, std::size_t i) {
          Wide{L.n[i]} * x[i + S];
 }
 
-// The cells of colour `colour` ((a + b) even or odd) in rows first..last-1.
-// A cell without a diagonal (no face of it moves) keeps a zero correction.
-void relax_rows(Level& L, int colour, int first, int last) {
+// The cells of colour `colour` ((a + b) even or odd) in rows first..last-1,
+// from the corrections `from` into `to`, which takes the other colour's
+// unchanged: within a colour no cell reads another of its colour, so this is
+// the Gauss-Seidel update, and the loop over a whole row runs in vector lanes.
+// A cell without a diagonal (no face of it moves) gets a zero correction.
+void relax_rows(const Level& L, int colour, const float* from, float* to, int first, int last) {
+  const std::size_t S = L.stride;
   for (int b = first; b < last; ++b) {
-    for (std::size_t i = L.at((colour + b) & 1, b), end = L.at(L.nx, b); i < end; i += 2)
-      L.x[i] = static_cast<float>((Wide{L.b[i]} - off_diagonal(L, i)) * L.inv[i]);
+    const std::size_t row = L.at(0, b);
+    const float* __restrict x = from + row;
+    float* __restrict out = to + row;
+    const float* __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict inv = &L.inv[row], * __restrict rhs = &L.b[row];
+    const int parity = (b + colour) & 1;
+    for (int a = 0; a < L.nx; ++a) {
+      const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
+      const float relaxed = (rhs[a] - sum) * inv[a];
+      // The colour's cells take the relaxed value, the others keep theirs: a
+      // choice by bits, which the lanes make without a branch.
+      const std::uint32_t take = 0u - static_cast<std::uint32_t>(((a + parity) & 1) == 0);
+      out[a] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(relaxed) & take) |
+                                    (std::bit_cast<std::uint32_t>(x[a]) & ~take));
+    }
+  }
+}
+
+// The residual b - A x of row b, into out[0..nx-1].
+void residual_row(const Level& L, int b, float* __restrict out) {
+  const std::size_t S = L.stride, row = L.at(0, b);
+  const float* __restrict x = &L.x[row];
+  const float* __restrict d = &L.d[row], * __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict rhs = &L.b[row];
+  for (int a = 0; a < L.nx; ++a) {
+    const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
+    out[a] = rhs[a] - d[a] * x[a] - sum;
   }
 }
 
@@ -399,10 +430,12 @@ struct Cycle {
   // periodic side of an odd count, where neighbours have one colour, both
   // take each other's value from before, in every order of the rows.
   void sweep(Level& L) const {
-    for (int colour = 0; colour < 2; ++colour) {
-      L.wrap_frame();
-      rows(L, L.ny, [&](int first, int last) { relax_rows(L, colour, first, last); });
-    }
+    L.wrap_frame(L.x);
+    rows(L, L.ny,
+         [&](int first, int last) { relax_rows(L, 0, L.x.data(), L.y.data(), first, last); });
+    L.wrap_frame(L.y);
+    rows(L, L.ny,
+         [&](int first, int last) { relax_rows(L, 1, L.y.data(), L.x.data(), first, last); });
   }
 
   // The coarse right-hand side: the sum of the fine residuals b - A x.
@@ -410,18 +443,18 @@ struct Cycle {
     const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
     F.wrap_frame();
     rows(F, C.ny, [&](int first, int last) {
+      std::vector<float> r(static_cast<std::size_t>(F.nx));
+      std::vector<Wide> sum(static_cast<std::size_t>(C.nx));
       for (int B = first; B < last; ++B) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
+          residual_row(F, b, r.data());
+          for (int a = 0; a < F.nx; ++a)
+            sum[a / sx] += r[a];
+        }
         for (int A = 0; A < C.nx; ++A) {
-          Wide sum = 0;
-          for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
-            for (int a = A * sx; a < std::min(F.nx, A * sx + sx); ++a) {
-              const std::size_t i = F.at(a, b);
-              sum += Wide{F.b[i]} - Wide{F.d[i]} * F.x[i] - off_diagonal(F, i);
-            }
-          }
-          const std::size_t k = C.at(A, B);
-          C.b[k] = static_cast<float>(sum);
-          C.x[k] = 0;
+          C.b[C.at(A, B)] = static_cast<float>(sum[A]);
+          C.x[C.at(A, B)] = 0;
         }
       }
     });
@@ -544,23 +577,41 @@ void MultigridPressure::solve(SimulationState& s) {
 
   // The true per-cell test over the iterated cells; the divergences of the
   // unknowns become the right-hand side of the next cycle.
-  auto divergence_test = [&]() {
+  // The true per-cell test over the iterated cells; the divergences of the
+  // unknowns become the right-hand side of the next cycle. Returns whether a
+  // cell failed, and sets the largest magnitude (a NaN fails no test, as in
+  // the other methods, and counts as none). In plane flow the cylindrical term of cell_divergence
+  // is a zero, which changes no finite sum but the sign of a zero (of no meaning to the test or the
+  // equations); a sum that is not finite is formed again with it.
+  auto divergence_test = [&](Wide& largest_of_all) {
+    std::vector<Wide> worst(static_cast<std::size_t>(rows) + 1, 0.0);
     std::vector<char> failed(static_cast<std::size_t>(rows) + 1, 0);
+    const bool plane = s.CYL == 0;
+    const Wide DXINV = s.DXINV, DYINV = s.DYINV;
     cycle.rows(fine, rows, [&](int first, int last) {
       for (int r = first; r < last; ++r) {
         const int J = jpmin + r, b = f.unknown_row(J);
         const bool unknown_row = b == r;  // not the repeat of a periodic row
+        const Real *u = &s.U(0, J), *v = &s.V(0, J), *v_below = &s.V(0, J - 1);
+        float* rhs = unknown_row ? &fine.b[fine.at(0, b)] - ipmin : nullptr;
+        const int unknowns_end = ipmin + fine.nx;
+        Wide largest = 0;
         for (int I = ipmin; I <= ipmax; ++I) {
-          const Real DIV = cell_divergence(s, I, J);
+          Real DIV = static_cast<Real>((Wide{u[I]} - u[I - 1]) * DXINV +
+                                       (Wide{v[I]} - v_below[I]) * DYINV);
+          if (!plane || !std::isfinite(DIV))
+            DIV = cell_divergence(s, I, J);
           // Strictly greater, absolute and unscaled, as the other methods test.
           if (std::fabs(Wide{DIV}) > EPSI)
             failed[r] = 1;
-          const int a = I - ipmin;
-          if (unknown_row && a < fine.nx)
-            fine.b[fine.at(a, b)] = -DIV;
+          largest = std::max(largest, std::fabs(Wide{DIV}));
+          if (rhs != nullptr && I < unknowns_end)
+            rhs[I] = -DIV;
         }
+        worst[r] = largest;
       }
     });
+    largest_of_all = *std::max_element(worst.begin(), worst.end());
     return std::find(failed.begin(), failed.end(), 1) != failed.end();
   };
 
@@ -597,7 +648,12 @@ void MultigridPressure::solve(SimulationState& s) {
     });
   };
 
-  divergence_test();
+  Wide largest = 0;
+  divergence_test(largest);
+  // From a round that took less than this factor off the largest divergence
+  // on, each cycle's correction gets its minimal-residual length.
+  constexpr Wide kGoodReduction = 4;
+  bool damped = false;
   for (;;) {
     s.ITER = wrap_increment(s.ITER);
     if (s.ITER >= kMultigridCycleLimit) {
@@ -606,14 +662,17 @@ void MultigridPressure::solve(SimulationState& s) {
     }
     std::fill(fine.x.begin(), fine.x.end(), 0.0F);
     cycle.v_cycle(0);
-    cycle.minimal_residual_step(fine);
+    if (damped)
+      cycle.minimal_residual_step(fine);
     correct();
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
     fast::boundary_conditions(s);
-    if (!divergence_test()) {
+    const Wide before = largest;
+    if (!divergence_test(largest)) {
       s.NOCONV = 0;
       break;
     }
+    damped = damped || !(largest * kGoodReduction <= before);
   }
   // The last pass, with NOCONV as the call ends: after convergence it gives
   // open and pressure sides their zero-gradient velocities; at the limit the
