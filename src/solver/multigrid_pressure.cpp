@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "solver/fast_solver.hpp"
@@ -378,6 +379,16 @@ inline Wide off_diagonal(const Level& L, std::size_t i) {
 // unchanged: within a colour no cell reads another of its colour, so this is
 // the Gauss-Seidel update, and the loop over a whole row runs in vector lanes.
 // A cell without a diagonal (no face of it moves) gets a zero correction.
+// On x86-64 the two row loops are built for the baseline lanes and for AVX2,
+// chosen when the program starts; without fused multiply-add (the build
+// forbids contraction) both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define FLOWSIM_ROW_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define FLOWSIM_ROW_LANES
+#endif
+
+FLOWSIM_ROW_LANES
 void relax_rows(const Level& L, int colour, const float* from, float* to, int first, int last) {
   const std::size_t S = L.stride;
   for (int b = first; b < last; ++b) {
@@ -399,6 +410,7 @@ void relax_rows(const Level& L, int colour, const float* from, float* to, int fi
 }
 
 // The residual b - A x of row b, into out[0..nx-1].
+FLOWSIM_ROW_LANES
 void residual_row(const Level& L, int b, float* __restrict out) {
   const std::size_t S = L.stride, row = L.at(0, b);
   const float* __restrict x = &L.x[row];
@@ -407,6 +419,28 @@ void residual_row(const Level& L, int b, float* __restrict out) {
     const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
     out[a] = rhs[a] - d[a] * x[a] - sum;
   }
+}
+
+// The plane-flow divergence of cells first..last of a row, from its faces
+// (u: U of the row, v and v_below: V of the row and the row below), into
+// out; returns the largest magnitude and sets `finite` to whether every value
+// is a finite number.
+FLOWSIM_ROW_LANES
+float plane_divergence_row(const Real* __restrict u, const Real* __restrict v,
+                           const Real* __restrict v_below, Wide DXINV, Wide DYINV, int first,
+                           int last, Real* __restrict out, bool& finite) {
+  float largest = 0;
+  int bad = 0;
+  for (int I = first; I <= last; ++I) {
+    const Real DIV =
+        static_cast<Real>((Wide{u[I]} - u[I - 1]) * DXINV + (Wide{v[I]} - v_below[I]) * DYINV);
+    out[I] = DIV;
+    const float magnitude = std::fabs(DIV);
+    largest = magnitude > largest ? magnitude : largest;
+    bad |= !(magnitude <= std::numeric_limits<float>::max());
+  }
+  finite = bad == 0;
+  return largest;
 }
 
 }  // namespace
@@ -589,26 +623,32 @@ void MultigridPressure::solve(SimulationState& s) {
     const bool plane = s.CYL == 0;
     const Wide DXINV = s.DXINV, DYINV = s.DYINV;
     cycle.rows(fine, rows, [&](int first, int last) {
+      std::vector<Real> div(static_cast<std::size_t>(ipmax) + 2);
       for (int r = first; r < last; ++r) {
         const int J = jpmin + r, b = f.unknown_row(J);
-        const bool unknown_row = b == r;  // not the repeat of a periodic row
-        const Real *u = &s.U(0, J), *v = &s.V(0, J), *v_below = &s.V(0, J - 1);
-        float* rhs = unknown_row ? &fine.b[fine.at(0, b)] - ipmin : nullptr;
-        const int unknowns_end = ipmin + fine.nx;
+        bool finite = false;
         Wide largest = 0;
-        for (int I = ipmin; I <= ipmax; ++I) {
-          Real DIV = static_cast<Real>((Wide{u[I]} - u[I - 1]) * DXINV +
-                                       (Wide{v[I]} - v_below[I]) * DYINV);
-          if (!plane || !std::isfinite(DIV))
-            DIV = cell_divergence(s, I, J);
-          // Strictly greater, absolute and unscaled, as the other methods test.
-          if (std::fabs(Wide{DIV}) > EPSI)
-            failed[r] = 1;
-          largest = std::max(largest, std::fabs(Wide{DIV}));
-          if (rhs != nullptr && I < unknowns_end)
-            rhs[I] = -DIV;
+        if (plane && ipmin <= ipmax)
+          largest = plane_divergence_row(&s.U(0, J), &s.V(0, J), &s.V(0, J - 1), DXINV, DYINV,
+                                         ipmin, ipmax, div.data(), finite);
+        if (!finite) {
+          largest = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            div[I] = cell_divergence(s, I, J);
+            largest = std::max(largest, std::fabs(Wide{div[I]}));
+            // Strictly greater, absolute and unscaled, as the other methods test.
+            if (std::fabs(Wide{div[I]}) > EPSI)
+              failed[r] = 1;
+          }
+        } else if (largest > EPSI) {
+          failed[r] = 1;
         }
         worst[r] = largest;
+        if (b == r) {  // not the repeat of a periodic row
+          float* rhs = &fine.b[fine.at(0, b)];
+          for (int a = 0; a < fine.nx; ++a)
+            rhs[a] = -div[ipmin + a];
+        }
       }
     });
     largest_of_all = *std::max_element(worst.begin(), worst.end());
