@@ -9,29 +9,35 @@
 //                      boundary-condition pass),
 // a five-point operator: the discrete Laplacian DELT*(d2/dx2 + d2/dy2) in the
 // interior, with the cylindrical term when CYL = 1, closed faces on walls,
-// zero-gradient faces on open sides, the wrap on periodic sides and dP = 0 in
-// the held column or row of a pressure side.
+// the wrap on periodic sides and dP = 0 beyond open sides and in the held
+// column or row of a pressure side (within the iteration the pass holds the
+// faces of open and pressure sides, as for the point iteration).
 //
 // Each call repeats, until the true per-cell test passes:
 //   1. one multigrid cycle for A dP = -DIV, from dP = 0;
 //   2. the face and pressure corrections of dP (the fields stay single
 //      precision; each update is evaluated in double);
-//   3. the boundary-condition pass;
+//   3. the boundary-condition pass (NOCONV = 1: open faces held);
 //   4. every iterated cell's divergence, computed from the fields exactly as
 //      the point iteration computes it, against EPSI.
 // Whatever the cycle's model gets slightly wrong (rounding, the faces it
 // leaves out), the next round sees in the true divergence, so the result meets
-// EPSI cell by cell.
+// EPSI cell by cell. After convergence one more pass, with NOCONV = 0, gives
+// open and pressure sides their zero-gradient velocities, as the other
+// methods end; it changes no iterated cell's divergence but those beside an
+// open side, whose normal face it copies from the face inside.
 //
 // The cycle: a V-cycle over grids of 2 x 2 agglomerated cells, two red-black
-// Gauss-Seidel sweeps before and after each coarse correction, in double
-// precision arithmetic on single-precision arrays. A coarse cell's equation
-// is the sum of its four fine cells' equations, with the fine couplings
-// across its sides (the Galerkin operator of piecewise constant transfers)
-// halved along each direction that was coarsened, which makes it the coarse
-// grid's own Laplacian and keeps every boundary model without a second
-// derivation. The sweeps within one colour are independent, so rows are split
-// among threads on large grids, with the same result on any number of threads.
+// Gauss-Seidel sweeps before and after each coarse correction, in single
+// precision (the outer loop's true divergence makes up for its rounding). A
+// coarse cell's equation is the sum of its four fine cells' equations, with
+// the fine couplings across its sides (the Galerkin operator of piecewise
+// constant transfers) halved along each direction that was coarsened, which
+// makes it the coarse grid's own Laplacian and keeps every boundary model
+// without a second derivation. After a round that did poorly the cycle's
+// correction is scaled to its minimal residual. The sweeps within one colour
+// are independent, so rows are split among threads on large grids, with the
+// same result on any number of threads.
 #include "solver/multigrid_pressure.hpp"
 
 #include <algorithm>
@@ -550,12 +556,7 @@ struct Cycle {
     for (int t = 0; t < kPreSweeps; ++t)
       sweep(L);
     restrict_residual(L, levels[k + 1]);
-    // The finest grid visits the next coarser one once, every coarser grid
-    // its own coarser one twice (a W-cycle below the finest grid): the
-    // coarse grids, which carry the boundaries' far-reaching part of the
-    // solution, are solved better at a quarter of the work of a sweep.
-    for (int g = 0; g < (k == 0 ? 1 : 2); ++g)
-      v_cycle(k + 1);
+    v_cycle(k + 1);
     add_coarse_correction(L, levels[k + 1]);
     for (int t = 0; t < kPostSweeps; ++t)
       sweep(L);
