@@ -151,6 +151,7 @@ struct Level {
   std::size_t stride = 0;  // distance in memory from cell (a,b) to (a,b+1)
   bool wrap_x = false, wrap_y = false;
   bool coarser_x = false, coarser_y = false;  // this grid halves the finer one's columns, rows
+  int depth_x = 0, depth_y = 0;               // how many times the columns, rows were halved
   std::vector<float> d, w, e, s, n;           // the operator
   std::vector<float> inv;                     // 1/d, 0 for a cell no face of which moves
   std::vector<float> dx, dy;                  // d split into its parts along x and y
@@ -325,6 +326,8 @@ void coarse_operator(const Level& F, Level& C) {
   C.ny = C.coarser_y ? (F.ny + 1) / 2 : F.ny;
   C.wrap_x = F.wrap_x;
   C.wrap_y = F.wrap_y;
+  C.depth_x = F.depth_x + (C.coarser_x ? 1 : 0);
+  C.depth_y = F.depth_y + (C.coarser_y ? 1 : 0);
   C.allocate();
   const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
   std::vector<Wide> dx(C.cells()), dy(C.cells()), w(C.cells()), e(C.cells()), s(C.cells()),
@@ -357,12 +360,29 @@ void coarse_operator(const Level& F, Level& C) {
     }
   }
   const Wide hx = C.coarser_x ? 0.5 : 1, hy = C.coarser_y ? 0.5 : 1;
+  // A row of the operator sums to zero but for the faces to a held pressure
+  // (dP = 0 half a fine cell beyond the face): the sum is that face's
+  // coupling. The coupling of a cell 2^l fine cells wide to a held value at
+  // (2^l + 1)/2 fine cells from its centre is 2^(l+1)/(2^l + 1) times the
+  // fine one; the halved sum of the finer grid's gives 2^l/(2^(l-1) + 1)
+  // times it, so it is raised by the ratio of the two.
+  const auto held_factor = [](bool coarser, int depth) {
+    if (!coarser)
+      return 1.0;
+    const Wide cells = std::ldexp(1.0, depth);
+    return 2 * (cells / 2 + 1) / (cells + 1);
+  };
+  const Wide fx = held_factor(C.coarser_x, C.depth_x), fy = held_factor(C.coarser_y, C.depth_y);
   for (int B = 0; B < C.ny; ++B) {
     for (int A = 0; A < C.nx; ++A) {
       const std::size_t k = static_cast<std::size_t>(B) * C.nx + A, i = C.at(A, B);
-      C.dx[i] = static_cast<float>(hx * dx[k]);
-      C.dy[i] = static_cast<float>(hy * dy[k]);
-      C.d[i] = static_cast<float>(hx * dx[k] + hy * dy[k]);
+      const Wide held_x = std::max(0.0, hx * (dx[k] + w[k] + e[k]));
+      const Wide held_y = std::max(0.0, hy * (dy[k] + s[k] + n[k]));
+      dx[k] = hx * dx[k] + (fx - 1) * held_x;
+      dy[k] = hy * dy[k] + (fy - 1) * held_y;
+      C.dx[i] = static_cast<float>(dx[k]);
+      C.dy[i] = static_cast<float>(dy[k]);
+      C.d[i] = static_cast<float>(dx[k] + dy[k]);
       C.w[i] = static_cast<float>(hx * w[k]);
       C.e[i] = static_cast<float>(hx * e[k]);
       C.s[i] = static_cast<float>(hy * s[k]);
