@@ -7,7 +7,11 @@
 //
 // After the usual lines a table compares the two: nanoseconds per cell of the
 // grid for one call, the speedup, and the cycles per second of the cycle and
-// the runs.
+// the runs. A second table sets the multigrid pressure method beside the
+// point iteration: the first cycle from rest and a developed cycle of the
+// cavity from 64 to 2048 cells square (multigrid cycles or point sweeps, and
+// nanoseconds per cell of the whole cycle), and the time per cell and cycle
+// of whole runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
