@@ -15,9 +15,10 @@ void write_at(Screen& screen, int row, int col, std::string_view text) {
 }
 
 // The point iteration needs about 4 N sweeps to start a field at rest on a
-// grid of N x N cells, the line iteration hardly fewer: from about 48 x 48 on
-// the first cycle fails whatever OMG, and the note names the method that
-// starts such grids.
+// grid of N x N cells, against its limit of 299: from about 48 x 48 on the
+// first cycle fails unless OMG is tuned closely (1.9 at 48, 1.97 at 64, none
+// at 128), and the line iteration does no better. The note then names the
+// method that starts such grids.
 constexpr const char* kMultigridHint =
     "For grids this large, run flowsim with --pressure=multigrid";
 
