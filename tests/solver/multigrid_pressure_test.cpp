@@ -135,9 +135,10 @@ TEST(MultigridPressure, EveryCellMeetsEpsiAndAgreesWithThePointIteration) {
           EXPECT_GE(s.ITER, 1);
         }
         // Where the model is the pass itself, the cycles converge as multigrid
-        // does, far from the limit.
+        // does: from these random fields (divergences up to about 50) in at
+        // most 6 cycles, far from the limit.
         if (!radially_periodic && exact_model(w)) {
-          EXPECT_LE(s.ITER, 30);
+          EXPECT_LE(s.ITER, 10);
         }
         if (!any_periodic(w) && point.NOCONV == 0) {
           EXPECT_LE(difference(s, point).velocity, 4 * s.EPSI);
