@@ -58,6 +58,9 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
+    "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
+    "                       point or the line iteration)\n"
     "  --export DIR         write the fields at every plot and at the end of the run into\n"
     "                       DIR: FIELDS_0001.vti, ... with FIELDS.pvd (VTK, ParaView) and\n"
     "                       FIELDS_0001.csv, ... (x,y,u,v,p,speed,vorticity per cell)\n"
@@ -99,6 +102,7 @@ struct Options {
   std::optional<ExportSettings> export_settings;  // --export DIR
   std::optional<flowsim::BatchOptions> batch;     // --batch SETUP and its options
   bool batch_only = false;                        // an option that only a batch run takes
+  flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -196,6 +200,14 @@ Options parse_options(int argc, char** argv) {
     } else if (is("--restart-out")) {
       batch.restart_out = value("--restart-out");
       o.batch_only = true;
+    } else if (is("--pressure")) {
+      const std::string method = value("--pressure");
+      if (method == "multigrid")
+        o.pressure = flowsim::PressureMethod::kMultigrid;
+      else if (method == "setup")
+        o.pressure = flowsim::PressureMethod::kSetup;
+      else
+        usage_error("--pressure is multigrid or setup, not " + method);
     } else if (arg.rfind("-", 0) != 0 && !o.setup) {
       o.setup = arg;
     } else if (arg.rfind("-", 0) != 0) {
@@ -206,6 +218,7 @@ Options parse_options(int argc, char** argv) {
   }
   if (o.batch) {
     batch.export_settings = o.export_settings;
+    batch.pressure = o.pressure;
     o.batch = batch;
   }
   return o;
@@ -335,6 +348,7 @@ int main(int argc, char** argv) {
     program->first_setup = options.setup;
     if (run_export)
       program->observer = &*run_export;
+    choose_pressure_method(*program, options.pressure);
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

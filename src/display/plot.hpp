@@ -8,6 +8,7 @@
 // options key.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/machine.hpp"
@@ -41,6 +42,9 @@ struct DisplayState {
   bool captures_counted = false;  // the folder's PLOTnnnn.PNG have been counted
   bool printer_off = false;       // the printer failed; listings go to the screen only
   bool stop_requested = false;    // Esc released a held plot: the cycle loop stops
+  // The panel's name of a pressure method other than the one OMG chooses
+  // (row 14; empty: the row stays free).
+  std::string pressure_method;
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends

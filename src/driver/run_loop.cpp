@@ -95,8 +95,7 @@ void prepare_run(Program& p) {
   SimulationState& s = p.sim;
   SetupCheckOptions check;
   check.start_field = p.flags.ALTERED != 1;
-  // Whether the multigrid pressure method is on; not known to the driver yet.
-  check.multigrid = false;
+  check.multigrid = p.options.pressure == PressureMethod::kMultigrid;
   problem_setup_visit(m, p.setup, s, check, p.first_setup);
   p.first_setup.reset();
   m.screen.clear();
@@ -140,6 +139,18 @@ void first_pass(Program& p) {
     input_listing(m, s, p.display);
 }
 
+void choose_pressure_method(Program& p, PressureMethod method) {
+  p.options.pressure = method;
+  p.display.pressure_method = method == PressureMethod::kMultigrid ? "MULTIGRID" : "";
+}
+
+void pressure_step(Program& p) {
+  if (p.options.pressure == PressureMethod::kMultigrid)
+    p.multigrid.solve(p.sim);
+  else
+    fast::pressure_iteration(p.sim);
+}
+
 bool run_one_cycle(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
@@ -158,7 +169,7 @@ bool run_one_cycle(Program& p) {
   // The fast steps give the plain steps' results to the last bit.
   fast::tentative_velocity_step(s);
   fast::boundary_conditions(s);
-  fast::pressure_iteration(s);
+  pressure_step(p);
   if (s.NOCONV == 1)
     p.flags.nonconverged_cycle = s.CYCLE;
   // Exact equality of the two running single-precision sums, on purpose: a

@@ -74,6 +74,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   Machine machine(front_end, font, printer);
   auto program = std::make_unique<Program>(machine);
   Program& p = *program;
+  choose_pressure_method(p, o.pressure);
   batch_setup(p, o);
   // The restart file is written at the end: a folder that cannot take it is
   // found before the run, not after it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/numbers.hpp"
+#include "driver/program.hpp"
 #include "export/export_settings.hpp"
 #include "platform/font.hpp"
 
@@ -25,6 +26,7 @@ struct BatchOptions {
   std::optional<std::filesystem::path> restart_in;   // --restart-in FILE
   std::optional<std::filesystem::path> restart_out;  // --restart-out FILE
   std::optional<ExportSettings> export_settings;     // --export DIR
+  PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
 };
 
 // What a batch run exits with besides 1 (an error report) and 2 (a usage

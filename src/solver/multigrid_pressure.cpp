@@ -1,0 +1,750 @@
+// The multigrid pressure method.
+//
+// A pressure change dP of cell (I,J) moves its faces as in the point
+// iteration: U(I,J) by +DELT*dP/DELX, U(I-1,J) by -DELT*dP/DELX, V(I,J) by
+// +DELT*dP/DELY, V(I,J-1) by -DELT*dP/DELY. The changes dP of all iterated
+// cells that remove the divergence DIV at once solve the pressure-correction
+// equation
+//   A dP = -DIV,  A = (divergence of the face changes of dP, after the
+//                      boundary-condition pass),
+// a five-point operator: the discrete Laplacian DELT*(d2/dx2 + d2/dy2) in the
+// interior, with the cylindrical term when CYL = 1, closed faces on walls,
+// the wrap on periodic sides and dP = 0 beyond open sides and in the held
+// column or row of a pressure side (within the iteration the pass holds the
+// faces of open and pressure sides, as for the point iteration).
+//
+// Each call repeats, until the true per-cell test passes:
+//   1. one multigrid cycle for A dP = -DIV, from dP = 0;
+//   2. the face and pressure corrections of dP (the fields stay single
+//      precision; each update is evaluated in double);
+//   3. the boundary-condition pass (NOCONV = 1: open faces held);
+//   4. every iterated cell's divergence, computed from the fields exactly as
+//      the point iteration computes it, against EPSI.
+// Whatever the cycle's model gets slightly wrong (rounding, the faces it
+// leaves out), the next round sees in the true divergence, so the result meets
+// EPSI cell by cell. After convergence one more pass, with NOCONV = 0, gives
+// open and pressure sides their zero-gradient velocities, as the other
+// methods end; it changes no iterated cell's divergence but those beside an
+// open side, whose normal face it copies from the face inside.
+//
+// The cycle: a V-cycle over grids of 2 x 2 agglomerated cells, two red-black
+// Gauss-Seidel sweeps before and after each coarse correction, in single
+// precision (the outer loop's true divergence makes up for its rounding). A
+// coarse cell's equation is the sum of its four fine cells' equations, with
+// the fine couplings across its sides (the Galerkin operator of piecewise
+// constant transfers) halved along each direction that was coarsened, which
+// makes it the coarse grid's own Laplacian and keeps every boundary model
+// without a second derivation. After a round that did poorly the cycle's
+// correction is scaled to its minimal residual. The sweeps within one colour
+// are independent, so rows are split among threads on large grids, with the
+// same result on any number of threads.
+#include "solver/multigrid_pressure.hpp"
+
+#include <algorithm>
+#include <barrier>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "solver/fast_solver.hpp"
+#include "solver/pressure_iteration.hpp"
+
+namespace flowsim {
+
+void FaceChange::add(int c, Wide k) {
+  for (int t = 0; t < count; ++t) {
+    if (cell[t] == c) {
+      coef[t] += k;
+      return;
+    }
+  }
+  cell[count] = c;
+  coef[count] = k;
+  ++count;
+}
+
+int PressureFaces::unknown_column(int I) const {
+  if (nx == 0 || I < i0 || I > i1)
+    return -1;
+  return I - i0 == nx ? 0 : I - i0;  // column ILAST of periodic sides is column 2
+}
+
+int PressureFaces::unknown_row(int J) const {
+  if (ny == 0 || J < j0 || J > j1)
+    return -1;
+  return J - j0 == ny ? 0 : J - j0;
+}
+
+PressureFaces derive_pressure_faces(const SimulationState& s) {
+  PressureFaces f;
+  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
+  const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  // With a single column (row) the periodic copies copy the column onto
+  // itself: nothing wraps.
+  f.alias_x = s.WL == 4 && s.WR == 4 && ilast >= 3;
+  f.alias_y = s.WB == 4 && s.WT == 4 && jlast >= 3;
+  f.wrap_x = s.WL == 4 || s.WR == 4;
+  f.wrap_y = s.WB == 4 || s.WT == 4;
+  f.first_column_v_held = s.WL == 4 && s.WR == 5;
+  f.first_row_u_held = s.WB == 4 && s.WT == 5;
+  f.i0 = ipmin;
+  f.j0 = jpmin;
+  f.i1 = ipmax;
+  f.j1 = jpmax;
+  f.nx = std::max(0, ipmax - ipmin + 1 - (f.alias_x ? 1 : 0));
+  f.ny = std::max(0, jpmax - jpmin + 1 - (f.alias_y ? 1 : 0));
+  const Wide cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
+
+  // The changes the cells beside each face give it, as the corrections make them.
+  f.u.assign(static_cast<std::size_t>(ilast) + 1, FaceChange{});
+  f.v.assign(static_cast<std::size_t>(jlast) + 1, FaceChange{});
+  for (int I = 1; I <= ilast; ++I) {
+    if (const int a = f.unknown_column(I); a >= 0)
+      f.u[I].add(a, cx);
+    if (const int a = f.unknown_column(I + 1); a >= 0)
+      f.u[I].add(a, -cx);
+  }
+  for (int J = 1; J <= jlast; ++J) {
+    if (const int b = f.unknown_row(J); b >= 0)
+      f.v[J].add(b, cy);
+    if (const int b = f.unknown_row(J + 1); b >= 0)
+      f.v[J].add(b, -cy);
+  }
+
+  // Then the boundary pass's assignments to the normal faces, in its order:
+  // left, right; top, bottom. A wall face carries no change; a periodic face
+  // is its image's. Open and pressure sides keep their faces as corrected:
+  // within the iteration the pass holds them (the pressure change beyond the
+  // side is zero), as it does for the point and line iterations.
+  auto wall = [](Int16 type) { return type != 3 && type != 4 && type != 5; };
+  if (s.WL == 4)
+    f.u[1] = f.u[ilast - 1];
+  else if (wall(s.WL))
+    f.u[1] = FaceChange{};
+  if (s.WR == 4)
+    f.u[ilast] = f.u[2];
+  else if (wall(s.WR))
+    f.u[ilast] = FaceChange{};
+  if (s.WT == 4)
+    f.v[jlast] = f.v[2];
+  else if (wall(s.WT))
+    f.v[jlast] = FaceChange{};
+  if (s.WB == 4)
+    f.v[1] = f.v[jlast - 1];
+  else if (wall(s.WB))
+    f.v[1] = FaceChange{};
+  return f;
+}
+
+// One grid of the hierarchy: the operator of its cells, five coefficients
+// each (the cell itself and its west, east, south and north neighbours), and
+// the correction and right-hand side of its equations. The arrays have a
+// frame of one cell around the grid, whose coefficients are zero and whose
+// corrections are zero or, across a periodic side, copies of the cells on the
+// far side: the sweeps then read every neighbour without a test.
+struct Level {
+  int nx = 0, ny = 0;
+  std::size_t stride = 0;  // distance in memory from cell (a,b) to (a,b+1)
+  bool wrap_x = false, wrap_y = false;
+  bool coarser_x = false, coarser_y = false;  // this grid halves the finer one's columns, rows
+  int depth_x = 0, depth_y = 0;               // how many times the columns, rows were halved
+  std::vector<float> d, w, e, s, n;           // the operator
+  std::vector<float> inv;                     // 1/d, 0 for a cell no face of which moves
+  std::vector<float> dx, dy;                  // d split into its parts along x and y
+  std::vector<float> x, b;                    // correction, right-hand side
+  std::vector<float> y;                       // the corrections after the first colour
+  std::size_t cells() const { return static_cast<std::size_t>(nx) * ny; }
+  std::size_t at(int a, int b) const {
+    return static_cast<std::size_t>(b + 1) * stride + static_cast<std::size_t>(a + 1);
+  }
+  int west(int a) const { return a > 0 ? a - 1 : (wrap_x ? nx - 1 : -1); }
+  int east(int a) const { return a < nx - 1 ? a + 1 : (wrap_x ? 0 : -1); }
+  int south(int b) const { return b > 0 ? b - 1 : (wrap_y ? ny - 1 : -1); }
+  int north(int b) const { return b < ny - 1 ? b + 1 : (wrap_y ? 0 : -1); }
+  void allocate() {
+    stride = static_cast<std::size_t>(nx) + 2;
+    for (auto* v : {&d, &w, &e, &s, &n, &inv, &dx, &dy, &x, &b, &y})
+      v->assign(stride * (static_cast<std::size_t>(ny) + 2), 0.0F);
+  }
+  void invert_diagonal() {
+    for (std::size_t i = 0; i < d.size(); ++i)
+      inv[i] = d[i] != 0 ? static_cast<float>(1 / Wide{d[i]}) : 0.0F;
+  }
+  // The frame's copies of the corrections across periodic sides.
+  void wrap_frame() { wrap_frame(x); }
+  void wrap_frame(std::vector<float>& v) const {
+    if (wrap_x) {
+      for (int b = 0; b < ny; ++b) {
+        v[at(-1, b)] = v[at(nx - 1, b)];
+        v[at(nx, b)] = v[at(0, b)];
+      }
+    }
+    if (wrap_y) {
+      for (int a = 0; a < nx; ++a) {
+        v[at(a, -1)] = v[at(a, ny - 1)];
+        v[at(a, ny)] = v[at(a, 0)];
+      }
+    }
+  }
+};
+
+struct MultigridPressure::Hierarchy {
+  // What the operator was built from.
+  Real IBAR, JBAR, DELX, DELY, DELT, CYL;
+  Int16 WL, WR, WT, WB;
+  PressureFaces faces;
+  std::vector<Level> levels;
+  bool built_for(const SimulationState& s) const {
+    return IBAR == s.IBAR && JBAR == s.JBAR && DELX == s.DELX && DELY == s.DELY && DELT == s.DELT &&
+           CYL == s.CYL && WL == s.WL && WR == s.WR && WT == s.WT && WB == s.WB;
+  }
+};
+
+// Helper threads for the sweeps of large grids.
+struct MultigridPressure::Team {
+  explicit Team(int n) : size(n), start(n), finish(n) {
+    for (int k = 1; k < n; ++k)
+      workers.emplace_back([this, k] { work(k); });
+  }
+  ~Team() {
+    stop = true;
+    start.arrive_and_wait();
+    for (auto& t : workers)
+      t.join();
+  }
+  void share(int k) {
+    const int first = static_cast<int>(static_cast<long>(count) * k / size);
+    const int last = static_cast<int>(static_cast<long>(count) * (k + 1) / size);
+    if (first < last)
+      (*job)(first, last);
+  }
+  void work(int k) {
+    for (;;) {
+      start.arrive_and_wait();
+      if (stop)
+        return;
+      share(k);
+      finish.arrive_and_wait();
+    }
+  }
+  // body(first, last) over the rows 0..count-1, split among the threads.
+  void run(int rows, const std::function<void(int, int)>& body) {
+    job = &body;
+    count = rows;
+    start.arrive_and_wait();
+    share(0);
+    finish.arrive_and_wait();
+  }
+  int size;
+  std::barrier<> start, finish;
+  std::vector<std::thread> workers;
+  bool stop = false;
+  const std::function<void(int, int)>* job = nullptr;
+  int count = 0;
+};
+
+namespace {
+
+// Grids of fewer cells are swept by the calling thread alone: below this the
+// hand-over to other threads costs more than it saves.
+constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
+// Red-black sweeps before and after each coarse correction, and on the
+// coarsest grid (a few cells, where they solve the equations).
+constexpr int kPreSweeps = 2;
+constexpr int kPostSweeps = 2;
+constexpr int kCoarsestSweeps = 40;
+
+// The operator of the iterated cells from the faces: the divergence change
+// of cell (I,J) is the sum over its faces of the face's weight in
+// cell_divergence times the face's change.
+void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
+  L.nx = f.nx;
+  L.ny = f.ny;
+  L.wrap_x = f.wrap_x;
+  L.wrap_y = f.wrap_y;
+  L.allocate();
+  const Wide DXINV = s.DXINV, DYINV = s.DYINV, CYL = s.CYL, DELX = s.DELX;
+  // Terms of cells that are no neighbours (a periodic side whose opposite
+  // side is not periodic copies a face from the far end of the row) are left
+  // out of the five-point model; the outer loop's true test makes up for them.
+  auto classify = [](int c, int self, int before, int after, Wide k, Wide& diag, Wide& lo,
+                     Wide& hi) {
+    if (c == self)
+      diag += k;
+    else if (c == before)
+      lo += k;
+    else if (c == after)
+      hi += k;
+  };
+  std::vector<Wide> xd(f.nx), xw(f.nx), xe(f.nx);
+  for (int a = 0; a < f.nx; ++a) {
+    const int I = f.i0 + a;
+    const Wide radial = CYL / ((2 * I - 3) * DELX);
+    const Wide right = DXINV + radial, left = -DXINV + radial;
+    Wide d = 0, w = 0, e = 0;
+    for (int t = 0; t < f.u[I].count; ++t)
+      classify(f.u[I].cell[t], a, L.west(a), L.east(a), right * f.u[I].coef[t], d, w, e);
+    for (int t = 0; t < f.u[I - 1].count; ++t)
+      classify(f.u[I - 1].cell[t], a, L.west(a), L.east(a), left * f.u[I - 1].coef[t], d, w, e);
+    xd[a] = d;
+    xw[a] = w;
+    xe[a] = e;
+  }
+  for (int b = 0; b < f.ny; ++b) {
+    const int J = f.j0 + b;
+    Wide d = 0, sc = 0, nc = 0;
+    for (int t = 0; t < f.v[J].count; ++t)
+      classify(f.v[J].cell[t], b, L.south(b), L.north(b), DYINV * f.v[J].coef[t], d, sc, nc);
+    for (int t = 0; t < f.v[J - 1].count; ++t)
+      classify(f.v[J - 1].cell[t], b, L.south(b), L.north(b), -DYINV * f.v[J - 1].coef[t], d, sc,
+               nc);
+    for (int a = 0; a < f.nx; ++a) {
+      const std::size_t i = L.at(a, b);
+      const bool x_held = b == 0 && f.first_row_u_held;
+      const bool y_held = a == 0 && f.first_column_v_held;
+      L.dx[i] = x_held ? 0.0F : static_cast<float>(xd[a]);
+      L.dy[i] = y_held ? 0.0F : static_cast<float>(d);
+      L.d[i] = L.dx[i] + L.dy[i];
+      L.w[i] = x_held ? 0.0F : static_cast<float>(xw[a]);
+      L.e[i] = x_held ? 0.0F : static_cast<float>(xe[a]);
+      L.s[i] = y_held ? 0.0F : static_cast<float>(sc);
+      L.n[i] = y_held ? 0.0F : static_cast<float>(nc);
+    }
+  }
+}
+
+// The next coarser grid: cells of 2 x 2 fine cells (2 x 1 or 1 x 2 once a
+// direction has a single cell left; the last cell of an odd count holds one).
+void coarse_operator(const Level& F, Level& C) {
+  C.coarser_x = F.nx > 1;
+  C.coarser_y = F.ny > 1;
+  C.nx = C.coarser_x ? (F.nx + 1) / 2 : F.nx;
+  C.ny = C.coarser_y ? (F.ny + 1) / 2 : F.ny;
+  C.wrap_x = F.wrap_x;
+  C.wrap_y = F.wrap_y;
+  C.depth_x = F.depth_x + (C.coarser_x ? 1 : 0);
+  C.depth_y = F.depth_y + (C.coarser_y ? 1 : 0);
+  C.allocate();
+  const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+  std::vector<Wide> dx(C.cells()), dy(C.cells()), w(C.cells()), e(C.cells()), s(C.cells()),
+      n(C.cells());
+  for (int b = 0; b < F.ny; ++b) {
+    for (int a = 0; a < F.nx; ++a) {
+      const std::size_t i = F.at(a, b);
+      const int A = a / sx, B = b / sy;
+      const std::size_t k = static_cast<std::size_t>(B) * C.nx + A;
+      dx[k] += F.dx[i];
+      dy[k] += F.dy[i];
+      // A coupling to a fine neighbour in the same coarse cell joins the
+      // diagonal; one to another coarse cell joins that cell's coefficient.
+      auto couple = [&](int nb, int self, int scale, int lo, int hi, Wide c, Wide& diag, Wide& lo_c,
+                        Wide& hi_c) {
+        if (nb < 0 || c == 0)
+          return;
+        const int N = nb / scale;
+        if (N == self)
+          diag += c;
+        else if (N == lo)
+          lo_c += c;
+        else if (N == hi)
+          hi_c += c;
+      };
+      couple(F.west(a), A, sx, C.west(A), C.east(A), F.w[i], dx[k], w[k], e[k]);
+      couple(F.east(a), A, sx, C.west(A), C.east(A), F.e[i], dx[k], w[k], e[k]);
+      couple(F.south(b), B, sy, C.south(B), C.north(B), F.s[i], dy[k], s[k], n[k]);
+      couple(F.north(b), B, sy, C.south(B), C.north(B), F.n[i], dy[k], s[k], n[k]);
+    }
+  }
+  const Wide hx = C.coarser_x ? 0.5 : 1, hy = C.coarser_y ? 0.5 : 1;
+  // A row of the operator sums to zero but for the faces to a held pressure
+  // (dP = 0 half a fine cell beyond the face): the sum is that face's
+  // coupling. The coupling of a cell 2^l fine cells wide to a held value at
+  // (2^l + 1)/2 fine cells from its centre is 2^(l+1)/(2^l + 1) times the
+  // fine one; the halved sum of the finer grid's gives 2^l/(2^(l-1) + 1)
+  // times it, so it is raised by the ratio of the two.
+  const auto held_factor = [](bool coarser, int depth) {
+    if (!coarser)
+      return 1.0;
+    const Wide cells = std::ldexp(1.0, depth);
+    return 2 * (cells / 2 + 1) / (cells + 1);
+  };
+  const Wide fx = held_factor(C.coarser_x, C.depth_x), fy = held_factor(C.coarser_y, C.depth_y);
+  for (int B = 0; B < C.ny; ++B) {
+    for (int A = 0; A < C.nx; ++A) {
+      const std::size_t k = static_cast<std::size_t>(B) * C.nx + A, i = C.at(A, B);
+      const Wide held_x = std::max(0.0, hx * (dx[k] + w[k] + e[k]));
+      const Wide held_y = std::max(0.0, hy * (dy[k] + s[k] + n[k]));
+      dx[k] = hx * dx[k] + (fx - 1) * held_x;
+      dy[k] = hy * dy[k] + (fy - 1) * held_y;
+      C.dx[i] = static_cast<float>(dx[k]);
+      C.dy[i] = static_cast<float>(dy[k]);
+      C.d[i] = static_cast<float>(dx[k] + dy[k]);
+      C.w[i] = static_cast<float>(hx * w[k]);
+      C.e[i] = static_cast<float>(hx * e[k]);
+      C.s[i] = static_cast<float>(hy * s[k]);
+      C.n[i] = static_cast<float>(hy * n[k]);
+    }
+  }
+  C.invert_diagonal();
+}
+
+// (A x)(a,b) without the diagonal term.
+inline Wide off_diagonal(const Level& L, std::size_t i) {
+  const float* x = L.x.data();
+  const std::size_t S = L.stride;
+  return Wide{L.w[i]} * x[i - 1] + Wide{L.e[i]} * x[i + 1] + Wide{L.s[i]} * x[i - S] +
+         Wide{L.n[i]} * x[i + S];
+}
+
+// The cells of colour `colour` ((a + b) even or odd) in rows first..last-1,
+// from the corrections `from` into `to`, which takes the other colour's
+// unchanged: within a colour no cell reads another of its colour, so this is
+// the Gauss-Seidel update, and the loop over a whole row runs in vector lanes.
+// A cell without a diagonal (no face of it moves) gets a zero correction.
+// On x86-64 the two row loops are built for the baseline lanes and for AVX2,
+// chosen when the program starts; without fused multiply-add (the build
+// forbids contraction) both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define FLOWSIM_ROW_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define FLOWSIM_ROW_LANES
+#endif
+
+FLOWSIM_ROW_LANES
+void relax_rows(const Level& L, int colour, const float* from, float* to, int first, int last) {
+  const std::size_t S = L.stride;
+  for (int b = first; b < last; ++b) {
+    const std::size_t row = L.at(0, b);
+    const float* __restrict x = from + row;
+    float* __restrict out = to + row;
+    const float* __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict inv = &L.inv[row], * __restrict rhs = &L.b[row];
+    const int parity = (b + colour) & 1;
+    for (int a = 0; a < L.nx; ++a) {
+      const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
+      const float relaxed = (rhs[a] - sum) * inv[a];
+      // The colour's cells take the relaxed value, the others keep theirs: a
+      // choice by bits, which the lanes make without a branch.
+      const std::uint32_t take = 0u - static_cast<std::uint32_t>(((a + parity) & 1) == 0);
+      out[a] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(relaxed) & take) |
+                                    (std::bit_cast<std::uint32_t>(x[a]) & ~take));
+    }
+  }
+}
+
+// The residual b - A x of row b, into out[0..nx-1].
+FLOWSIM_ROW_LANES
+void residual_row(const Level& L, int b, float* __restrict out) {
+  const std::size_t S = L.stride, row = L.at(0, b);
+  const float* __restrict x = &L.x[row];
+  const float* __restrict d = &L.d[row], * __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict rhs = &L.b[row];
+  for (int a = 0; a < L.nx; ++a) {
+    const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
+    out[a] = rhs[a] - d[a] * x[a] - sum;
+  }
+}
+
+// The plane-flow divergence of cells first..last of a row, from its faces
+// (u: U of the row, v and v_below: V of the row and the row below), into
+// out; returns the largest magnitude and sets `finite` to whether every value
+// is a finite number.
+FLOWSIM_ROW_LANES
+float plane_divergence_row(const Real* __restrict u, const Real* __restrict v,
+                           const Real* __restrict v_below, Wide DXINV, Wide DYINV, int first,
+                           int last, Real* __restrict out, bool& finite) {
+  float largest = 0;
+  int bad = 0;
+  for (int I = first; I <= last; ++I) {
+    const Real DIV =
+        static_cast<Real>((Wide{u[I]} - u[I - 1]) * DXINV + (Wide{v[I]} - v_below[I]) * DYINV);
+    out[I] = DIV;
+    const float magnitude = std::fabs(DIV);
+    largest = magnitude > largest ? magnitude : largest;
+    bad |= !(magnitude <= std::numeric_limits<float>::max());
+  }
+  finite = bad == 0;
+  return largest;
+}
+
+}  // namespace
+
+namespace {
+
+struct Cycle {
+  std::vector<Level>& levels;
+  MultigridPressure::Team* team;
+
+  // body(first, last) over the rows of a grid: on the helper threads when the
+  // grid is large.
+  void rows(const Level& L, int count, const std::function<void(int, int)>& body) const {
+    if (team != nullptr && L.cells() >= kCellsForThreads)
+      team->run(count, body);
+    else
+      body(0, count);
+  }
+
+  // Each colour reads the frame as it stood before the colour: across a
+  // periodic side of an odd count, where neighbours have one colour, both
+  // take each other's value from before, in every order of the rows.
+  void sweep(Level& L) const {
+    L.wrap_frame(L.x);
+    rows(L, L.ny,
+         [&](int first, int last) { relax_rows(L, 0, L.x.data(), L.y.data(), first, last); });
+    L.wrap_frame(L.y);
+    rows(L, L.ny,
+         [&](int first, int last) { relax_rows(L, 1, L.y.data(), L.x.data(), first, last); });
+  }
+
+  // The coarse right-hand side: the sum of the fine residuals b - A x.
+  void restrict_residual(Level& F, Level& C) const {
+    const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    F.wrap_frame();
+    rows(F, C.ny, [&](int first, int last) {
+      std::vector<float> r(static_cast<std::size_t>(F.nx));
+      std::vector<Wide> sum(static_cast<std::size_t>(C.nx));
+      for (int B = first; B < last; ++B) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
+          residual_row(F, b, r.data());
+          for (int a = 0; a < F.nx; ++a)
+            sum[a / sx] += r[a];
+        }
+        for (int A = 0; A < C.nx; ++A) {
+          C.b[C.at(A, B)] = static_cast<float>(sum[A]);
+          C.x[C.at(A, B)] = 0;
+        }
+      }
+    });
+  }
+
+  void add_coarse_correction(Level& F, const Level& C) const {
+    const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    rows(F, F.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b) {
+        const std::size_t i0 = F.at(0, b), k0 = C.at(0, b / sy);
+        for (int a = 0; a < F.nx; ++a)
+          F.x[i0 + a] = static_cast<float>(Wide{F.x[i0 + a]} + C.x[k0 + a / sx]);
+      }
+    });
+  }
+
+  // Scales the cycle's correction x by the factor that leaves the smallest
+  // residual b - A (factor x) in the sum of squares: a cycle whose coarse
+  // correction overshoots (near held pressures, where the coarse operators
+  // are weakest) is then damped instead of amplified, so the residual of
+  // the model never grows from one round to the next.
+  void minimal_residual_step(Level& L) const {
+    L.wrap_frame();
+    std::vector<Wide> bw(static_cast<std::size_t>(L.ny)), ww(static_cast<std::size_t>(L.ny));
+    rows(L, L.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b) {
+        Wide sbw = 0, sww = 0;
+        for (std::size_t i = L.at(0, b), end = L.at(L.nx, b); i < end; ++i) {
+          const Wide w = Wide{L.d[i]} * L.x[i] + off_diagonal(L, i);
+          sbw += Wide{L.b[i]} * w;
+          sww += w * w;
+        }
+        bw[b] = sbw;
+        ww[b] = sww;
+      }
+    });
+    Wide sbw = 0, sww = 0;
+    for (int b = 0; b < L.ny; ++b) {
+      sbw += bw[b];
+      sww += ww[b];
+    }
+    if (!(sww > 0) || !std::isfinite(sbw / sww))
+      return;
+    const Wide factor = sbw / sww;
+    rows(L, L.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b)
+        for (std::size_t i = L.at(0, b), end = L.at(L.nx, b); i < end; ++i)
+          L.x[i] = static_cast<float>(factor * L.x[i]);
+    });
+  }
+
+  void v_cycle(std::size_t k) const {
+    Level& L = levels[k];
+    if (k + 1 == levels.size()) {
+      for (int t = 0; t < kCoarsestSweeps; ++t)
+        sweep(L);
+      return;
+    }
+    for (int t = 0; t < kPreSweeps; ++t)
+      sweep(L);
+    restrict_residual(L, levels[k + 1]);
+    v_cycle(k + 1);
+    add_coarse_correction(L, levels[k + 1]);
+    for (int t = 0; t < kPostSweeps; ++t)
+      sweep(L);
+  }
+};
+
+}  // namespace
+
+MultigridPressure::MultigridPressure(int threads) : threads_(threads) {
+  if (threads_ <= 0)
+    threads_ = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+MultigridPressure::~MultigridPressure() = default;
+
+void MultigridPressure::solve(SimulationState& s) {
+  if (!grids_ || !grids_->built_for(s)) {
+    grids_ = std::make_unique<Hierarchy>(Hierarchy{s.IBAR,
+                                                   s.JBAR,
+                                                   s.DELX,
+                                                   s.DELY,
+                                                   s.DELT,
+                                                   s.CYL,
+                                                   s.WL,
+                                                   s.WR,
+                                                   s.WT,
+                                                   s.WB,
+                                                   derive_pressure_faces(s),
+                                                   {}});
+    auto& levels = grids_->levels;
+    levels.emplace_back();
+    fine_operator(s, grids_->faces, levels.back());
+    levels.back().invert_diagonal();
+    while (levels.back().cells() > 4) {
+      Level coarse;
+      coarse_operator(levels.back(), coarse);
+      // The parts of the diagonal served only the coarser grid's operator.
+      std::vector<float>().swap(levels.back().dx);
+      std::vector<float>().swap(levels.back().dy);
+      levels.push_back(std::move(coarse));
+    }
+  }
+  const PressureFaces& f = grids_->faces;
+  std::vector<Level>& levels = grids_->levels;
+  Level& fine = levels.front();
+  if (!team_ && threads_ > 1 && fine.cells() >= kCellsForThreads)
+    team_ = std::make_unique<Team>(threads_);
+  const Cycle cycle{levels, team_.get()};
+
+  const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  const Wide EPSI = s.EPSI, cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
+  const int rows = std::max(0, jpmax - jpmin + 1);
+
+  // The true per-cell test over the iterated cells; the divergences of the
+  // unknowns become the right-hand side of the next cycle.
+  // The true per-cell test over the iterated cells; the divergences of the
+  // unknowns become the right-hand side of the next cycle. Returns whether a
+  // cell failed, and sets the largest magnitude (a NaN fails no test, as in
+  // the other methods, and counts as none). In plane flow the cylindrical term of cell_divergence
+  // is a zero, which changes no finite sum but the sign of a zero (of no meaning to the test or the
+  // equations); a sum that is not finite is formed again with it.
+  auto divergence_test = [&](Wide& largest_of_all) {
+    std::vector<Wide> worst(static_cast<std::size_t>(rows) + 1, 0.0);
+    std::vector<char> failed(static_cast<std::size_t>(rows) + 1, 0);
+    const bool plane = s.CYL == 0;
+    const Wide DXINV = s.DXINV, DYINV = s.DYINV;
+    cycle.rows(fine, rows, [&](int first, int last) {
+      std::vector<Real> div(static_cast<std::size_t>(ipmax) + 2);
+      for (int r = first; r < last; ++r) {
+        const int J = jpmin + r, b = f.unknown_row(J);
+        bool finite = false;
+        Wide largest = 0;
+        if (plane && ipmin <= ipmax)
+          largest = plane_divergence_row(&s.U(0, J), &s.V(0, J), &s.V(0, J - 1), DXINV, DYINV,
+                                         ipmin, ipmax, div.data(), finite);
+        if (!finite) {
+          largest = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            div[I] = cell_divergence(s, I, J);
+            largest = std::max(largest, std::fabs(Wide{div[I]}));
+            // Strictly greater, absolute and unscaled, as the other methods test.
+            if (std::fabs(Wide{div[I]}) > EPSI)
+              failed[r] = 1;
+          }
+        } else if (largest > EPSI) {
+          failed[r] = 1;
+        }
+        worst[r] = largest;
+        if (b == r) {  // not the repeat of a periodic row
+          float* rhs = &fine.b[fine.at(0, b)];
+          for (int a = 0; a < fine.nx; ++a)
+            rhs[a] = -div[ipmin + a];
+        }
+      }
+    });
+    largest_of_all = *std::max_element(worst.begin(), worst.end());
+    return std::find(failed.begin(), failed.end(), 1) != failed.end();
+  };
+
+  // The corrections of dP: the pressure of each iterated cell, then the faces
+  // of each row and each column, from a line of the changes of the grid's
+  // cells (0 outside the iterated cells, column ILAST and row JLAST of
+  // periodic sides repeating column and row 2).
+  auto changes_of_row = [&](int J, std::vector<Wide>& line) {
+    line.assign(static_cast<std::size_t>(ipmax) + 2, 0.0);
+    const int b = f.unknown_row(J);
+    if (b < 0)
+      return;
+    const float* x = &fine.x[fine.at(0, b)];
+    for (int I = ipmin; I <= ipmax; ++I)
+      line[I] = x[f.unknown_column(I)];
+  };
+  auto correct = [&]() {
+    cycle.rows(fine, rows + 1, [&](int first, int last) {
+      std::vector<Wide> below, here;
+      changes_of_row(jpmin - 1 + first, below);
+      for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J) {
+        changes_of_row(J + 1, here);
+        // V(I,J) lies between rows J and J + 1.
+        for (int I = ipmin; I <= ipmax; ++I)
+          s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (below[I] - here[I]));
+        if (J + 1 <= jpmax) {
+          for (int I = ipmin; I <= ipmax; ++I)
+            s.P(I, J + 1) = static_cast<Real>(Wide{s.P(I, J + 1)} + here[I]);
+          for (int I = ipmin - 1; I <= ipmax; ++I)
+            s.U(I, J + 1) = static_cast<Real>(Wide{s.U(I, J + 1)} + cx * (here[I] - here[I + 1]));
+        }
+        std::swap(below, here);
+      }
+    });
+  };
+
+  Wide largest = 0;
+  divergence_test(largest);
+  // From a round that took less than this factor off the largest divergence
+  // on, each cycle's correction gets its minimal-residual length.
+  constexpr Wide kGoodReduction = 4;
+  bool damped = false;
+  for (;;) {
+    s.ITER = wrap_increment(s.ITER);
+    if (s.ITER >= kMultigridCycleLimit) {
+      s.TIME = kTimeAtLimit;
+      break;
+    }
+    std::fill(fine.x.begin(), fine.x.end(), 0.0F);
+    cycle.v_cycle(0);
+    if (damped)
+      cycle.minimal_residual_step(fine);
+    correct();
+    // With NOCONV = 1 the pass holds the faces of open and pressure sides.
+    fast::boundary_conditions(s);
+    const Wide before = largest;
+    if (!divergence_test(largest)) {
+      s.NOCONV = 0;
+      break;
+    }
+    damped = damped || !(largest * kGoodReduction <= before);
+  }
+  // The last pass, with NOCONV as the call ends: after convergence it gives
+  // open and pressure sides their zero-gradient velocities; at the limit the
+  // fields are left as the last cycle made them.
+  fast::boundary_conditions(s);
+}
+
+void multigrid_pressure(SimulationState& s) {
+  MultigridPressure method(1);
+  method.solve(s);
+}
+
+}  // namespace flowsim
