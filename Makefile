@@ -50,6 +50,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOWSIM_BENCH=ON -DFLOWSIM_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/flowsim_bench
+	./build-bench/bench/flowsim_field_view_bench
 
 install: build
 	cmake --install build

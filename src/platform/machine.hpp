@@ -13,6 +13,7 @@
 
 #include "core/numbers.hpp"
 #include "platform/clock.hpp"
+#include "platform/field_picture.hpp"
 #include "platform/files.hpp"
 #include "platform/font.hpp"
 #include "platform/keyboard.hpp"
@@ -50,6 +51,9 @@ class Machine {
   Keyboard keyboard;
   Clock clock;
   Printer printer;
+  // The field view of the system's fields, for the front ends to show; none
+  // until the program gives it one.
+  FieldPicture* field_view = nullptr;
 
   // The key poll that never waits: the key test of the cycle loop and the
   // plot's options read.

@@ -1,0 +1,30 @@
+// A second picture of the run beside the 640x350 screen: the field view, which
+// the system draws from its fields at any size. The machine holds it when the
+// system has one; a front end shows it in place of the screen when the user
+// asks for it, and passes on the user's choices (the quantity, holding the
+// colour bar's range). The system itself never reads those keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/image.hpp"
+
+namespace flowsim {
+
+class FieldPicture {
+ public:
+  virtual ~FieldPicture() = default;
+  // Whether there are fields to show: a run has been prepared.
+  virtual bool ready() const = 0;
+  // Draws the picture over the whole image, at the image's size.
+  virtual void draw(Image& image) = 0;
+  // The next quantity of the colour map, after the last the first again.
+  virtual void next_quantity() = 0;
+  // Holds the colour bar's range as it stands, or lets it follow the field again.
+  virtual void toggle_hold() = 0;
+  // Counts every change of the choices above, so that a front end redraws.
+  virtual std::uint64_t change_count() const = 0;
+};
+
+}  // namespace flowsim
