@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/errors.hpp"
+#include "display/field_view.hpp"
 #include "driver/program.hpp"
 #include "frontends/front_end_support.hpp"
 #include "frontends/headless/headless_front_end.hpp"
@@ -48,6 +49,10 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --field-view[=Q]     write the field view beside each snapshot (NAME-field.png)\n"
+    "                       and each captured plot (PLOTnnnn-field.png); Q is the\n"
+    "                       quantity: speed (default), vorticity, pressure, u or v\n"
+    "  --field-size WxH     the size of those pictures (default: 1280x800)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -68,6 +73,10 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
+  bool field_view = false;  // the field view shown from the start and written beside pictures
+  flowsim::Quantity field_quantity = flowsim::Quantity::kSpeed;
+  int field_width = 1280;
+  int field_height = 800;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -131,6 +140,21 @@ Options parse_options(int argc, char** argv) {
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
+    } else if (arg == "--field-view" || arg.rfind("--field-view=", 0) == 0) {
+      // The quantity is optional, so it is given only after "=".
+      o.field_view = true;
+      const std::string q = arg == "--field-view" ? "speed" : arg.substr(13);
+      if (!flowsim::parse_quantity(q, o.field_quantity))
+        usage_error("--field-view is speed, vorticity, pressure, u or v, not " + q);
+    } else if (is("--field-size")) {
+      const std::string text = value("--field-size");
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 64 ||
+          h < 64 || w > 8192 || h > 8192)
+        usage_error("--field-size is WIDTHxHEIGHT, each 64 to 8192, not " + text);
+      o.field_width = w;
+      o.field_height = h;
     } else {
       usage_error("unknown option " + arg);
     }
@@ -213,13 +237,26 @@ int main(int argc, char** argv) {
   std::string report;
   try {
     const Font font = Font::load_default();
-    if (options.ui == Ui::kHeadless)
-      front_end = std::make_unique<HeadlessFrontEnd>(parse_key_script(read_script(options.keys)),
-                                                     options.snapshots);
-    else
+    if (options.ui == Ui::kHeadless) {
+      auto headless = std::make_unique<HeadlessFrontEnd>(
+          parse_key_script(read_script(options.keys)), options.snapshots);
+      if (options.field_view)
+        headless->write_field_pictures(options.field_width, options.field_height);
+      front_end = std::move(headless);
+    } else {
       front_end = choose_screen_front_end(options);
+    }
     Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
+    // The field view of the program's fields, for the front ends to show.
+    FieldViewSettings field_settings;
+    field_settings.quantity = options.field_quantity;
+    FieldView field_view(program->sim, font, field_settings);
+    machine.field_view = &field_view;
+    if (options.field_view) {
+      program->display.field_picture_width = options.field_width;
+      program->display.field_picture_height = options.field_height;
+    }
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

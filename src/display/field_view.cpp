@@ -320,11 +320,4 @@ void FieldView::toggle_hold() {
   ++changes_;
 }
 
-void write_field_picture(FieldPicture& view, const std::filesystem::path& path, int width,
-                         int height) {
-  Image image{width, height, {}};
-  view.draw(image);
-  write_png(path, image);
-}
-
 }  // namespace flowsim

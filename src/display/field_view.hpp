@@ -9,7 +9,6 @@
 // plot) and fills as much of the picture as the colour bar leaves.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -62,9 +61,5 @@ class FieldView : public FieldPicture {
   FieldViewSettings settings_;
   std::uint64_t changes_ = 0;
 };
-
-// Writes the field view as a PNG picture of the given size.
-void write_field_picture(FieldPicture& view, const std::filesystem::path& path, int width,
-                         int height);
 
 }  // namespace flowsim

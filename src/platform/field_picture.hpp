@@ -25,6 +25,13 @@ class FieldPicture {
   virtual void toggle_hold() = 0;
   // Counts every change of the choices above, so that a front end redraws.
   virtual std::uint64_t change_count() const = 0;
+
+  // The picture at the given size.
+  Image picture(int width, int height) {
+    Image image{width, height, {}};
+    draw(image);
+    return image;
+  }
 };
 
 }  // namespace flowsim
