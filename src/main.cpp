@@ -49,15 +49,17 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
-    "  --field-view[=Q]     write the field view beside each snapshot (NAME-field.png)\n"
-    "                       and each captured plot (PLOTnnnn-field.png); Q is the\n"
-    "                       quantity: speed (default), vorticity, pressure, u or v\n"
+    "  --field-view[=Q]     show the field view from the start (F2 toggles it), and\n"
+    "                       write it beside each snapshot (NAME-field.png) and each\n"
+    "                       captured plot (PLOTnnnn-field.png); Q is the quantity:\n"
+    "                       speed (default), vorticity, pressure, u or v\n"
     "  --field-size WxH     the size of those pictures (default: 1280x800)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
     "In the window, Alt+Enter switches to the full screen and back; closing the\n"
-    "window ends the program.\n";
+    "window ends the program. F2 shows the field view in place of the plot screen\n"
+    "and back, F3 changes its quantity, F4 holds its colour bar's range.\n";
 
 constexpr const char* kHowToRunHeadless =
     "flowsim: no screen to run on: there is no display for a window, and standard\n"
@@ -195,7 +197,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_WINDOW
   if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
     try {
-      return std::make_unique<WindowFrontEnd>(WindowOptions{options.scale, options.monitor_4_3});
+      return std::make_unique<WindowFrontEnd>(WindowOptions{options.scale, options.monitor_4_3, options.field_view});
     } catch (const FrontEndUnavailable& e) {
       if (options.ui == Ui::kWindow)
         throw FrontEndUnavailable(std::string("flowsim: ") + e.what());

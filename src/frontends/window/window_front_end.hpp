@@ -17,6 +17,8 @@ struct WindowOptions {
   int scale = 0;
   // The 640x350 screen stretched to 4:3, as a monitor of the time showed it.
   bool monitor_4_3 = false;
+  // The field view shown in place of the screen from the start (F2 toggles it).
+  bool field_view = false;
 };
 
 class WindowFrontEnd : public FrontEnd {
