@@ -58,8 +58,9 @@ constexpr const char* kUsage =
     "  --version            show the version and exit\n"
     "\n"
     "In the window, Alt+Enter switches to the full screen and back; closing the\n"
-    "window ends the program. F2 shows the field view in place of the plot screen\n"
-    "and back, F3 changes its quantity, F4 holds its colour bar's range.\n";
+    "window ends the program. In the window, and in a terminal larger than 80x25\n"
+    "with 256 colours, F2 shows the field view in place of the plot screen and\n"
+    "back, F3 changes its quantity, F4 holds its colour bar's range.\n";
 
 constexpr const char* kHowToRunHeadless =
     "flowsim: no screen to run on: there is no display for a window, and standard\n"
@@ -197,7 +198,8 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_WINDOW
   if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
     try {
-      return std::make_unique<WindowFrontEnd>(WindowOptions{options.scale, options.monitor_4_3, options.field_view});
+      return std::make_unique<WindowFrontEnd>(
+          WindowOptions{options.scale, options.monitor_4_3, options.field_view});
     } catch (const FrontEndUnavailable& e) {
       if (options.ui == Ui::kWindow)
         throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
@@ -211,7 +213,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_TERMINAL
   if (options.ui == Ui::kTerminal || (options.ui == Ui::kAuto && on_a_terminal())) {
     try {
-      return std::make_unique<TerminalFrontEnd>();
+      return std::make_unique<TerminalFrontEnd>(options.field_view);
     } catch (const FrontEndUnavailable& e) {
       throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
     }

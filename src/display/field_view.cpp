@@ -238,6 +238,46 @@ bool parse_quantity(std::string_view name, Quantity& q) {
   return false;
 }
 
+namespace {
+
+// The domain fitted into a box of the picture, centred; false when there is
+// no room or no domain.
+bool place_map(const SimulationState& s, int left, int top, int width, int height, MapPlace& m) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const Wide xlen = (ilast - 1) * Wide{s.DELX};
+  const Wide ylen = (jlast - 1) * Wide{s.DELY};
+  if (width < 4 || height < 4 || ilast < 2 || jlast < 2 || !(xlen > 0) || !(ylen > 0) ||
+      !std::isfinite(xlen) || !std::isfinite(ylen))
+    return false;
+  m.ppu = std::min(width / xlen, height / ylen);
+  m.width = std::max(1, static_cast<int>(std::floor(xlen * m.ppu)));
+  m.height = std::max(1, static_cast<int>(std::floor(ylen * m.ppu)));
+  m.left = left + (width - m.width) / 2;
+  m.top = top + (height - m.height) / 2;
+  return true;
+}
+
+// The colour map with its streamlines at the place given, the scale chosen
+// (or kept, when the range is held) on the way.
+void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& image,
+               const MapPlace& m, int k) {
+  // The streamlines need only the velocities: they are traced and inked on a
+  // second thread while the colour map is drawn, and laid over it after.
+  std::optional<InkLayer> ink;
+  std::jthread streamlines(
+      [&] { ink.emplace(streamline_ink(s, m, k, image.width, image.height)); });
+  const CellField field = derive_field(s, settings.quantity);
+  if (!settings.range_held || !settings.have_scale) {
+    settings.scale = robust_scale(field, settings.quantity);
+    settings.have_scale = true;
+  }
+  draw_map(image, field, settings.scale, m, s);
+  streamlines.join();
+  ink->apply(image, kDarkInk, kLightInk);
+}
+
+}  // namespace
+
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
                      Image& image) {
   const int w = image.width, h = image.height;
@@ -248,56 +288,56 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   const int k = std::max(1, (h + 280) / 560);
   const int margin = 8 * k;
   const int line = Font::kHeight * k;
-
   const int bar_width = 16 * k;
   const int labels = 9 * Font::kWidth * k;
-  const int area_left = margin, area_top = 2 * margin + line;
-  const int area_width = w - area_left - (3 * margin + bar_width + 6 * k + labels);
-  const int area_height = h - area_top - (2 * margin + line);
-  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  const Wide xlen = (ilast - 1) * Wide{s.DELX};
-  const Wide ylen = (jlast - 1) * Wide{s.DELY};
-  const bool room = area_width >= 8 && area_height >= 8 && ilast >= 2 && jlast >= 2 && xlen > 0 &&
-                    ylen > 0 && std::isfinite(xlen) && std::isfinite(ylen);
+  const int area_top = 2 * margin + line;
   MapPlace m;
+  const bool room =
+      place_map(s, margin, area_top, w - margin - (3 * margin + bar_width + 6 * k + labels),
+                h - area_top - (2 * margin + line), m);
   if (room) {
-    m.ppu = std::min(area_width / xlen, area_height / ylen);
-    m.width = std::max(1, static_cast<int>(std::floor(xlen * m.ppu)));
-    m.height = std::max(1, static_cast<int>(std::floor(ylen * m.ppu)));
-    m.left = area_left + (area_width - m.width) / 2;
-    m.top = area_top + (area_height - m.height) / 2;
-  }
-  // The streamlines need only the velocities: they are traced and inked on a
-  // second thread while the colour map is drawn, and laid over it after.
-  std::optional<InkLayer> ink;
-  std::jthread streamlines;
-  if (room)
-    streamlines = std::jthread([&] { ink.emplace(streamline_ink(s, m, k, w, h)); });
-
-  const CellField field = derive_field(s, settings.quantity);
-  if (!settings.range_held || !settings.have_scale) {
-    settings.scale = robust_scale(field, settings.quantity);
+    paint_map(s, settings, image, m, k);
+  } else if (!settings.range_held || !settings.have_scale) {
+    settings.scale = robust_scale(derive_field(s, settings.quantity), settings.quantity);
     settings.have_scale = true;
   }
-  const ColorScale& scale = settings.scale;
-
-  std::string title = std::string(quantity_title(settings.quantity));
-  if (scale.logarithmic)
-    title += " (log scale)";
-  title += "    TIME = " + plain(s.TIME) + "    CYCLE = " + plain(s.CYCLE);
-  draw_text(image, font, margin, margin, title, kText, k);
-  std::string keys = "F2 screen   F3 quantity   F4 hold range";
-  if (settings.range_held)
-    keys += "   (range held)";
-  draw_text(image, font, margin, h - margin - line, keys, kDimText, k);
+  const FieldLegend legend = field_legend(s, settings);
+  draw_text(image, font, margin, margin, legend.title, kText, k);
+  draw_text(image, font, margin, h - margin - line, legend.keys, kDimText, k);
   if (!room)
     return;
-
-  draw_map(image, field, scale, m, s);
-  streamlines.join();
-  ink->apply(image, kDarkInk, kLightInk);
   outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kFrame);
-  draw_color_bar(image, font, scale, m.left + m.width + 2 * margin, m.top, bar_width, m.height, k);
+  draw_color_bar(image, font, settings.scale, m.left + m.width + 2 * margin, m.top, bar_width,
+                 m.height, k);
+}
+
+void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image) {
+  const int w = image.width, h = image.height;
+  image = blank_image(w, h, kBackground);
+  MapPlace m;
+  if (place_map(s, 0, 0, w, h, m)) {
+    paint_map(s, settings, image, m, 1);
+  } else if (!settings.range_held || !settings.have_scale) {
+    settings.scale = robust_scale(derive_field(s, settings.quantity), settings.quantity);
+    settings.have_scale = true;
+  }
+}
+
+FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings) {
+  FieldLegend legend;
+  legend.title = std::string(quantity_title(settings.quantity));
+  if (settings.scale.logarithmic)
+    legend.title += " (log scale)";
+  legend.title += "    TIME = " + plain(s.TIME) + "    CYCLE = " + plain(s.CYCLE);
+  legend.keys = "F2 screen   F3 quantity   F4 hold range";
+  if (settings.range_held)
+    legend.keys += "   (range held)";
+  legend.bar.resize(64);
+  for (std::size_t i = 0; i < legend.bar.size(); ++i)
+    legend.bar[i] = map_color(settings.scale.map, (i + 0.5) / legend.bar.size());
+  for (double tick : scale_ticks(settings.scale))
+    legend.ticks.push_back({scale_position(settings.scale, tick), tick_text(tick)});
+  return legend;
 }
 
 bool FieldView::ready() const {

@@ -40,6 +40,14 @@ bool parse_quantity(std::string_view name, Quantity& q);
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
                      Image& image);
 
+// The colour map with its streamlines alone, filling the image (the domain in
+// its proportions, centred, the background around it): for a front end that
+// writes the texts and the colour bar itself. Keeps the scale it used like
+// draw_field_view.
+void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image);
+// The texts and the colour bar of the scale in the settings.
+FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings);
+
 // The field view of one simulation state, as the machine hands it to the
 // front ends.
 class FieldView : public FieldPicture {
@@ -49,6 +57,8 @@ class FieldView : public FieldPicture {
 
   bool ready() const override;
   void draw(Image& image) override { draw_field_view(s_, settings_, font_, image); }
+  void draw_map(Image& image) override { draw_field_map(s_, settings_, image); }
+  FieldLegend legend() const override { return field_legend(s_, settings_); }
   void next_quantity() override;
   void toggle_hold() override;
   std::uint64_t change_count() const override { return changes_; }

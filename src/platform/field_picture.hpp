@@ -7,10 +7,22 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/image.hpp"
+#include "platform/palette.hpp"
 
 namespace flowsim {
+
+// The texts and the colour bar of the field view, for a front end that writes
+// them itself (a terminal).
+struct FieldLegend {
+  std::string title;     // the quantity, with TIME and CYCLE
+  std::string keys;      // the keys of the view, and whether the range is held
+  std::vector<Rgb> bar;  // the bar's colours, evenly from its bottom to its top
+  std::vector<std::pair<double, std::string>> ticks;  // place on the bar (0 to 1) and number
+};
 
 class FieldPicture {
  public:
@@ -19,6 +31,11 @@ class FieldPicture {
   virtual bool ready() const = 0;
   // Draws the picture over the whole image, at the image's size.
   virtual void draw(Image& image) = 0;
+  // The colour map with its streamlines alone, filling the image, for a front
+  // end that writes the texts and the colour bar itself; legend() then gives
+  // those of the picture drawn.
+  virtual void draw_map(Image& image) = 0;
+  virtual FieldLegend legend() const = 0;
   // The next quantity of the colour map, after the last the first again.
   virtual void next_quantity() = 0;
   // Holds the colour bar's range as it stands, or lets it follow the field again.

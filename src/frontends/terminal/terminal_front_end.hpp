@@ -15,7 +15,8 @@ class TerminalFrontEnd : public FrontEnd {
   // Takes over the terminal on standard input and output. Throws
   // FrontEndUnavailable with the reason when they are not a terminal, when
   // curses cannot use it, or when it is smaller than 80 columns by 25 rows.
-  TerminalFrontEnd();
+  // With `field_view` the field view is shown from the start where it can be.
+  explicit TerminalFrontEnd(bool field_view = false);
   // Gives the terminal back as it was.
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
