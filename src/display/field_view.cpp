@@ -54,8 +54,8 @@ std::string plain(Real value) {
   return first == std::string::npos ? "0" : text.substr(first, last - first + 1);
 }
 
-// Where the domain lands in the picture: its lower-left corner at (left,
-// bottom) in pixels, `ppu` pixels per unit of length.
+// Where the domain lands in the picture: a box of width x height pixels with
+// its top-left corner at (left, top), `ppu` pixels per unit of length.
 struct MapPlace {
   int left = 0, top = 0, width = 0, height = 0;
   Wide ppu = 0;
@@ -152,7 +152,7 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
 InkLayer streamline_ink(const SimulationState& s, const MapPlace& m, int k, int width_px,
                         int height_px) {
   const Wide dsep = std::clamp(std::min(m.width, m.height) / 28.0, 6.0 * k, 40.0);
-  const Wide step = std::max(1.0, dsep / 8);
+  const Wide step = std::max(1.0, dsep / 6);
   const std::vector<Streamline> lines = evenly_spaced_streamlines(
       s, {static_cast<Real>(dsep / m.ppu), static_cast<Real>(step / m.ppu)});
   InkLayer ink(width_px, height_px);
@@ -195,7 +195,7 @@ void draw_color_bar(Image& image, const Font& font, const ColorScale& scale, int
     fill_rect(image, x, y + py, width, 1, c);
   }
   outline_rect(image, x - 1, y - 1, width + 2, height + 2, kFrame);
-  int last_label = -1 << 20;
+  int last_label = -(1 << 20);  // no label yet
   const std::vector<double> ticks = scale_ticks(scale);
   // From the top down, so that a label that would overlap the one above it is left out.
   for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
