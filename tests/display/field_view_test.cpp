@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -98,6 +99,24 @@ TEST(FieldView, F3ChangesTheQuantityAndF4HoldsTheRange) {
   view.toggle_hold();
   view.next_quantity();
   EXPECT_FALSE(view.settings().range_held);
+}
+
+// An unstable run leaves infinite and undefined values in its fields: the
+// picture is still drawn, the colour bar keeps finite ends, no line is traced
+// through them.
+TEST(FieldView, AnUnstableFieldIsStillDrawn) {
+  SimulationState s = testing::poiseuille_channel(8, 4, 1, 1);
+  s.U(3, 3) = INFINITY;
+  s.V(4, 2) = NAN;
+  s.P(5, 3) = -INFINITY;
+  for (Quantity q : {Quantity::kSpeed, Quantity::kVorticity, Quantity::kPressure}) {
+    FieldViewSettings settings;
+    settings.quantity = q;
+    Image image{320, 200, {}};
+    draw_field_view(s, settings, testing::test_font(), image);
+    EXPECT_TRUE(std::isfinite(settings.scale.low) && std::isfinite(settings.scale.high));
+    EXPECT_LT(settings.scale.low, settings.scale.high);
+  }
 }
 
 TEST(FieldView, NotReadyBeforeARunAndDrawsAnySize) {
