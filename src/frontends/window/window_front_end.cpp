@@ -7,6 +7,7 @@
 
 #include "frontends/front_end_support.hpp"
 #include "frontends/window/square_wave.hpp"
+#include "frontends/window/window_field_view.hpp"
 #include "frontends/window/window_keys.hpp"
 
 namespace flowsim {
@@ -22,39 +23,12 @@ constexpr int kDefaultScale = 2;
 constexpr milliseconds kPresentInterval{16};
 constexpr int kAudioRate = 44100;
 constexpr std::int16_t kAudioAmplitude = 4000;  // square waves are loud; about an eighth of full
-// The field view is redrawn at most this often, and never in more than a
-// quarter of the time, so that the run stays quick on large grids.
-constexpr milliseconds kFieldInterval{50};
 
 std::string sdl_error(const std::string& what) {
   return what + ": " + SDL_GetError();
 }
 
 }  // namespace
-
-// The field view in the window: F2 shows it in place of the screen and back,
-// F3 steps through its quantities, F4 holds its colour bar's range. It is
-// shown only over the graphics screen while no line is being typed (the
-// setup pages, the questions and the Continue dialogue show the screen), and
-// drawn at the window's own resolution whenever the screen or the view's
-// choices changed: at every plot, whenever the menu writes, at each key.
-struct FieldWindow {
-  bool wanted = false;              // F2 asked for it
-  FieldPicture* view = nullptr;     // the machine's field view, if any
-  SDL_Texture* texture = nullptr;   // the picture at the window's size
-  int width = 0, height = 0;        // of the texture
-  std::uint64_t drawn_screen = 0;   // the screen's change count when drawn
-  std::uint64_t drawn_choices = 0;  // the view's change count when drawn
-  bool drawn = false;
-  SteadyClock::time_point last{};  // when it was last drawn
-  SteadyClock::duration cost{};    // how long the last drawing took
-  bool on_screen = false;          // the last present showed it
-
-  bool shown(const Screen& screen) const {
-    return wanted && view != nullptr && view->ready() && screen.mode() == ScreenMode::kGraphics &&
-           !screen.cursor_visible();
-  }
-};
 
 struct WindowFrontEnd::Impl {
   bool monitor_4_3 = false;
@@ -70,11 +44,10 @@ struct WindowFrontEnd::Impl {
   bool running = false;    // the run goes on: from a read that does not wait to the next wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
-  FieldWindow field;  // the field view shown in place of the screen
+  WindowFieldView field;  // the field view shown in place of the screen
 
   ~Impl() {
-    if (field.texture != nullptr)
-      SDL_DestroyTexture(field.texture);
+    field.release();
     if (audio != 0)
       SDL_CloseAudioDevice(audio);
     if (stretch_texture != nullptr)
@@ -117,7 +90,7 @@ struct WindowFrontEnd::Impl {
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED) {
           pacer.invalidate();
-          field.on_screen = false;
+          field.forget();
         }
         break;
       case SDL_KEYDOWN: {
@@ -132,8 +105,10 @@ struct WindowFrontEnd::Impl {
           }
           break;
         }
-        if (field_view_key(k.sym, k.mod))
+        if (field.key(k.sym, k.mod)) {
+          pacer.invalidate();
           break;
+        }
         typeahead.typed(machine.keyboard, key_for_keydown(k.sym, k.mod), running);
         break;
       }
@@ -146,30 +121,8 @@ struct WindowFrontEnd::Impl {
     }
   }
 
-  // F2, F3 and F4 belong to the field view, when the program has one; the
-  // program never sees them then.
-  bool field_view_key(SDL_Keycode sym, Uint16 mod) {
-    if (field.view == nullptr || (mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) != 0)
-      return false;
-    switch (sym) {
-      case SDLK_F2:
-        field.wanted = !field.wanted;
-        break;
-      case SDLK_F3:
-        field.view->next_quantity();
-        break;
-      case SDLK_F4:
-        field.view->toggle_hold();
-        break;
-      default:
-        return false;
-    }
-    pacer.invalidate();
-    return true;
-  }
-
   void pump(Machine& machine) {
-    field.view = machine.field_view;
+    field.attach(machine.field_view);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
       handle(machine, event);
@@ -232,71 +185,15 @@ struct WindowFrontEnd::Impl {
     SDL_RenderCopy(renderer, source, nullptr, &dst);
   }
 
-  // When the field view may next be drawn: it takes at most a quarter of the time.
-  SteadyClock::time_point field_allowed_at() const {
-    return field.last + std::max<SteadyClock::duration>(kFieldInterval, 4 * field.cost);
-  }
-  // The field view is shown and the screen changed since it was drawn.
-  bool field_pending(const Screen& screen) const {
-    return field.shown(screen) && field.drawn && field.drawn_screen != screen.change_count();
-  }
-
-  // Draws the field view afresh when the screen changed (no sooner than it
-  // is allowed), or at once when the user changed the view or the window's
-  // size; then shows it.
-  void present_field(const Screen& screen, SteadyClock::time_point now) {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    out_w = std::max(out_w, 1);
-    out_h = std::max(out_h, 1);
-    const bool resized = out_w != field.width || out_h != field.height;
-    const bool urgent =
-        !field.drawn || resized || field.drawn_choices != field.view->change_count();
-    const bool stale = urgent || field.drawn_screen != screen.change_count();
-    if (stale && (urgent || now >= field_allowed_at())) {
-      if (resized || field.texture == nullptr) {
-        if (field.texture != nullptr)
-          SDL_DestroyTexture(field.texture);
-        field.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                          SDL_TEXTUREACCESS_STREAMING, out_w, out_h);
-        field.width = out_w;
-        field.height = out_h;
-      }
-      const auto start = SteadyClock::now();
-      const Image image = field.view->picture(out_w, out_h);
-      if (field.texture != nullptr)
-        SDL_UpdateTexture(field.texture, nullptr, image.rgb.data(), image.width * 3);
-      field.last = SteadyClock::now();
-      field.cost = field.last - start;
-      field.drawn = true;
-      field.drawn_screen = screen.change_count();
-      field.drawn_choices = field.view->change_count();
-    } else if (field.on_screen) {
-      // Nothing new to show yet; the screen counts as shown.
+  void present(const Screen& screen, SteadyClock::time_point now) {
+    if (field.shown(screen)) {
+      if (field.present(renderer, screen, now))
+        ++presents;
+      // The screen counts as shown while the field view stands for it.
       pacer.presented(screen.change_count(), false, now);
       return;
     }
-    draw_field();
-    SDL_RenderPresent(renderer);
-    field.on_screen = true;
-    // The screen counts as shown while the field view stands for it.
-    pacer.presented(screen.change_count(), false, now);
-    ++presents;
-  }
-
-  void draw_field() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (field.texture != nullptr)
-      SDL_RenderCopy(renderer, field.texture, nullptr, nullptr);
-  }
-
-  void present(const Screen& screen, SteadyClock::time_point now) {
-    if (field.shown(screen)) {
-      present_field(screen, now);
-      return;
-    }
-    field.on_screen = false;
+    field.forget();
     const bool cursor = cursor_on(screen, now);
     const Image image = render(screen, cursor);
     SDL_UpdateTexture(screen_texture, nullptr, image.rgb.data(), image.width * 3);
@@ -308,7 +205,7 @@ struct WindowFrontEnd::Impl {
 
   void present_if_due(const Screen& screen, SteadyClock::time_point now) {
     if (pacer.due(screen.change_count(), cursor_on(screen, now), now) ||
-        (field_pending(screen) && now >= field_allowed_at()))
+        (field.pending(screen) && now >= field.allowed_at()))
       present(screen, now);
   }
 
@@ -326,8 +223,8 @@ struct WindowFrontEnd::Impl {
         timeout = std::min(timeout, until_blink_turns(now));
       if (pacer.stale(machine.screen.change_count(), cursor_on(machine.screen, now)))
         timeout = std::min(timeout, pacer.until_allowed(now));
-      if (field_pending(machine.screen))
-        timeout = std::min(timeout, std::chrono::ceil<milliseconds>(field_allowed_at() - now));
+      if (field.pending(machine.screen))
+        timeout = std::min(timeout, std::chrono::ceil<milliseconds>(field.allowed_at() - now));
       timeout = std::max(timeout, milliseconds(1));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count())) != 0)
@@ -339,7 +236,8 @@ struct WindowFrontEnd::Impl {
 WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
   w.monitor_4_3 = options.monitor_4_3;
-  w.field.wanted = options.field_view;
+  if (options.field_view)
+    w.field.show_from_start();
   // Signals are the program's to handle (it ends at its next key read), and a
   // simulation left running should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -420,8 +318,8 @@ void WindowFrontEnd::present(Machine& machine) {
 
 Image WindowFrontEnd::read_back() {
   Impl& w = *impl_;
-  if (w.field.on_screen)
-    w.draw_field();
+  if (w.field.on_screen())
+    w.field.draw(w.renderer);
   else
     w.draw();
   int out_w = 0, out_h = 0;
