@@ -35,6 +35,7 @@ constexpr milliseconds kPresentInterval{33};
 // sequence: short enough that Esc acts at once.
 constexpr int kEscDelayMs = 25;
 constexpr double kBellNote = 0.1;  // seconds: a note this long rings the bell
+constexpr milliseconds kFieldInterval{50};
 
 std::string size_text(int columns, int rows) {
   return "this terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
@@ -209,6 +210,10 @@ struct TerminalFrontEnd::Impl {
   FieldPicture* field_view = nullptr;
   bool field_wanted = false;
   bool field_on_screen = false;
+  std::uint64_t field_drawn_screen = 0;   // the screen's change count when last drawn
+  std::uint64_t field_drawn_choices = 0;  // the view's change count when last drawn
+  SteadyClock::time_point field_last{};   // when it was last drawn
+  SteadyClock::duration field_cost{};     // how long that took
 
   ~Impl() {
     if (screen != nullptr) {
@@ -310,7 +315,12 @@ struct TerminalFrontEnd::Impl {
       return;
     }
     if (field_shown(screen, rows, columns)) {
-      present_field(rows, columns);
+      // A new plot waits until the view may be drawn again; the user's own
+      // changes are shown at once.
+      const bool urgent =
+          !field_on_screen || geometry_changed || field_drawn_choices != field_view->change_count();
+      if (urgent || now >= field_allowed_at())
+        present_field(screen, rows, columns);
       return;
     }
     if (geometry_changed || field_on_screen) {
@@ -336,8 +346,18 @@ struct TerminalFrontEnd::Impl {
     doupdate();
   }
 
+  // The field view is drawn at most every 50 ms, in at most a quarter of the
+  // time, so that a run over a large grid stays quick with it shown.
+  SteadyClock::time_point field_allowed_at() const {
+    return field_last + std::max<SteadyClock::duration>(kFieldInterval, 4 * field_cost);
+  }
+  bool field_pending(const Screen& screen) const {
+    return field_on_screen && field_drawn_screen != screen.change_count();
+  }
+
   // The field view over the whole terminal, in half blocks of 256 colours.
-  void present_field(int rows, int columns) {
+  void present_field(const Screen& screen, int rows, int columns) {
+    const auto start = SteadyClock::now();
     if (colors.renew_pairs_for(rows * columns) || !field_on_screen || geometry_changed)
       clearok(stdscr, TRUE);
     geometry_changed = false;
@@ -355,13 +375,18 @@ struct TerminalFrontEnd::Impl {
       }
     }
     field_on_screen = true;
+    field_drawn_screen = screen.change_count();
+    field_drawn_choices = field_view->change_count();
     show_cursor(0);
     wnoutrefresh(stdscr);
     doupdate();
+    field_last = SteadyClock::now();
+    field_cost = field_last - start;
   }
 
   void present_if_due(const Screen& screen, SteadyClock::time_point now) {
-    if (pacer.due(screen.change_count(), false, now))
+    if (pacer.due(screen.change_count(), false, now) ||
+        (field_pending(screen) && now >= field_allowed_at()))
       present(screen, now);
   }
 
@@ -378,6 +403,8 @@ struct TerminalFrontEnd::Impl {
       milliseconds timeout = std::chrono::ceil<milliseconds>(deadline - now);
       if (pacer.stale(machine.screen.change_count(), false))
         timeout = std::min(timeout, pacer.until_allowed(now));
+      if (field_pending(machine.screen))
+        timeout = std::min(timeout, std::chrono::ceil<milliseconds>(field_allowed_at() - now));
       timeout = std::max(timeout, milliseconds(1));
       pollfd input{STDIN_FILENO, POLLIN, 0};
       ::poll(&input, 1, static_cast<int>(timeout.count()));
