@@ -1,6 +1,7 @@
 // The field view's picture: layout, colour map, streamlines, colour bar and
 // captions. Reads U, V, P and the run's TIME and CYCLE; draws only into the
-// image it is given.
+// image it is given. Pixel geometry is worked out in double precision
+// throughout: it is drawing, and changes no quantity of the run.
 #include "display/field_view.hpp"
 
 #include <algorithm>
