@@ -64,6 +64,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOWSIM_BENCH=ON -DFLOWSIM_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/flowsim_bench
+	./build-bench/bench/flowsim_field_view_bench
 
 # Each target starts from its seeds and the inputs that once found a fault
 # (fuzz/corpus, fuzz/found); what it learns is kept in build-fuzz/corpus, and

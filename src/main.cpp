@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/errors.hpp"
+#include "display/field_view.hpp"
 #include "driver/program.hpp"
 #include "driver/run_export.hpp"
 #include "export/export_settings.hpp"
@@ -75,13 +76,20 @@ constexpr const char* kUsage =
     "  --restart-in FILE    start from the fields of a restart file\n"
     "  --restart-out FILE   write the fields as a restart file when the run ends\n"
     "\n"
+    "  --field-view[=Q]     show the field view from the start (F2 toggles it), and\n"
+    "                       write it beside each snapshot (NAME-field.png) and each\n"
+    "                       captured plot (PLOTnnnn-field.png); Q is the quantity:\n"
+    "                       speed (default), vorticity, pressure, u or v\n"
+    "  --field-size WxH     the size of those pictures (default: 1280x800)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
     "In the window and the terminal, F5 pauses the run and goes on, F6 makes it\n"
     "slower, F7 faster, and F8 goes on to the next plot and pauses there.\n"
     "In the window, Alt+Enter switches to the full screen and back; closing the\n"
-    "window ends the program.\n";
+    "window ends the program. In the window, and in a terminal larger than 80x25\n"
+    "with 256 colours, F2 shows the field view in place of the plot screen and\n"
+    "back, F3 changes its quantity, F4 holds its colour bar's range.\n";
 
 constexpr const char* kHowToRunHeadless =
     "flowsim: no screen to run on: there is no display for a window, and standard\n"
@@ -103,6 +111,10 @@ struct Options {
   std::optional<flowsim::BatchOptions> batch;     // --batch SETUP and its options
   bool batch_only = false;                        // an option that only a batch run takes
   flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
+  bool field_view = false;  // the field view shown from the start and written beside pictures
+  flowsim::Quantity field_quantity = flowsim::Quantity::kSpeed;
+  int field_width = 1280;
+  int field_height = 800;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -208,6 +220,21 @@ Options parse_options(int argc, char** argv) {
         o.pressure = flowsim::PressureMethod::kSetup;
       else
         usage_error("--pressure is multigrid or setup, not " + method);
+    } else if (arg == "--field-view" || arg.rfind("--field-view=", 0) == 0) {
+      // The quantity is optional, so it is given only after "=".
+      o.field_view = true;
+      const std::string q = arg == "--field-view" ? "speed" : arg.substr(13);
+      if (!flowsim::parse_quantity(q, o.field_quantity))
+        usage_error("--field-view is speed, vorticity, pressure, u or v, not " + q);
+    } else if (is("--field-size")) {
+      const std::string text = value("--field-size");
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 64 ||
+          h < 64 || w > 8192 || h > 8192)
+        usage_error("--field-size is WIDTHxHEIGHT, each 64 to 8192, not " + text);
+      o.field_width = w;
+      o.field_height = h;
     } else if (arg.rfind("-", 0) != 0 && !o.setup) {
       o.setup = arg;
     } else if (arg.rfind("-", 0) != 0) {
@@ -261,7 +288,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
   if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
     try {
       return std::make_unique<WindowFrontEnd>(
-          WindowOptions{options.scale, options.monitor_4_3, options.pace});
+          WindowOptions{options.scale, options.monitor_4_3, options.pace, options.field_view});
     } catch (const FrontEndUnavailable& e) {
       if (options.ui == Ui::kWindow)
         throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
@@ -275,7 +302,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_TERMINAL
   if (options.ui == Ui::kTerminal || (options.ui == Ui::kAuto && on_a_terminal())) {
     try {
-      return std::make_unique<TerminalFrontEnd>(TerminalOptions{options.pace});
+      return std::make_unique<TerminalFrontEnd>(TerminalOptions{options.pace, options.field_view});
     } catch (const FrontEndUnavailable& e) {
       throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
     }
@@ -336,11 +363,15 @@ int main(int argc, char** argv) {
   std::string report;
   try {
     const Font font = Font::load_default();
-    if (options.ui == Ui::kHeadless)
-      front_end = std::make_unique<HeadlessFrontEnd>(parse_key_script(read_script(options.keys)),
-                                                     options.snapshots);
-    else
+    if (options.ui == Ui::kHeadless) {
+      auto headless = std::make_unique<HeadlessFrontEnd>(
+          parse_key_script(read_script(options.keys)), options.snapshots);
+      if (options.field_view)
+        headless->write_field_pictures(options.field_width, options.field_height);
+      front_end = std::move(headless);
+    } else {
       front_end = choose_screen_front_end(options);
+    }
     Machine machine(*front_end, font, options.printer);
     machine.picture_aspect =
         options.monitor_4_3 ? PictureAspect::kMonitor4x3 : PictureAspect::kSquarePixels;
@@ -349,6 +380,15 @@ int main(int argc, char** argv) {
     if (run_export)
       program->observer = &*run_export;
     choose_pressure_method(*program, options.pressure);
+    // The field view of the program's fields, for the front ends to show.
+    FieldViewSettings field_settings;
+    field_settings.quantity = options.field_quantity;
+    FieldView field_view(program->sim, font, field_settings);
+    machine.field_view = &field_view;
+    if (options.field_view) {
+      program->display.field_picture_width = options.field_width;
+      program->display.field_picture_height = options.field_height;
+    }
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

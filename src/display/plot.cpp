@@ -53,9 +53,10 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
   panel_item(screen, 20, 60, 14, "(O)ptions");
 }
 
-// Keeps the picture that the capture wait holds. A picture that cannot be
-// written costs the picture, not the run: the error's message stands under the
-// frame, and the next held plot tries again under the same number.
+// Keeps the picture that the capture wait holds, and the field view beside it
+// when one was asked for. A picture that cannot be written costs the picture,
+// not the run: the error's message stands under the frame, and the next held
+// plot tries again under the same number.
 void capture_picture(Machine& machine, DisplayState& d) {
   // The numbers go on after the highest picture already in the folder, so a
   // second run never writes over the first run's pictures. The folder is
@@ -67,6 +68,11 @@ void capture_picture(Machine& machine, DisplayState& d) {
   const std::string name = capture_file_name(d.captured_plots + 1);
   try {
     write_screen_png(name, machine.screen, machine.picture_aspect);
+    if (d.field_picture_width > 0 && d.field_picture_height > 0 && machine.field_view != nullptr &&
+        machine.field_view->ready()) {
+      write_png(capture_field_file_name(d.captured_plots + 1),
+                machine.field_view->picture(d.field_picture_width, d.field_picture_height));
+    }
     ++d.captured_plots;
   } catch (const SystemError& error) {
     show_plot_notice(machine.screen, error.message());
@@ -128,6 +134,12 @@ void show_plot_notice(Screen& screen, std::string_view text) {
 std::string capture_file_name(int n) {
   char name[32];
   std::snprintf(name, sizeof name, "PLOT%04d.PNG", n);
+  return name;
+}
+
+std::string capture_field_file_name(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "PLOT%04d-field.png", n);
   return name;
 }
 

@@ -45,6 +45,10 @@ struct DisplayState {
   // The panel's name of a pressure method other than the one OMG chooses
   // (row 14; empty: the row stays free).
   std::string pressure_method;
+  // The size of the field view written beside each captured plot as
+  // PLOTnnnn-field.png; 0 by 0 writes none.
+  int field_picture_width = 0;
+  int field_picture_height = 0;
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends
@@ -70,6 +74,8 @@ void show_plot_notice(Screen& screen, std::string_view text);
 
 // The name of the n-th captured plot: PLOT0001.PNG, PLOT0002.PNG, ...
 std::string capture_file_name(int n);
+// The name of the field view written beside it: PLOT0001-field.png, ...
+std::string capture_field_file_name(int n);
 
 // Draws the frame, the vectors and the panel, starts the clock when CYCLE is
 // 0, advances PLT, holds the picture while CAPTURE is 1000 (C releases it;

@@ -13,6 +13,7 @@
 
 #include "core/numbers.hpp"
 #include "platform/clock.hpp"
+#include "platform/field_picture.hpp"
 #include "platform/files.hpp"
 #include "platform/font.hpp"
 #include "platform/image.hpp"
@@ -54,6 +55,9 @@ class Machine {
   // The proportions of the pictures written of the screen (snapshots, captured
   // plots): the 4:3 monitor look unless the user asks for square pixels.
   PictureAspect picture_aspect = PictureAspect::kMonitor4x3;
+  // The field view of the system's fields, for the front ends to show; none
+  // until the program gives it one.
+  FieldPicture* field_view = nullptr;
 
   // The key poll that never waits: the key test of the cycle loop and the
   // plot's options read.

@@ -305,5 +305,81 @@ TEST_F(TerminalFrontEndTest, ColoursAreThePalettesOnA256ColourTerminal) {
   EXPECT_EQ(session.status(), 130);
 }
 
+// The number of upper half blocks in rows `from` to `to` (from 1) of a capture.
+int half_blocks(const std::vector<std::string>& lines, int from, int to) {
+  int n = 0;
+  for (int row = from; row <= to && row <= static_cast<int>(lines.size()); ++row)
+    for (std::size_t at = 0;
+         (at = lines[static_cast<std::size_t>(row - 1)].find("\u2580", at)) != std::string::npos;
+         at += 3)
+      ++n;
+  return n;
+}
+
+// Runs the default problem to its end in the session, the 80x25 screen in the
+// middle of a terminal of columns x rows.
+void run_default_problem(const TmuxSession& session, int columns, int rows) {
+  const int top = (rows - 25) / 2, left = (columns - 80) / 2;
+  ASSERT_TRUE(session.wait_for_text(top + 5, left + kLeft + 3, "QUORVANE LIBRARY"))
+      << session.file("err.txt");
+  session.type(" ");
+  ASSERT_TRUE(session.wait_for_text(top + 3, left + kLeft + 13, "PROBLEM SETUP"));
+  session.press("Enter");
+  for (int i = 0; i < 7; ++i)
+    session.press("NPage");
+  ASSERT_TRUE(session.wait_for_text(top + 3, left + kLeft + 14, "END OF SETUP"));
+  session.press("Enter");
+  ASSERT_TRUE(session.wait_for_text(top + 2, left + kLeft + 1, "(G)et restart"));
+  session.type("i");
+  ASSERT_TRUE(session.wait_for_text(top + 2, left + kLeft + 1, "(C)apture"));
+  session.type("i");
+  ASSERT_TRUE(session.wait_for_text(top + 23, left + 60, "(A)lter"));
+}
+
+TEST_F(TerminalFrontEndTest, F2ShowsTheFieldViewInHalfBlocksOnALarger256ColourTerminal) {
+  TmuxSession session(120, 40, "--ui=terminal", "tmux-256color");
+  run_default_problem(session, 120, 40);
+  session.press("F2");
+  ASSERT_TRUE(session.wait_for_text(1, 2, "Speed    TIME = 10    CYCLE = 1280"));
+  const auto field = session.capture();
+  EXPECT_EQ(text_at(field, 40, 2, 13), "F2 screen   F");
+  // The map and the bar fill the rows between the caption and the keys.
+  EXPECT_GT(half_blocks(field, 2, 39), 38 * 40);
+  session.press("F3");
+  EXPECT_TRUE(session.wait_for_text(1, 2, "Vorticity"));
+  session.press("F4");
+  EXPECT_TRUE(session.wait_for([](const std::vector<std::string>& lines) {
+    return lines.size() >= 40 && lines[39].find("(range held)") != std::string::npos;
+  }));
+  // F2 again: the screen, with the menu, where it was; the program saw none of the keys.
+  session.press("F2");
+  // The 80x25 screen stands 7 rows down and 20 columns in.
+  EXPECT_TRUE(session.wait_for_text(7 + 20, 20 + 60, "(E)nd"));
+  EXPECT_EQ(half_blocks(session.capture(), 1, 40), 0);
+  session.type("e");
+  EXPECT_EQ(session.status(), 0) << session.file("err.txt");
+}
+
+TEST_F(TerminalFrontEndTest, TheFieldViewNeedsMoreThan80By25And256Colours) {
+  struct Case {
+    int columns, rows;
+    const char* term;
+  };
+  for (const Case& c : {Case{80, 25, "tmux-256color"}, Case{120, 40, "screen"}}) {
+    SCOPED_TRACE(c.term);
+    TmuxSession session(c.columns, c.rows, "--ui=terminal --field-view", c.term);
+    run_default_problem(session, c.columns, c.rows);
+    session.press("F2");
+    session.press("F3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto lines = session.capture();
+    EXPECT_EQ(half_blocks(lines, 1, c.rows), 0);
+    const int top = (c.rows - 25) / 2, left = (c.columns - 80) / 2;
+    EXPECT_EQ(text_at(lines, top + 20, left + 60, 5), "(E)nd");
+    session.type("e");
+    EXPECT_EQ(session.status(), 0) << session.file("err.txt");
+  }
+}
+
 }  // namespace
 }  // namespace flowsim

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "core/errors.hpp"
+#include "display/field_cases.hpp"
+#include "display/field_view.hpp"
 #include "driver/program.hpp"
 #include "frontends/front_end_support.hpp"
 #include "platform/image.hpp"
@@ -572,6 +574,77 @@ TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
   EXPECT_EQ(testing::read_file(dir / "full.txt"), "0 0 1600 1200\n");
   EXPECT_EQ(testing::read_file(dir / "back.txt"), "160 120 1280 960\n");
   EXPECT_EQ(testing::read_file(dir / "err.txt"), "") << "nothing said, not even by the sound";
+}
+
+// F2 shows the field view in place of the graphics screen and back, F3 and
+// F4 change it; the program never reads those keys while it has a field view.
+TEST_F(WindowFrontEndTest, FunctionKeysShowAndChangeTheFieldView) {
+  WindowFrontEnd window(WindowOptions{.scale = 1, .monitor_4_3 = false});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  FieldView view(s, font);
+  machine.field_view = &view;
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  machine.screen.rectangle(50, 315, 440, 184, 3);
+  // The field view's background, where the screen is black.
+  const Rgb field_background{24, 24, 28};
+  auto field_shown = [&] {
+    EXPECT_EQ(machine.wait_key(), "");  // takes the events and presents
+    return same(pixel_of(window.read_back(), 2, 2), field_background);
+  };
+  EXPECT_FALSE(field_shown());
+  push_key(SDLK_F2);
+  EXPECT_TRUE(field_shown());
+  EXPECT_EQ(view.settings().quantity, Quantity::kSpeed);
+  push_key(SDLK_F3);
+  EXPECT_TRUE(field_shown());
+  EXPECT_EQ(view.settings().quantity, Quantity::kVorticity);
+  push_key(SDLK_F4);
+  EXPECT_TRUE(field_shown());
+  EXPECT_TRUE(view.settings().range_held);
+  // A line being typed, and the text screens, show the screen itself.
+  machine.screen.show_cursor(true);
+  EXPECT_FALSE(field_shown());
+  machine.screen.show_cursor(false);
+  EXPECT_TRUE(field_shown());
+  machine.screen.set_text_mode(80);
+  machine.screen.show_cursor(false);
+  EXPECT_FALSE(field_shown());
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  EXPECT_TRUE(field_shown());
+  push_key(SDLK_F2);
+  EXPECT_FALSE(field_shown());
+  expect_scaled_copy(window.read_back(), render(machine.screen), 1);
+  EXPECT_TRUE(machine.keyboard.empty());
+  // Without a field view the keys reach the program as they always did.
+  machine.field_view = nullptr;
+  push_key(SDLK_F2);
+  EXPECT_EQ(machine.next_key(), keys::extended(60));
+}
+
+// --field-view starts with the field view shown, drawn at the window's size.
+TEST_F(WindowFrontEndTest, FieldViewShownFromTheStartAtTheWindowSize) {
+  // Scale 1: the dummy driver's desktop of 1024 x 768 cannot hold scale 2.
+  WindowFrontEnd window(WindowOptions{.scale = 1, .monitor_4_3 = false, .field_view = true});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  FieldView view(s, font);
+  machine.field_view = &view;
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  EXPECT_EQ(machine.wait_key(), "");
+  const Image shown = window.read_back();
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 350);
+  Image expected{640, 350, {}};
+  FieldViewSettings settings;
+  draw_field_view(s, settings, font, expected);
+  int differing = 0;
+  for (std::size_t k = 0; k < shown.rgb.size(); ++k)
+    differing += shown.rgb[k] != expected.rgb[k];
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -24,10 +24,19 @@ class HeadlessFrontEnd : public FrontEnd {
   void play(Machine&, const std::vector<ToneNote>&) override {}
   void cycle_started(Machine& machine, int cycle) override;
 
-  // Writes DIR/NAME.txt (the screen as text) and DIR/NAME.png (as seen).
+  // Writes DIR/NAME.txt (the screen as text) and DIR/NAME.png (as seen), and
+  // DIR/NAME-field.png (the field view at the size given below) when field
+  // pictures were asked for and there are fields to show.
   void snapshot(const Machine& machine, const std::string& name) const;
+  // Makes each snapshot write the field view too, width x height pixels.
+  void write_field_pictures(int width, int height) {
+    field_width_ = width;
+    field_height_ = height;
+  }
 
  private:
+  int field_width_ = 0;
+  int field_height_ = 0;
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
   std::optional<int> last_cycle_;  // the cycle that started last, for the report

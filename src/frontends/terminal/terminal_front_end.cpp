@@ -15,6 +15,7 @@
 
 #include "frontends/front_end_support.hpp"
 #include "frontends/terminal/curses.hpp"
+#include "frontends/terminal/terminal_field_view.hpp"
 #include "frontends/terminal/terminal_frame.hpp"
 #include "frontends/terminal/terminal_keys.hpp"
 #include "frontends/terminal/terminal_probe.hpp"
@@ -34,6 +35,7 @@ constexpr milliseconds kPresentInterval{33};
 // sequence: short enough that Esc acts at once.
 constexpr int kEscDelayMs = 25;
 constexpr double kBellNote = 0.1;  // seconds: a note this long rings the bell
+constexpr milliseconds kFieldInterval{50};
 
 std::string size_text(int columns, int rows) {
   return "this terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
@@ -113,7 +115,28 @@ class TerminalColors {
     depth_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
     if (depth_ == 256)
       for (int i = 0; i < 16; ++i)
-        nearest_[i] = nearest_fixed(palette()[static_cast<std::size_t>(i)]);
+        nearest_[i] = fixed_color(palette()[static_cast<std::size_t>(i)]);
+  }
+
+  bool has_256() const { return depth_ == 256; }
+
+  // A pair of the 256 colours themselves (a 256-colour terminal only).
+  void style256(int fg, int bg, attr_t& attributes, short& pair) {
+    attributes = A_NORMAL;
+    pair = find_pair(256 + (fg & 255) * 256 + (bg & 255), static_cast<short>(fg & 255),
+                     static_cast<short>(bg & 255));
+  }
+
+  // Whether `cells` more pairs may be needed and not be there; then all pairs
+  // are given up, to be defined afresh as they are used (the caller repaints
+  // the whole terminal, since cells shown may name pairs that change).
+  bool renew_pairs_for(int cells) {
+    if (next_pair_ + cells < std::min(COLOR_PAIRS, 0x7FFF))
+      return false;
+    reset_color_pairs();
+    pairs_.clear();
+    next_pair_ = 1;
+    return true;
   }
 
   void style(int fg, int bg, attr_t& attributes, short& pair) {
@@ -128,20 +151,24 @@ class TerminalColors {
     }
     if (depth_ == 8 && fg >= 8)
       attributes = A_BOLD;
-    const int key = fg * 16 + bg;
-    const auto it = pairs_.find(key);
-    if (it != pairs_.end()) {
-      pair = it->second;
-      return;
-    }
-    if (next_pair_ >= COLOR_PAIRS || next_pair_ > 0x7FFF)
-      return;  // out of pairs: the terminal's own colours
-    pair = static_cast<short>(next_pair_++);
-    init_pair(pair, color(fg), color(bg));
-    pairs_.emplace(key, pair);
+    pair = find_pair(fg * 16 + bg, color(fg), color(bg));
   }
 
  private:
+  // The pair for `key`, made from the two terminal colours when it is new; 0
+  // (the terminal's own colours) when there are no more pairs.
+  short find_pair(int key, short fg, short bg) {
+    const auto it = pairs_.find(key);
+    if (it != pairs_.end())
+      return it->second;
+    if (next_pair_ >= COLOR_PAIRS || next_pair_ > 0x7FFF)
+      return 0;  // out of pairs: the terminal's own colours
+    const auto pair = static_cast<short>(next_pair_++);
+    init_pair(pair, fg, bg);
+    pairs_.emplace(key, pair);
+    return pair;
+  }
+
   // The standard terminal colours are numbered red-green-blue, the PC's
   // blue-green-red.
   static constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -155,30 +182,6 @@ class TerminalColors {
       default:
         return kAnsi[pc & 7];
     }
-  }
-
-  static short nearest_fixed(Rgb c) {
-    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
-    auto distance = [&](int r, int g, int b) {
-      return (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
-    };
-    int best = 16, best_distance = 1 << 30;
-    for (int i = 16; i < 256; ++i) {
-      int r, g, b;
-      if (i < 232) {
-        r = kLevel[(i - 16) / 36];
-        g = kLevel[(i - 16) / 6 % 6];
-        b = kLevel[(i - 16) % 6];
-      } else {
-        r = g = b = 8 + 10 * (i - 232);
-      }
-      const int d = distance(r, g, b);
-      if (d < best_distance) {
-        best = i;
-        best_distance = d;
-      }
-    }
-    return static_cast<short>(best);
   }
 
   int depth_ = 0;
@@ -201,6 +204,17 @@ struct TerminalFrontEnd::Impl {
   bool geometry_changed = true;
   int cursor_shown = -1;  // the last curs_set, -1 before the first
   bool handlers_installed = false;
+  // The field view: F2 shows it in place of the screen and back, F3 and F4
+  // change it. It needs 256 colours and Unicode half blocks, a terminal
+  // larger than 80x25, and stands only for the graphics screen while no line
+  // is typed; elsewhere, and on plain terminals, the screen is shown as ever.
+  FieldPicture* field_view = nullptr;
+  bool field_wanted = false;
+  bool field_on_screen = false;
+  std::uint64_t field_drawn_screen = 0;   // the screen's change count when last drawn
+  std::uint64_t field_drawn_choices = 0;  // the view's change count when last drawn
+  SteadyClock::time_point field_last{};   // when it was last drawn
+  SteadyClock::duration field_cost{};     // how long that took
 
   ~Impl() {
     if (screen != nullptr) {
@@ -222,7 +236,35 @@ struct TerminalFrontEnd::Impl {
     typeahead.typed(machine.keyboard, std::move(key), running);
   }
 
+  bool field_keys_taken() const {
+    return field_view != nullptr && colors.has_256() && charset == Charset::kUnicode;
+  }
+
+  bool field_shown(const Screen& screen, int rows, int columns) const {
+    return field_wanted && field_keys_taken() && field_view->ready() &&
+           (rows > kNeedRows || columns > kNeedColumns) && screen.mode() == ScreenMode::kGraphics &&
+           !screen.cursor_visible();
+  }
+
+  // F2, F3 and F4 belong to the field view where it can be shown; the
+  // program never sees them then.
+  bool field_view_key(bool is_key_code, unsigned code) {
+    if (!is_key_code || !field_keys_taken())
+      return false;
+    if (code == static_cast<unsigned>(KEY_F(2)))
+      field_wanted = !field_wanted;
+    else if (code == static_cast<unsigned>(KEY_F(3)))
+      field_view->next_quantity();
+    else if (code == static_cast<unsigned>(KEY_F(4)))
+      field_view->toggle_hold();
+    else
+      return false;
+    pacer.invalidate();
+    return true;
+  }
+
   void pump(Machine& machine) {
+    field_view = machine.field_view;
     wint_t ch = 0;
     for (;;) {
       const int status = wget_wch(stdscr, &ch);
@@ -233,6 +275,8 @@ struct TerminalFrontEnd::Impl {
         pacer.invalidate();
         continue;
       }
+      if (field_view_key(status == KEY_CODE_YES, static_cast<unsigned>(ch)))
+        continue;
       typed(machine, key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)));
     }
     last_pump = SteadyClock::now();
@@ -279,9 +323,19 @@ struct TerminalFrontEnd::Impl {
       show_too_small(rows, columns);
       return;
     }
-    if (geometry_changed) {
+    if (field_shown(screen, rows, columns)) {
+      // A new plot waits until the view may be drawn again; the user's own
+      // changes are shown at once.
+      const bool urgent =
+          !field_on_screen || geometry_changed || field_drawn_choices != field_view->change_count();
+      if (urgent || now >= field_allowed_at())
+        present_field(screen, rows, columns);
+      return;
+    }
+    if (geometry_changed || field_on_screen) {
       werase(stdscr);
       geometry_changed = false;
+      field_on_screen = false;
     }
     // A larger terminal shows the 80x25 screen in its middle.
     const int top = (rows - kNeedRows) / 2;
@@ -310,8 +364,47 @@ struct TerminalFrontEnd::Impl {
     doupdate();
   }
 
+  // The field view is drawn at most every 50 ms, in at most a quarter of the
+  // time, so that a run over a large grid stays quick with it shown.
+  SteadyClock::time_point field_allowed_at() const {
+    return field_last + std::max<SteadyClock::duration>(kFieldInterval, 4 * field_cost);
+  }
+  bool field_pending(const Screen& screen) const {
+    return field_on_screen && field_drawn_screen != screen.change_count();
+  }
+
+  // The field view over the whole terminal, in half blocks of 256 colours.
+  void present_field(const Screen& screen, int rows, int columns) {
+    const auto start = SteadyClock::now();
+    if (colors.renew_pairs_for(rows * columns) || !field_on_screen || geometry_changed)
+      clearok(stdscr, TRUE);
+    geometry_changed = false;
+    const FieldFrame frame = build_field_frame(*field_view, rows, columns);
+    for (int r = 0; r < frame.rows; ++r) {
+      for (int c = 0; c < frame.columns; ++c) {
+        const FieldCell& cell = frame.at(r, c);
+        const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+        attr_t attributes = A_NORMAL;
+        short pair = 0;
+        colors.style256(cell.fg, cell.bg, attributes, pair);
+        cchar_t shown;
+        setcchar(&shown, text, attributes, pair, nullptr);
+        mvwadd_wch(stdscr, r, c, &shown);
+      }
+    }
+    field_on_screen = true;
+    field_drawn_screen = screen.change_count();
+    field_drawn_choices = field_view->change_count();
+    show_cursor(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    field_last = SteadyClock::now();
+    field_cost = field_last - start;
+  }
+
   void present_if_due(const Screen& screen, SteadyClock::time_point now) {
-    if (pacer.due(screen.change_count(), false, now))
+    if (pacer.due(screen.change_count(), false, now) ||
+        (field_pending(screen) && now >= field_allowed_at()))
       present(screen, now);
   }
 
@@ -333,6 +426,8 @@ struct TerminalFrontEnd::Impl {
       milliseconds timeout = std::chrono::ceil<milliseconds>(deadline - now);
       if (pacer.stale(machine.screen.change_count(), false))
         timeout = std::min(timeout, pacer.until_allowed(now));
+      if (field_pending(machine.screen))
+        timeout = std::min(timeout, std::chrono::ceil<milliseconds>(field_allowed_at() - now));
       timeout = std::max(timeout, milliseconds(1));
       pollfd input{STDIN_FILENO, POLLIN, 0};
       ::poll(&input, 1, static_cast<int>(timeout.count()));
@@ -344,6 +439,7 @@ TerminalFrontEnd::TerminalFrontEnd(const TerminalOptions& options)
     : impl_(std::make_unique<Impl>()) {
   Impl& t = *impl_;
   t.pace = RunPace(options.pace);
+  t.field_wanted = options.field_view;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     throw FrontEndUnavailable("standard input and output are not a terminal");
   winsize size{};

@@ -15,6 +15,8 @@ struct TerminalOptions {
   // The least time that each plot of a run stands on the screen, in seconds;
   // 0 for full speed.
   double pace = kDefaultPaceSeconds;
+  // The field view shown from the start where the terminal can show it.
+  bool field_view = false;
 };
 
 class TerminalFrontEnd : public FrontEnd {

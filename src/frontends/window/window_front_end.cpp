@@ -12,6 +12,7 @@
 
 #include "frontends/front_end_support.hpp"
 #include "frontends/window/square_wave.hpp"
+#include "frontends/window/window_field_view.hpp"
 #include "frontends/window/window_keys.hpp"
 
 namespace flowsim {
@@ -88,9 +89,11 @@ struct WindowFrontEnd::Impl {
   bool running = false;    // the run goes on: from a read that does not wait to the next wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
-  SDL_Rect windowed{};  // the window's place and size before the full screen
+  SDL_Rect windowed{};    // the window's place and size before the full screen
+  WindowFieldView field;  // the field view shown in place of the screen
 
   ~Impl() {
+    field.release();
     if (audio != 0)
       SDL_CloseAudioDevice(audio);
     if (stretch_texture != nullptr)
@@ -132,8 +135,10 @@ struct WindowFrontEnd::Impl {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            event.window.event == SDL_WINDOWEVENT_RESTORED)
+            event.window.event == SDL_WINDOWEVENT_RESTORED) {
           pacer.invalidate();
+          field.forget();
+        }
         break;
       case SDL_KEYDOWN: {
         const SDL_Keysym& k = event.key.keysym;
@@ -142,6 +147,10 @@ struct WindowFrontEnd::Impl {
         if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0) {
           if (event.key.repeat == 0)
             toggle_fullscreen();
+          break;
+        }
+        if (field.key(k.sym, k.mod)) {
+          pacer.invalidate();
           break;
         }
         typed(machine, key_for_keydown(k.sym, k.mod));
@@ -169,6 +178,7 @@ struct WindowFrontEnd::Impl {
   void show_help() { SDL_SetWindowTitle(window, title().c_str()); }
 
   void pump(Machine& machine) {
+    field.attach(machine.field_view);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
       handle(machine, event);
@@ -265,6 +275,14 @@ struct WindowFrontEnd::Impl {
   }
 
   void present(const Screen& screen, SteadyClock::time_point now) {
+    if (field.shown(screen)) {
+      if (field.present(renderer, screen, now))
+        ++presents;
+      // The screen counts as shown while the field view stands for it.
+      pacer.presented(screen.change_count(), false, now);
+      return;
+    }
+    field.forget();
     const bool cursor = cursor_on(screen, now);
     const Image image = render(screen, cursor);
     SDL_UpdateTexture(screen_texture, nullptr, image.rgb.data(), image.width * 3);
@@ -275,7 +293,8 @@ struct WindowFrontEnd::Impl {
   }
 
   void present_if_due(const Screen& screen, SteadyClock::time_point now) {
-    if (pacer.due(screen.change_count(), cursor_on(screen, now), now))
+    if (pacer.due(screen.change_count(), cursor_on(screen, now), now) ||
+        (field.pending(screen) && now >= field.allowed_at()))
       present(screen, now);
   }
 
@@ -298,6 +317,8 @@ struct WindowFrontEnd::Impl {
         timeout = std::min(timeout, until_blink_turns(now));
       if (pacer.stale(machine.screen.change_count(), cursor_on(machine.screen, now)))
         timeout = std::min(timeout, pacer.until_allowed(now));
+      if (field.pending(machine.screen))
+        timeout = std::min(timeout, std::chrono::ceil<milliseconds>(field.allowed_at() - now));
       timeout = std::max(timeout, milliseconds(1));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count())) != 0)
@@ -310,6 +331,8 @@ WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_u
   Impl& w = *impl_;
   w.monitor_4_3 = options.monitor_4_3;
   w.pace = RunPace(options.pace);
+  if (options.field_view)
+    w.field.show_from_start();
   // Signals are the program's to handle (it ends at its next key read), and a
   // simulation left running should not keep the screen saver away.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -407,7 +430,10 @@ void WindowFrontEnd::present(Machine& machine) {
 
 Image WindowFrontEnd::read_back() {
   Impl& w = *impl_;
-  w.draw();
+  if (w.field.on_screen())
+    w.field.draw(w.renderer);
+  else
+    w.draw();
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h);
   Image image{out_w, out_h, {}};

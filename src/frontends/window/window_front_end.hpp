@@ -23,6 +23,8 @@ struct WindowOptions {
   // The least time that each plot of a run stands on the screen, in seconds;
   // 0 for full speed.
   double pace = kDefaultPaceSeconds;
+  // The field view shown in place of the screen from the start (F2 toggles it).
+  bool field_view = false;
 };
 
 class WindowFrontEnd : public FrontEnd {

@@ -1,0 +1,364 @@
+// The field view's picture: layout, colour map, streamlines, colour bar and
+// captions. Reads U, V, P and the run's TIME and CYCLE; draws only into the
+// image it is given. Pixel geometry is worked out in double precision
+// throughout: it is drawing, and changes no quantity of the run.
+#include "display/field_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "display/color_maps.hpp"
+#include "display/number_form.hpp"
+#include "display/raster.hpp"
+#include "display/solid_cells.hpp"
+#include "display/streamlines.hpp"
+
+namespace flowsim {
+namespace {
+
+constexpr Rgb kBackground{24, 24, 28};
+constexpr Rgb kText{230, 230, 230};
+constexpr Rgb kDimText{150, 150, 160};
+constexpr Rgb kFrame{200, 200, 200};
+constexpr Rgb kSolid{90, 90, 96};
+constexpr Rgb kDarkInk{16, 16, 16};
+constexpr Rgb kLightInk{248, 248, 248};
+
+constexpr Quantity kQuantities[] = {Quantity::kSpeed, Quantity::kVorticity, Quantity::kPressure,
+                                    Quantity::kU, Quantity::kV};
+
+std::string_view quantity_title(Quantity q) {
+  switch (q) {
+    case Quantity::kSpeed:
+      return "Speed";
+    case Quantity::kVorticity:
+      return "Vorticity";
+    case Quantity::kPressure:
+      return "Pressure";
+    case Quantity::kU:
+      return "u (velocity in x)";
+    case Quantity::kV:
+      return "v (velocity in y)";
+  }
+  return "";
+}
+
+// A number in the system's number form without its sign blank and trailing blank.
+std::string plain(Real value) {
+  std::string text = number_form(value);
+  const auto first = text.find_first_not_of(' ');
+  const auto last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "0" : text.substr(first, last - first + 1);
+}
+
+// Where the domain lands in the picture: a box of width x height pixels with
+// its top-left corner at (left, top), `ppu` pixels per unit of length.
+struct MapPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+  Wide ppu = 0;
+  Wide px(Wide x) const { return left + x * ppu; }
+  Wide py(Wide y) const { return top + height - y * ppu; }
+};
+
+// Runs work(first, last) over 0..n-1 in bands on up to four threads, each
+// band writing only its own part: the colour map of a large picture over a
+// large grid is the view's greatest cost.
+template <class Work>
+void in_bands(int n, const Work& work) {
+  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  if (bands == 1 || n < 256) {
+    work(0, n);
+    return;
+  }
+  std::vector<std::thread> threads;
+  for (int b = 1; b < bands; ++b)
+    threads.emplace_back([&work, n, b, bands] { work(n * b / bands, n * (b + 1) / bands); });
+  work(0, n / bands);
+  for (std::thread& thread : threads)
+    thread.join();
+}
+
+// The colour map: the bar positions of the cells, interpolated bilinearly
+// between the cell centres, looked up in the map's table.
+void draw_map(Image& image, const CellField& field, const ColorScale& scale, const MapPlace& m,
+              const SimulationState& s) {
+  const int columns = field.columns, rows = field.rows;
+  std::vector<float> position(field.values.size());
+  in_bands(static_cast<int>(position.size()), [&](int first, int last) {
+    for (int k = first; k < last; ++k)
+      position[k] = static_cast<float>(scale_position(scale, field.values[k]) * 255);
+  });
+  const ColorTable& table = color_table(scale.map);
+  // Per pixel column, the two cell columns around it and the weight of the right one.
+  std::vector<int> c0(static_cast<std::size_t>(m.width)), c1(c0.size());
+  std::vector<float> wx(c0.size());
+  for (int x = 0; x < m.width; ++x) {
+    const Wide f = std::clamp((x + 0.5) / m.width * columns - 0.5, 0.0, columns - 1.0);
+    c0[x] = std::min(static_cast<int>(f), columns - 1);
+    c1[x] = std::min(c0[x] + 1, columns - 1);
+    wx[x] = static_cast<float>(f - c0[x]);
+  }
+  in_bands(m.height, [&](int first, int last) {
+    std::vector<float> row(static_cast<std::size_t>(columns));
+    // Plain pointers held in locals: the byte stores below could alias any
+    // memory, and would otherwise make every vector's data be read afresh.
+    float* across = row.data();
+    const int* left_cell = c0.data();
+    const int* right_cell = c1.data();
+    const float* weight = wx.data();
+    const Rgb* colors = table.data();
+    const int width = m.width;
+    for (int y = first; y < last; ++y) {
+      const Wide f = std::clamp((m.height - y - 0.5) / m.height * rows - 0.5, 0.0, rows - 1.0);
+      const int r0 = std::min(static_cast<int>(f), rows - 1), r1 = std::min(r0 + 1, rows - 1);
+      const float wy = static_cast<float>(f - r0);
+      const float* lower = &position[static_cast<std::size_t>(r0) * columns];
+      const float* upper = &position[static_cast<std::size_t>(r1) * columns];
+      // The pixel row's place between the two cell rows first, then across.
+      for (int c = 0; c < columns; ++c)
+        across[c] = lower[c] + wy * (upper[c] - lower[c]);
+      std::uint8_t* p =
+          &image.rgb[(static_cast<std::size_t>(m.top + y) * image.width + m.left) * 3];
+      for (int x = 0; x < width; ++x, p += 3) {
+        const float a = across[left_cell[x]];
+        const float t = a + weight[x] * (across[right_cell[x]] - a);
+        const Rgb c = colors[static_cast<int>(std::clamp(t + 0.5f, 0.0f, 255.0f))];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+      }
+    }
+  });
+  // Solid cells cover the map where they stand.
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  for (int J = 2; J <= jlast; ++J) {
+    for (int I = 2; I <= ilast; ++I) {
+      if (!solid_cell(s, I, J))
+        continue;
+      const int x0 = static_cast<int>(std::lround(m.px((I - 2) * Wide{s.DELX})));
+      const int x1 = static_cast<int>(std::lround(m.px((I - 1) * Wide{s.DELX})));
+      const int y0 = static_cast<int>(std::lround(m.py((J - 1) * Wide{s.DELY})));
+      const int y1 = static_cast<int>(std::lround(m.py((J - 2) * Wide{s.DELY})));
+      fill_rect(image, x0, y0, x1 - x0, y1 - y0, kSolid);
+    }
+  }
+}
+
+// The ink of the streamlines, with an arrowhead every few separations along
+// each, for a picture of the given size.
+InkLayer streamline_ink(const SimulationState& s, const MapPlace& m, int k, int width_px,
+                        int height_px) {
+  const Wide dsep = std::clamp(std::min(m.width, m.height) / 28.0, 6.0 * k, 40.0);
+  const Wide step = std::max(1.0, dsep / 6);
+  const std::vector<Streamline> lines = evenly_spaced_streamlines(
+      s, {static_cast<Real>(dsep / m.ppu), static_cast<Real>(step / m.ppu)});
+  InkLayer ink(width_px, height_px);
+  const Wide width = 0.6 + 0.6 * k;
+  const Wide arrow = std::max(5.0 * k, 0.55 * dsep);
+  const Wide every = 5 * dsep;
+  for (const Streamline& line : lines) {
+    Wide travelled = 0;
+    const Wide total = static_cast<Wide>(line.size() - 1) * step;
+    // Short lines (closed ones in small eddies) get one arrowhead at their middle.
+    Wide next = total < every ? total / 2 : every / 2;
+    // Drawn in pieces of two steps: the steps are short enough for the
+    // curvature that pieces twice as long still look smooth.
+    for (std::size_t i = 2; i < line.size() + 1; i += 2) {
+      const std::size_t end = std::min(i, line.size() - 1);
+      const Wide x0 = m.px(line[i - 2].x), y0 = m.py(line[i - 2].y);
+      const Wide x1 = m.px(line[end].x), y1 = m.py(line[end].y);
+      ink.line(x0, y0, x1, y1, width);
+      travelled += static_cast<Wide>(end - (i - 2)) * step;
+      if (travelled >= next && total >= 2 * arrow) {
+        next += every;
+        const Wide dx = x1 - x0, dy = y1 - y0, d = std::sqrt(dx * dx + dy * dy);
+        if (d > 0) {
+          const Wide ux = dx / d, uy = dy / d;
+          const Wide bx = x1 - ux * arrow, by = y1 - uy * arrow;
+          const Wide half = 0.38 * arrow;
+          ink.triangle(x1 + ux * 0.3 * arrow, y1 + uy * 0.3 * arrow, bx - uy * half, by + ux * half,
+                       bx + uy * half, by - ux * half);
+        }
+      }
+    }
+  }
+  return ink;
+}
+
+void draw_color_bar(Image& image, const Font& font, const ColorScale& scale, int x, int y,
+                    int width, int height, int k) {
+  for (int py = 0; py < height; ++py) {
+    const Rgb c = map_color(scale.map, 1 - (py + 0.5) / height);
+    fill_rect(image, x, y + py, width, 1, c);
+  }
+  outline_rect(image, x - 1, y - 1, width + 2, height + 2, kFrame);
+  int last_label = -(1 << 20);  // no label yet
+  const std::vector<double> ticks = scale_ticks(scale);
+  // From the top down, so that a label that would overlap the one above it is left out.
+  for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
+    const int ty =
+        y + static_cast<int>(std::lround((1 - scale_position(scale, *it)) * (height - 1)));
+    fill_rect(image, x + width, ty, 4 * k, k, kFrame);
+    const int label_top = ty - Font::kHeight * k / 2;
+    if (label_top < last_label + Font::kHeight * k + 2)
+      continue;
+    draw_text(image, font, x + width + 6 * k, label_top, tick_text(*it), kText, k);
+    last_label = label_top;
+  }
+}
+
+}  // namespace
+
+std::string_view quantity_name(Quantity q) {
+  switch (q) {
+    case Quantity::kSpeed:
+      return "speed";
+    case Quantity::kVorticity:
+      return "vorticity";
+    case Quantity::kPressure:
+      return "pressure";
+    case Quantity::kU:
+      return "u";
+    case Quantity::kV:
+      return "v";
+  }
+  return "";
+}
+
+bool parse_quantity(std::string_view name, Quantity& q) {
+  for (Quantity candidate : kQuantities) {
+    if (quantity_name(candidate) == name) {
+      q = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The domain fitted into a box of the picture, centred; false when there is
+// no room or no domain.
+bool place_map(const SimulationState& s, int left, int top, int width, int height, MapPlace& m) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const Wide xlen = (ilast - 1) * Wide{s.DELX};
+  const Wide ylen = (jlast - 1) * Wide{s.DELY};
+  if (width < 4 || height < 4 || ilast < 2 || jlast < 2 || !(xlen > 0) || !(ylen > 0) ||
+      !std::isfinite(xlen) || !std::isfinite(ylen))
+    return false;
+  m.ppu = std::min(width / xlen, height / ylen);
+  m.width = std::max(1, static_cast<int>(std::floor(xlen * m.ppu)));
+  m.height = std::max(1, static_cast<int>(std::floor(ylen * m.ppu)));
+  m.left = left + (width - m.width) / 2;
+  m.top = top + (height - m.height) / 2;
+  return true;
+}
+
+// The colour map with its streamlines at the place given, the scale chosen
+// (or kept, when the range is held) on the way.
+void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& image,
+               const MapPlace& m, int k) {
+  // The streamlines need only the velocities: they are traced and inked on a
+  // second thread while the colour map is drawn, and laid over it after.
+  std::optional<InkLayer> ink;
+  std::jthread streamlines(
+      [&] { ink.emplace(streamline_ink(s, m, k, image.width, image.height)); });
+  const CellField field = derive_field(s, settings.quantity);
+  if (!settings.range_held || !settings.have_scale) {
+    settings.scale = robust_scale(field, settings.quantity);
+    settings.have_scale = true;
+  }
+  draw_map(image, field, settings.scale, m, s);
+  streamlines.join();
+  ink->apply(image, kDarkInk, kLightInk);
+}
+
+}  // namespace
+
+void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
+                     Image& image) {
+  const int w = image.width, h = image.height;
+  image = blank_image(w, h, kBackground);
+  if (w <= 0 || h <= 0)
+    return;
+  // Text at whole multiples of the console font, larger on larger pictures.
+  const int k = std::max(1, (h + 280) / 560);
+  const int margin = 8 * k;
+  const int line = Font::kHeight * k;
+  const int bar_width = 16 * k;
+  const int labels = 9 * Font::kWidth * k;
+  const int area_top = 2 * margin + line;
+  MapPlace m;
+  const bool room =
+      place_map(s, margin, area_top, w - margin - (3 * margin + bar_width + 6 * k + labels),
+                h - area_top - (2 * margin + line), m);
+  if (room) {
+    paint_map(s, settings, image, m, k);
+  } else if (!settings.range_held || !settings.have_scale) {
+    settings.scale = robust_scale(derive_field(s, settings.quantity), settings.quantity);
+    settings.have_scale = true;
+  }
+  const FieldLegend legend = field_legend(s, settings);
+  draw_text(image, font, margin, margin, legend.title, kText, k);
+  draw_text(image, font, margin, h - margin - line, legend.keys, kDimText, k);
+  if (!room)
+    return;
+  outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kFrame);
+  draw_color_bar(image, font, settings.scale, m.left + m.width + 2 * margin, m.top, bar_width,
+                 m.height, k);
+}
+
+void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image) {
+  const int w = image.width, h = image.height;
+  image = blank_image(w, h, kBackground);
+  MapPlace m;
+  if (place_map(s, 0, 0, w, h, m)) {
+    paint_map(s, settings, image, m, 1);
+  } else if (!settings.range_held || !settings.have_scale) {
+    settings.scale = robust_scale(derive_field(s, settings.quantity), settings.quantity);
+    settings.have_scale = true;
+  }
+}
+
+FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings) {
+  FieldLegend legend;
+  legend.title = std::string(quantity_title(settings.quantity));
+  if (settings.scale.logarithmic)
+    legend.title += " (log scale)";
+  legend.title += "    TIME = " + plain(s.TIME) + "    CYCLE = " + plain(s.CYCLE);
+  legend.keys = "F2 screen   F3 quantity   F4 hold range";
+  if (settings.range_held)
+    legend.keys += "   (range held)";
+  legend.bar.resize(64);
+  for (std::size_t i = 0; i < legend.bar.size(); ++i)
+    legend.bar[i] = map_color(settings.scale.map, (i + 0.5) / legend.bar.size());
+  for (double tick : scale_ticks(settings.scale))
+    legend.ticks.push_back({scale_position(settings.scale, tick), tick_text(tick)});
+  return legend;
+}
+
+bool FieldView::ready() const {
+  return s_.ILAST >= 2 && s_.JLAST >= 2 && s_.DELX > 0 && s_.DELY > 0 && !s_.U.empty() &&
+         s_.U.idim() >= loop_last(s_.ILAST) + 1 && s_.U.jdim() >= loop_last(s_.JLAST) + 1;
+}
+
+void FieldView::next_quantity() {
+  const auto at = std::find(std::begin(kQuantities), std::end(kQuantities), settings_.quantity);
+  const auto next = at + 1 == std::end(kQuantities) ? std::begin(kQuantities) : at + 1;
+  settings_.quantity = *next;
+  // A range held for one quantity means nothing for another.
+  settings_.range_held = false;
+  settings_.have_scale = false;
+  ++changes_;
+}
+
+void FieldView::toggle_hold() {
+  settings_.range_held = !settings_.range_held && settings_.have_scale;
+  ++changes_;
+}
+
+}  // namespace flowsim

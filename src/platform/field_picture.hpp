@@ -1,0 +1,54 @@
+// A second picture of the run beside the 640x350 screen: the field view, which
+// the system draws from its fields at any size. The machine holds it when the
+// system has one; a front end shows it in place of the screen when the user
+// asks for it, and passes on the user's choices (the quantity, holding the
+// colour bar's range). The system itself never reads those keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/image.hpp"
+#include "platform/palette.hpp"
+
+namespace flowsim {
+
+// The texts and the colour bar of the field view, for a front end that writes
+// them itself (a terminal).
+struct FieldLegend {
+  std::string title;     // the quantity, with TIME and CYCLE
+  std::string keys;      // the keys of the view, and whether the range is held
+  std::vector<Rgb> bar;  // the bar's colours, evenly from its bottom to its top
+  std::vector<std::pair<double, std::string>> ticks;  // place on the bar (0 to 1) and number
+};
+
+class FieldPicture {
+ public:
+  virtual ~FieldPicture() = default;
+  // Whether there are fields to show: a run has been prepared.
+  virtual bool ready() const = 0;
+  // Draws the picture over the whole image, at the image's size.
+  virtual void draw(Image& image) = 0;
+  // The colour map with its streamlines alone, filling the image, for a front
+  // end that writes the texts and the colour bar itself; legend() then gives
+  // those of the picture drawn.
+  virtual void draw_map(Image& image) = 0;
+  virtual FieldLegend legend() const = 0;
+  // The next quantity of the colour map, after the last the first again.
+  virtual void next_quantity() = 0;
+  // Holds the colour bar's range as it stands, or lets it follow the field again.
+  virtual void toggle_hold() = 0;
+  // Counts every change of the choices above, so that a front end redraws.
+  virtual std::uint64_t change_count() const = 0;
+
+  // The picture at the given size.
+  Image picture(int width, int height) {
+    Image image{width, height, {}};
+    draw(image);
+    return image;
+  }
+};
+
+}  // namespace flowsim

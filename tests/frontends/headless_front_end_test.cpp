@@ -1,0 +1,78 @@
+// The headless front end's pictures of the field view, through the real
+// program: --field-view adds NAME-field.png to each snapshot and
+// PLOTnnnn-field.png to each captured plot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "support/test_support.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::ScratchDir;
+
+// The width and height in a PNG's header; 0 by 0 when there is no PNG.
+std::pair<int, int> png_size(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path))
+    return {0, 0};
+  const std::string bytes = testing::read_file(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+    return {0, 0};
+  auto word = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      v = v * 256 + static_cast<unsigned char>(bytes[at + k]);
+    return v;
+  };
+  return {word(16), word(20)};
+}
+
+TEST(HeadlessFrontEnd, FieldViewPicturesBesideSnapshotsAndCapturedPlots) {
+  struct Case {
+    const char* options;
+    std::pair<int, int> size;  // of the field pictures; 0 by 0 when none are written
+  };
+  const Case cases[] = {
+      {"", {0, 0}},
+      {"--field-view=vorticity", {1280, 800}},
+      {"--field-view --field-size=320x200", {320, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    testing::write_file(dir / "FLOW.DAT", testing::flow_dat_with({{"TWFIN", ".25"}}));
+    // Capture on: the first plot and the one at the end time are held.
+    const auto result = testing::run_headless(
+        dir.path(),
+        "<Snap title><Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IC<Snap held>cc"
+        "<Snap menu>E",
+        c.options);
+    ASSERT_EQ(result.status, 0) << result.stderr_;
+    const auto snaps = dir / "snaps";
+    EXPECT_EQ(png_size(snaps / "held-field.png"), c.size);
+    EXPECT_EQ(png_size(snaps / "menu-field.png"), c.size);
+    EXPECT_EQ(png_size(dir / "PLOT0001-field.png"), c.size);
+    EXPECT_EQ(png_size(dir / "PLOT0002-field.png"), c.size);
+    // The screen pictures stay as they were (the 4:3 look), and before a run
+    // there are no fields to show.
+    EXPECT_EQ(png_size(snaps / "menu.png"), (std::pair{640, 480}));
+    EXPECT_EQ(png_size(dir / "PLOT0002.PNG"), (std::pair{640, 480}));
+    EXPECT_FALSE(std::filesystem::exists(snaps / "title-field.png"));
+  }
+}
+
+TEST(HeadlessFrontEnd, FieldViewOptionsAreChecked) {
+  ScratchDir dir;
+  for (const char* bad : {"--field-view=colour", "--field-size=10x10", "--field-size=800"}) {
+    SCOPED_TRACE(bad);
+    const auto result = testing::run_headless(dir.path(), "E", bad);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.stderr_.find("--field-"), std::string::npos) << result.stderr_;
+  }
+}
+
+}  // namespace
+}  // namespace flowsim
