@@ -12,7 +12,7 @@
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "setup/setup_editor.hpp"
-#include "solver/fast_solver.hpp"
+#include "solver/cycle_steps.hpp"
 
 namespace flowsim {
 namespace {
@@ -108,10 +108,10 @@ void prepare_run(Program& p) {
 
   restart_question(p);
   capture_question(p);
-  // The fast steps give the plain steps' results to the last bit.
-  fast::boundary_conditions(s);
+  // The fast steps where they fit, else the plain ones (solver/cycle_steps).
+  steps::boundary_conditions(s);
   plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
-  fast::time_level_copy(s);
+  steps::time_level_copy(s);
   if (s.HDCPY == "Y")
     input_listing(m, s, p.display);
 }
@@ -128,10 +128,10 @@ bool run_one_cycle(Program& p) {
   m.cycle_started(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
-  // The fast steps give the plain steps' results to the last bit.
-  fast::tentative_velocity_step(s);
-  fast::boundary_conditions(s);
-  fast::pressure_iteration(s);
+  // The fast steps where they fit, else the plain ones (solver/cycle_steps).
+  steps::tentative_velocity_step(s);
+  steps::boundary_conditions(s);
+  steps::pressure_iteration(s);
   if (s.NOCONV == 1)
     p.flags.nonconverged_cycle = s.CYCLE;
   // Exact equality of the two running single-precision sums, on purpose: a
@@ -144,7 +144,7 @@ bool run_one_cycle(Program& p) {
     return false;
   if (s.OPTREQ > 0)
     return false;
-  fast::time_level_copy(s);
+  steps::time_level_copy(s);
   return true;
 }
 
@@ -162,7 +162,7 @@ void continue_run(Program& p) {
   // The pass that ended the loop made no time-level copy. Making it now lets
   // the resumed run go on exactly as if it had never stopped; after an Esc the
   // copy was already made and this one changes nothing.
-  fast::time_level_copy(p.sim);
+  steps::time_level_copy(p.sim);
   run_cycles(p);
 }
 

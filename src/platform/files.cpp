@@ -71,18 +71,22 @@ std::vector<std::filesystem::path> shipped_data_dirs() {
   return dirs;
 }
 
-ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
+std::filesystem::path data_file_path(std::string_view name, bool shipped_fallback) {
   check_file_name(name);
   std::filesystem::path path{std::string(name)};
   std::error_code ec;
   if (shipped_fallback && !std::filesystem::exists(path, ec)) {
     for (const auto& dir : shipped_data_dirs()) {
-      if (std::filesystem::is_regular_file(dir / path, ec)) {
-        path = dir / path;
-        break;
-      }
+      if (std::filesystem::is_regular_file(dir / path, ec))
+        return dir / path;
     }
   }
+  return path;
+}
+
+ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
+  const std::filesystem::path path = data_file_path(name, shipped_fallback);
+  std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw SystemError(ErrorCode::kPathFileAccessError, path.string());
   std::ifstream in(path, std::ios::binary);

@@ -23,6 +23,12 @@ void check_file_name(std::string_view name);
 // the installed data folder, then the source tree's data folder.
 std::vector<std::filesystem::path> shipped_data_dirs();
 
+// Where a file of that name is read from: the working folder, or with
+// `shipped_fallback`, when the working folder lacks it, the first of
+// shipped_data_dirs() that holds it (the name as it is when none does).
+// Throws SystemError(kBadFileName) unless `name` is a plain file name.
+std::filesystem::path data_file_path(std::string_view name, bool shipped_fallback);
+
 // Reads the items of a text file: texts and numbers separated by commas and
 // line ends (blanks also end a number); byte 26 ends the file.
 class ItemReader {

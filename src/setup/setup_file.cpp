@@ -4,7 +4,8 @@
 // the whole file fits: at most 9 pages, at most 8 lines on a page (the screen
 // has rows for no more), 32 to 35 lines in all, and counts that are whole
 // numbers of 0 or more. A count is checked before the records it announces
-// are read, so no record ever lands outside the tables.
+// are read, so no record ever lands outside the tables. The obstacle picture
+// beside the file, if there is one, is loaded with it and must fit.
 #include "setup/setup_file.hpp"
 
 #include <cmath>
@@ -12,6 +13,8 @@
 #include "core/errors.hpp"
 #include "display/number_form.hpp"
 #include "platform/files.hpp"
+#include "setup/obstacle_picture.hpp"
+#include "setup/value_lines.hpp"
 
 namespace flowsim {
 namespace {
@@ -103,6 +106,12 @@ LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
   }
   if (n - 1 < kValueLines)
     return refused("Fewer than 32 lines");
+  // The picture is judged against the grid the file holds; the setup checks
+  // it again after the pages have been edited.
+  if (const std::string fault = load_obstacle_picture(file_name, leading_number(t.LVALUE[1]),
+                                                      leading_number(t.LVALUE[2]), t.OBSTACLES);
+      !fault.empty())
+    return refused(fault);
   tables = std::move(t);
   return {};
 }
