@@ -13,11 +13,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "driver/program.hpp"
 #include "frontends/front_end_support.hpp"
 #include "frontends/headless/headless_front_end.hpp"
+#include "platform/files.hpp"
 #include "platform/font.hpp"
 #include "platform/machine.hpp"
 #ifdef FLOWSIM_HAVE_WINDOW
@@ -48,6 +50,8 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
+    "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -68,11 +72,22 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
+  std::vector<flowsim::ProbePoint> probes;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::cerr << "flowsim: " << message << "\n\n" << kUsage;
   std::exit(2);
+}
+
+// "X,Y": two finite numbers separated by a comma.
+flowsim::ProbePoint parse_probe(const std::string& text) {
+  const auto comma = text.find(',');
+  flowsim::ProbePoint point;
+  if (comma == std::string::npos || !flowsim::parse_number(text.substr(0, comma), point.X) ||
+      !flowsim::parse_number(text.substr(comma + 1), point.Y))
+    usage_error("--probe is two numbers X,Y, not " + text);
+  return point;
 }
 
 Options parse_options(int argc, char** argv) {
@@ -131,6 +146,8 @@ Options parse_options(int argc, char** argv) {
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
+    } else if (is("--probe")) {
+      o.probes.push_back(parse_probe(value("--probe")));
     } else {
       usage_error("unknown option " + arg);
     }
@@ -220,6 +237,7 @@ int main(int argc, char** argv) {
       front_end = choose_screen_front_end(options);
     Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
+    program->probes.points = options.probes;
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/plot.hpp"
+#include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
 #include "setup/setup_tables.hpp"
 #include "solver/state.hpp"
@@ -28,6 +29,7 @@ struct Program {
   DriverFlags flags;
   SetupTables setup;
   DisplayState display;
+  ProbeRecorder probes;  // the points whose time series the run writes
 };
 
 // What the command menu asks the driver to do next.

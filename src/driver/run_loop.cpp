@@ -112,6 +112,7 @@ void prepare_run(Program& p) {
   steps::boundary_conditions(s);
   plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
   steps::time_level_copy(s);
+  p.probes.start(s);
   if (s.HDCPY == "Y")
     input_listing(m, s, p.display);
 }
@@ -134,6 +135,7 @@ bool run_one_cycle(Program& p) {
   steps::pressure_iteration(s);
   if (s.NOCONV == 1)
     p.flags.nonconverged_cycle = s.CYCLE;
+  p.probes.record(s);
   // Exact equality of the two running single-precision sums, on purpose: a
   // plot interval that is not a whole number of binary-exact steps never plots.
   if (s.TIME == s.PLT)
@@ -152,6 +154,7 @@ void run_cycles(Program& p) {
   compute_vector_scales(p.sim, p.display.geometry);
   while (run_one_cycle(p)) {
   }
+  p.probes.flush();
   p.sim.OPTREQ = 0;
   p.machine.beep();
   p.flags.CFSAVE = p.sim.CF;
