@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/multigrid_pressure.hpp"
 #include "solver_cases.hpp"
 
 namespace flowsim {
@@ -20,15 +21,29 @@ using testing::start_run;
 
 constexpr Wide kPi = std::numbers::pi;
 
+// The pressure method of a run: the point or the line iteration, as OMG
+// chooses, or the multigrid method.
+struct Method {
+  Method(Real omg_) : omg(omg_) {}  // a bare OMG names the setup's own methods
+  static Method multigrid() {
+    Method m(1.7F);
+    m.is_multigrid = true;
+    return m;
+  }
+  Real omg;
+  bool is_multigrid = false;
+};
+
 // How far above EPSI a cell's divergence may be after a converged cycle. The
 // convergence test sees each cell's divergence before its own correction; the
 // point method then leaves (1 - OMG) of it, and the right and top neighbours,
 // corrected later in the same sweep, add up to OMG/2 of theirs. With OMG up to
 // 4/3 that stays within EPSI; above it, over-relaxation may overshoot by up to
 // |1 - OMG| + OMG/2. The line method's last solve leaves each cell with its
-// change times the cross coefficient, within EPSI in these runs.
-Wide divergence_allowance(const SimulationState& s) {
-  if (std::fabs(s.OMG) < kLineMethodOmega)
+// change times the cross coefficient, within EPSI in these runs. The
+// multigrid method tests every cell after its last correction.
+Wide divergence_allowance(const SimulationState& s, const Method& method) {
+  if (method.is_multigrid || std::fabs(s.OMG) < kLineMethodOmega)
     return 1;
   const Wide omg = s.OMG;
   return std::max(1.0, std::fabs(1 - omg) + omg / 2);
@@ -38,12 +53,19 @@ Wide divergence_allowance(const SimulationState& s) {
 // iteration must have converged, and no iterated cell's divergence may then
 // exceed the allowance above; returns the largest divergence seen, as a
 // multiple of EPSI.
-Wide run_to(SimulationState& s, Wide t_end,
+Wide run_to(SimulationState& s, Wide t_end, const Method& method,
             const std::function<void(const SimulationState&)>& after_cycle = {}) {
-  const Wide allowance = divergence_allowance(s);
+  const Wide allowance = divergence_allowance(s, method);
+  MultigridPressure multigrid(1);
+  const auto pressure = [&](SimulationState& t) {
+    if (method.is_multigrid)
+      multigrid.solve(t);
+    else
+      pressure_iteration(t);
+  };
   Wide worst = 0;
   while (Wide{s.TIME} < t_end) {
-    run_cycle(s);
+    run_cycle(s, pressure);
     if (s.NOCONV != 0) {
       ADD_FAILURE() << "pressure iteration at its limit in cycle " << s.CYCLE;
       return worst;
@@ -97,7 +119,7 @@ struct Result {
 // A state of n cells across a unit length, with NU = 0.1 and DELT a fifth of
 // the explicit diffusion limit DELX^2/(4 NU), so that every grid takes the same
 // number of steps per unit of diffusion.
-SimulationState unit_grid(Wide IBAR, Wide JBAR, int n, Real omg) {
+SimulationState unit_grid(Wide IBAR, Wide JBAR, int n, const Method& method) {
   SimulationState s;
   const Real h = static_cast<Real>(1.0 / n);
   s.IBAR = static_cast<Real>(IBAR);
@@ -106,7 +128,7 @@ SimulationState unit_grid(Wide IBAR, Wide JBAR, int n, Real omg) {
   s.NU = 0.1F;
   s.DELT = static_cast<Real>(0.2 * Wide{h} * h / 0.1);
   s.EPSI = 1E-5F;
-  s.OMG = omg;
+  s.OMG = method.omg;
   return s;
 }
 
@@ -120,9 +142,9 @@ SimulationState unit_grid(Wide IBAR, Wide JBAR, int n, Real omg) {
 // transient mode, exp(-pi^2 NU t), is down to 4E-7.
 enum class Drive { kBodyForce, kPressureSides };
 
-Result channel(int n, Drive drive, Real omg) {
+Result channel(int n, Drive drive, const Method& method) {
   const int ibar = drive == Drive::kBodyForce ? 4 : 6;
-  SimulationState s = unit_grid(ibar, n, n, omg);
+  SimulationState s = unit_grid(ibar, n, n, method);
   s.WT = s.WB = 2;
   const Wide G = 8 * Wide{s.NU};
   if (drive == Drive::kBodyForce) {
@@ -134,7 +156,7 @@ Result channel(int n, Drive drive, Real omg) {
   }
   start_run(s);
   Result r;
-  r.divergence = run_to(s, 15);
+  r.divergence = run_to(s, 15, method);
   for (int J = 2; J <= loop_last(s.JLAST); ++J) {
     const Wide y = (J - 1.5) * s.DELY;
     for (int I = 2; I <= loop_last(s.ILAST) - 1; ++I)
@@ -175,15 +197,20 @@ TEST(ExactSolutions, ChannelDrivenByPressureSidesWithEitherMethod) {
 // periodic ends. The linear u(y) = y is reproduced exactly by the difference
 // scheme and by the reflected wall values, so only the single-precision floor
 // of the steady state is left; it grows as 1/DELT, that is as N^2.
-TEST(ExactSolutions, CouetteFlowIsExactToRounding) {
+SimulationState couette(int n, const Method& method) {
+  SimulationState s = unit_grid(4, n, n, method);
+  s.WL = s.WR = 4;
+  s.WT = s.WB = 2;
+  s.UTB = 1;
+  start_run(s);
+  run_to(s, 15, method);
+  return s;
+}
+
+void couette_is_exact_to_rounding(const Method& method) {
   std::vector<Row> rows;
   for (const int n : {8, 16, 32}) {
-    SimulationState s = unit_grid(4, n, n, 1.7F);
-    s.WL = s.WR = 4;
-    s.WT = s.WB = 2;
-    s.UTB = 1;
-    start_run(s);
-    run_to(s, 15);
+    const SimulationState s = couette(n, method);
     Wide error = 0;
     for (int J = 2; J <= loop_last(s.JLAST); ++J)
       for (int I = 2; I <= loop_last(s.ILAST) - 1; ++I)
@@ -191,7 +218,11 @@ TEST(ExactSolutions, CouetteFlowIsExactToRounding) {
     rows.push_back({n, error});
     EXPECT_LT(error, rounding_floor(1, 1, s.NU, s.DELT, 8)) << n;
   }
-  report("Couette", rows);
+  report(method.is_multigrid ? "Couette, multigrid" : "Couette", rows);
+}
+
+TEST(ExactSolutions, CouetteFlowIsExactToRounding) {
+  couette_is_exact_to_rounding(1.7F);
 }
 
 // Hagen-Poiseuille flow in a pipe of radius 1: CYL = 1, the axis on the left
@@ -201,17 +232,17 @@ TEST(ExactSolutions, CouetteFlowIsExactToRounding) {
 // symmetry; the reflected value at the wall lifts the profile by
 // GY DELX^2/(16 NU) = DELX^2/4. The slowest mode decays as exp(-5.78 NU t):
 // t = 25 leaves 5E-7 of it.
-TEST(ExactSolutions, AxisymmetricPipeFlow) {
+void axisymmetric_pipe_flow(const Method& method) {
   std::vector<Row> rows;
   for (const int n : {8, 16, 32}) {
-    SimulationState s = unit_grid(n, 3, n, 1.7F);
+    SimulationState s = unit_grid(n, 3, n, method);
     s.CYL = 1;
     s.GY = static_cast<Real>(4 * Wide{s.NU});
     s.WL = 1;
     s.WR = 2;
     s.WT = s.WB = 4;
     start_run(s);
-    run_to(s, 25);
+    run_to(s, 25, method);
     Wide error = 0;
     for (int J = 2; J <= loop_last(s.JLAST) - 1; ++J) {
       for (int I = 2; I <= loop_last(s.ILAST); ++I) {
@@ -223,7 +254,11 @@ TEST(ExactSolutions, AxisymmetricPipeFlow) {
     const Wide h = s.DELX;
     EXPECT_LT(error, h * h / 4 + rounding_floor(1, 1, s.NU, s.DELT, 4)) << n;
   }
-  report("pipe, CYL = 1", rows);
+  report(method.is_multigrid ? "pipe, CYL = 1, multigrid" : "pipe, CYL = 1", rows);
+}
+
+TEST(ExactSolutions, AxisymmetricPipeFlow) {
+  axisymmetric_pipe_flow(1.7F);
 }
 
 // Taylor-Green vortex in the doubly periodic box [0, 2 pi]^2, centred
@@ -238,7 +273,7 @@ struct Vortex {
   Wide amplitude;  // fitted amplitude over the exact one
 };
 
-Vortex taylor_green(int n, Real omg, Wide* divergence) {
+Vortex taylor_green(int n, const Method& method, Wide* divergence) {
   SimulationState s;
   const Wide h = 2 * kPi / n;
   s.IBAR = s.JBAR = static_cast<Real>(n + 1);  // the period IBAR - 1 is n cells
@@ -246,7 +281,7 @@ Vortex taylor_green(int n, Real omg, Wide* divergence) {
   s.NU = 0.05F;
   s.DELT = 0.01F;
   s.EPSI = 1E-5F;
-  s.OMG = omg;
+  s.OMG = method.omg;
   s.WL = s.WR = s.WT = s.WB = 4;
   start_run(s);
   for (int J = 2; J <= loop_last(s.JLAST); ++J) {
@@ -257,7 +292,7 @@ Vortex taylor_green(int n, Real omg, Wide* divergence) {
   }
   boundary_conditions(s);
   time_level_copy(s);
-  *divergence = run_to(s, 1);
+  *divergence = run_to(s, 1, method);
   // Column ILAST and row JLAST repeat column and row 2.
   const int last_i = loop_last(s.ILAST) - 1, last_j = loop_last(s.JLAST) - 1;
   const Wide decay = std::exp(-4 * Wide{s.NU} * s.TIME);
@@ -281,11 +316,11 @@ Vortex taylor_green(int n, Real omg, Wide* divergence) {
   return v;
 }
 
-TEST(ExactSolutions, TaylorGreenPressureAmplitude) {
+void taylor_green_pressure_amplitude(const Method& method) {
   std::vector<Row> rows, amplitude_rows;
   for (const int n : {8, 16, 32}) {
     Wide divergence = 0;
-    const Vortex v = taylor_green(n, 1.7F, &divergence);
+    const Vortex v = taylor_green(n, method, &divergence);
     rows.push_back({n, v.error});
     amplitude_rows.push_back({n, std::fabs(v.amplitude - 1)});
     // A second-order difference misrepresents the mode of wavenumber k = 2 by
@@ -295,8 +330,13 @@ TEST(ExactSolutions, TaylorGreenPressureAmplitude) {
     EXPECT_LT(std::fabs(v.amplitude - 1), kh2) << n;
     EXPECT_LT(v.error, kh2 * 0.5 * std::exp(-4 * 0.05)) << n;
   }
-  report("Taylor-Green pressure", rows);
-  report("Taylor-Green amplitude", amplitude_rows);
+  report(method.is_multigrid ? "Taylor-Green pressure, multigrid" : "Taylor-Green pressure", rows);
+  report(method.is_multigrid ? "Taylor-Green amplitude, multigrid" : "Taylor-Green amplitude",
+         amplitude_rows);
+}
+
+TEST(ExactSolutions, TaylorGreenPressureAmplitude) {
+  taylor_green_pressure_amplitude(1.7F);
 }
 
 // A closed axisymmetric vessel of radius 1 and height 1: the axis on the left,
@@ -305,9 +345,9 @@ TEST(ExactSolutions, TaylorGreenPressureAmplitude) {
 // row J must stay zero: it equals the sum of each cell's divergence times its
 // volume 2 pi r DELX DELY below the row, which the divergence allowance times
 // the volume pi of the vessel bounds.
-TEST(ExactSolutions, ClosedAxisymmetricVesselConservesVolume) {
+void closed_vessel_conserves_volume(const Method& method) {
   for (const int n : {8, 16, 24}) {
-    SimulationState s = unit_grid(n, n, n, 1.85F);
+    SimulationState s = unit_grid(n, n, n, method);
     s.CYL = 1;
     s.WL = 1;
     s.WR = s.WT = s.WB = 2;
@@ -315,7 +355,7 @@ TEST(ExactSolutions, ClosedAxisymmetricVesselConservesVolume) {
     start_run(s);
     const Wide h = s.DELX;
     Wide net = 0, circulating = 0;
-    run_to(s, 1, [&](const SimulationState& t) {
+    run_to(s, 1, method, [&](const SimulationState& t) {
       for (int J = 2; J <= loop_last(t.JLAST) - 1; ++J) {
         Wide sum = 0, upward = 0;
         for (int I = 2; I <= loop_last(t.ILAST); ++I) {
@@ -330,19 +370,23 @@ TEST(ExactSolutions, ClosedAxisymmetricVesselConservesVolume) {
     std::printf("[ flux     ] vessel N=%-3d net %.3e of circulating %.3e (%.1e)\n", n, net,
                 circulating, net / circulating);
     EXPECT_GT(circulating, 0.1) << n;
-    EXPECT_LT(net, divergence_allowance(s) * s.EPSI * kPi) << n;
+    EXPECT_LT(net, divergence_allowance(s, method) * s.EPSI * kPi) << n;
   }
+}
+
+TEST(ExactSolutions, ClosedAxisymmetricVesselConservesVolume) {
+  closed_vessel_conserves_volume(1.85F);
 }
 
 // A lid-driven square cavity, 12 x 12 cells, Re = 10, run to t = 6 (the
 // slowest mode down to exp(-2 pi^2 NU t) = 7E-6).
-SimulationState cavity(Real omg, Wide* divergence) {
-  SimulationState s = unit_grid(12, 12, 12, omg);
+SimulationState cavity(const Method& method, Wide* divergence) {
+  SimulationState s = unit_grid(12, 12, 12, method);
   s.ALPHA = 0.5F;
   s.WL = s.WR = s.WT = s.WB = 2;
   s.UTB = 1;
   start_run(s);
-  *divergence = run_to(s, 6);
+  *divergence = run_to(s, 6, method);
   return s;
 }
 
@@ -382,6 +426,45 @@ TEST(ExactSolutions, ConvergedCyclesLeaveNoCellAboveEpsi) {
       EXPECT_LE(divergence, 1) << omg;
     }
   }
+}
+
+// The same exact solutions with the multigrid method, to the same
+// tolerances: the channel (periodic and pressure sides), Couette flow, the
+// pipe, the Taylor-Green vortex and the closed vessel; and its steady cavity
+// flow is the point iteration's.
+TEST(ExactSolutions, MultigridMeetsTheSameTolerances) {
+  const Method multigrid = Method::multigrid();
+  for (const Drive drive : {Drive::kBodyForce, Drive::kPressureSides}) {
+    std::vector<Row> rows;
+    for (const int n : {8, 16, 32}) {
+      const Result r = channel(n, drive, multigrid);
+      rows.push_back({n, r.error});
+      EXPECT_LT(r.error, channel_tolerance(n)) << n;
+      EXPECT_LE(r.divergence, 1) << n;
+    }
+    report(drive == Drive::kBodyForce ? "channel, GX, multigrid" : "channel, pressure, multigrid",
+           rows);
+  }
+  couette_is_exact_to_rounding(multigrid);
+  axisymmetric_pipe_flow(multigrid);
+  taylor_green_pressure_amplitude(multigrid);
+  closed_vessel_conserves_volume(multigrid);
+}
+
+TEST(ExactSolutions, MultigridReachesThePointIterationsSteadyCavityFlow) {
+  Wide point_div = 0, multigrid_div = 0;
+  const SimulationState a = cavity(1.7F, &point_div),
+                        b = cavity(Method::multigrid(), &multigrid_div);
+  Wide difference = 0;
+  for (int J = 1; J <= 13; ++J) {
+    for (int I = 1; I <= 13; ++I) {
+      difference = std::max(difference, std::fabs(Wide{a.U(I, J)} - b.U(I, J)));
+      difference = std::max(difference, std::fabs(Wide{a.V(I, J)} - b.V(I, J)));
+    }
+  }
+  std::printf("[ methods  ] cavity point vs multigrid: max velocity difference %.3e\n", difference);
+  EXPECT_LE(multigrid_div, 1);
+  EXPECT_LT(difference, a.EPSI * 1.0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -46,15 +47,17 @@ inline void start_run(SimulationState& s) {
   time_level_copy(s);
 }
 
-// One cycle of the run loop, without the display.
-inline void run_cycle(SimulationState& s) {
+// One cycle of the run loop, without the display, with the setup's pressure
+// method or the one given.
+inline void run_cycle(SimulationState& s,
+                      const std::function<void(SimulationState&)>& pressure = pressure_iteration) {
   s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
   s.CYCLE = wrap_increment(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
   tentative_velocity_step(s);
   boundary_conditions(s);
-  pressure_iteration(s);
+  pressure(s);
   time_level_copy(s);
 }
 

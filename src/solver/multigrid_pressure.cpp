@@ -1,0 +1,563 @@
+// The multigrid pressure method.
+//
+// A pressure change dP of cell (I,J) moves its faces as in the point
+// iteration: U(I,J) by +DELT*dP/DELX, U(I-1,J) by -DELT*dP/DELX, V(I,J) by
+// +DELT*dP/DELY, V(I,J-1) by -DELT*dP/DELY. The changes dP of all iterated
+// cells that remove the divergence DIV at once solve the pressure-correction
+// equation
+//   A dP = -DIV,  A = (divergence of the face changes of dP, after the
+//                      boundary-condition pass),
+// a five-point operator: the discrete Laplacian DELT*(d2/dx2 + d2/dy2) in the
+// interior, with the cylindrical term when CYL = 1, closed faces on walls,
+// zero-gradient faces on open sides, the wrap on periodic sides and dP = 0 in
+// the held column or row of a pressure side.
+//
+// Each call repeats, until the true per-cell test passes:
+//   1. one multigrid cycle for A dP = -DIV, from dP = 0;
+//   2. the face and pressure corrections of dP (the fields stay single
+//      precision; each update is evaluated in double);
+//   3. the boundary-condition pass;
+//   4. every iterated cell's divergence, computed from the fields exactly as
+//      the point iteration computes it, against EPSI.
+// Whatever the cycle's model gets slightly wrong (rounding, the faces it
+// leaves out), the next round sees in the true divergence, so the result meets
+// EPSI cell by cell.
+//
+// The cycle: a V-cycle over grids of 2 x 2 agglomerated cells, two red-black
+// Gauss-Seidel sweeps before and after each coarse correction, in double
+// precision arithmetic on single-precision arrays. A coarse cell's equation
+// is the sum of its four fine cells' equations, with the fine couplings
+// across its sides (the Galerkin operator of piecewise constant transfers)
+// halved along each direction that was coarsened, which makes it the coarse
+// grid's own Laplacian and keeps every boundary model without a second
+// derivation. The sweeps within one colour are independent, so rows are split
+// among threads on large grids, with the same result on any number of threads.
+#include "solver/multigrid_pressure.hpp"
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "solver/fast_solver.hpp"
+#include "solver/pressure_iteration.hpp"
+
+namespace flowsim {
+
+void FaceChange::add(int c, Wide k) {
+  for (int t = 0; t < count; ++t) {
+    if (cell[t] == c) {
+      coef[t] += k;
+      return;
+    }
+  }
+  cell[count] = c;
+  coef[count] = k;
+  ++count;
+}
+
+int PressureFaces::unknown_column(int I) const {
+  if (nx == 0 || I < i0 || I > i1)
+    return -1;
+  return I - i0 == nx ? 0 : I - i0;  // column ILAST of periodic sides is column 2
+}
+
+int PressureFaces::unknown_row(int J) const {
+  if (ny == 0 || J < j0 || J > j1)
+    return -1;
+  return J - j0 == ny ? 0 : J - j0;
+}
+
+PressureFaces derive_pressure_faces(const SimulationState& s) {
+  PressureFaces f;
+  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
+  const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  // With a single column (row) the periodic copies copy the column onto
+  // itself: nothing wraps.
+  f.alias_x = s.WL == 4 && s.WR == 4 && ilast >= 3;
+  f.alias_y = s.WB == 4 && s.WT == 4 && jlast >= 3;
+  f.wrap_x = s.WL == 4 || s.WR == 4;
+  f.wrap_y = s.WB == 4 || s.WT == 4;
+  f.first_column_v_held = s.WL == 4 && s.WR == 5;
+  f.first_row_u_held = s.WB == 4 && s.WT == 5;
+  f.i0 = ipmin;
+  f.j0 = jpmin;
+  f.i1 = ipmax;
+  f.j1 = jpmax;
+  f.nx = std::max(0, ipmax - ipmin + 1 - (f.alias_x ? 1 : 0));
+  f.ny = std::max(0, jpmax - jpmin + 1 - (f.alias_y ? 1 : 0));
+  const Wide cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
+
+  // The changes the cells beside each face give it, as the corrections make them.
+  f.u.assign(static_cast<std::size_t>(ilast) + 1, FaceChange{});
+  f.v.assign(static_cast<std::size_t>(jlast) + 1, FaceChange{});
+  for (int I = 1; I <= ilast; ++I) {
+    if (const int a = f.unknown_column(I); a >= 0)
+      f.u[I].add(a, cx);
+    if (const int a = f.unknown_column(I + 1); a >= 0)
+      f.u[I].add(a, -cx);
+  }
+  for (int J = 1; J <= jlast; ++J) {
+    if (const int b = f.unknown_row(J); b >= 0)
+      f.v[J].add(b, cy);
+    if (const int b = f.unknown_row(J + 1); b >= 0)
+      f.v[J].add(b, -cy);
+  }
+
+  // Then the boundary pass's assignments to the normal faces, in its order:
+  // left, right; top, bottom. A wall face carries no change; a periodic face
+  // is its image's. Open and pressure sides keep their faces as corrected:
+  // within the iteration the pass holds them (the pressure change beyond the
+  // side is zero), as it does for the point and line iterations.
+  auto wall = [](Int16 type) { return type != 3 && type != 4 && type != 5; };
+  if (s.WL == 4)
+    f.u[1] = f.u[ilast - 1];
+  else if (wall(s.WL))
+    f.u[1] = FaceChange{};
+  if (s.WR == 4)
+    f.u[ilast] = f.u[2];
+  else if (wall(s.WR))
+    f.u[ilast] = FaceChange{};
+  if (s.WT == 4)
+    f.v[jlast] = f.v[2];
+  else if (wall(s.WT))
+    f.v[jlast] = FaceChange{};
+  if (s.WB == 4)
+    f.v[1] = f.v[jlast - 1];
+  else if (wall(s.WB))
+    f.v[1] = FaceChange{};
+  return f;
+}
+
+// One grid of the hierarchy: the operator of its cells, five coefficients
+// each (the cell itself and its west, east, south and north neighbours), and
+// the correction and right-hand side of its equations.
+struct Level {
+  int nx = 0, ny = 0;
+  bool wrap_x = false, wrap_y = false;
+  bool coarser_x = false, coarser_y = false;  // this grid halves the finer one's columns, rows
+  std::vector<float> d, w, e, s, n;           // the operator
+  std::vector<float> dx, dy;                  // d split into its parts along x and y
+  std::vector<float> x, b;                    // correction, right-hand side
+  std::size_t cells() const { return static_cast<std::size_t>(nx) * ny; }
+  int west(int a) const { return a > 0 ? a - 1 : (wrap_x ? nx - 1 : -1); }
+  int east(int a) const { return a < nx - 1 ? a + 1 : (wrap_x ? 0 : -1); }
+  int south(int b) const { return b > 0 ? b - 1 : (wrap_y ? ny - 1 : -1); }
+  int north(int b) const { return b < ny - 1 ? b + 1 : (wrap_y ? 0 : -1); }
+  void allocate() {
+    for (auto* v : {&d, &w, &e, &s, &n, &dx, &dy, &x, &b})
+      v->assign(cells(), 0.0F);
+  }
+};
+
+struct MultigridPressure::Hierarchy {
+  // What the operator was built from.
+  Real IBAR, JBAR, DELX, DELY, DELT, CYL;
+  Int16 WL, WR, WT, WB;
+  PressureFaces faces;
+  std::vector<Level> levels;
+  bool built_for(const SimulationState& s) const {
+    return IBAR == s.IBAR && JBAR == s.JBAR && DELX == s.DELX && DELY == s.DELY && DELT == s.DELT &&
+           CYL == s.CYL && WL == s.WL && WR == s.WR && WT == s.WT && WB == s.WB;
+  }
+};
+
+// Helper threads for the sweeps of large grids.
+struct MultigridPressure::Team {
+  explicit Team(int n) : size(n), start(n), finish(n) {
+    for (int k = 1; k < n; ++k)
+      workers.emplace_back([this, k] { work(k); });
+  }
+  ~Team() {
+    stop = true;
+    start.arrive_and_wait();
+    for (auto& t : workers)
+      t.join();
+  }
+  void share(int k) {
+    const int first = static_cast<int>(static_cast<long>(count) * k / size);
+    const int last = static_cast<int>(static_cast<long>(count) * (k + 1) / size);
+    if (first < last)
+      (*job)(first, last);
+  }
+  void work(int k) {
+    for (;;) {
+      start.arrive_and_wait();
+      if (stop)
+        return;
+      share(k);
+      finish.arrive_and_wait();
+    }
+  }
+  // body(first, last) over the rows 0..count-1, split among the threads.
+  void run(int rows, const std::function<void(int, int)>& body) {
+    job = &body;
+    count = rows;
+    start.arrive_and_wait();
+    share(0);
+    finish.arrive_and_wait();
+  }
+  int size;
+  std::barrier<> start, finish;
+  std::vector<std::thread> workers;
+  bool stop = false;
+  const std::function<void(int, int)>* job = nullptr;
+  int count = 0;
+};
+
+namespace {
+
+// Grids of fewer cells are swept by the calling thread alone: below this the
+// hand-over to other threads costs more than it saves.
+constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
+// Red-black sweeps before and after each coarse correction, and on the
+// coarsest grid (a few cells, where they solve the equations).
+constexpr int kPreSweeps = 2;
+constexpr int kPostSweeps = 2;
+constexpr int kCoarsestSweeps = 40;
+constexpr int kCoarseVisits = 2;
+
+// The operator of the iterated cells from the faces: the divergence change
+// of cell (I,J) is the sum over its faces of the face's weight in
+// cell_divergence times the face's change.
+void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
+  L.nx = f.nx;
+  L.ny = f.ny;
+  L.wrap_x = f.wrap_x;
+  L.wrap_y = f.wrap_y;
+  L.allocate();
+  const Wide DXINV = s.DXINV, DYINV = s.DYINV, CYL = s.CYL, DELX = s.DELX;
+  // Terms of cells that are no neighbours (a periodic side whose opposite
+  // side is not periodic copies a face from the far end of the row) are left
+  // out of the five-point model; the outer loop's true test makes up for them.
+  auto classify = [](int c, int self, int before, int after, Wide k, Wide& diag, Wide& lo,
+                     Wide& hi) {
+    if (c == self)
+      diag += k;
+    else if (c == before)
+      lo += k;
+    else if (c == after)
+      hi += k;
+  };
+  std::vector<Wide> xd(f.nx), xw(f.nx), xe(f.nx);
+  for (int a = 0; a < f.nx; ++a) {
+    const int I = f.i0 + a;
+    const Wide radial = CYL / ((2 * I - 3) * DELX);
+    const Wide right = DXINV + radial, left = -DXINV + radial;
+    Wide d = 0, w = 0, e = 0;
+    for (int t = 0; t < f.u[I].count; ++t)
+      classify(f.u[I].cell[t], a, L.west(a), L.east(a), right * f.u[I].coef[t], d, w, e);
+    for (int t = 0; t < f.u[I - 1].count; ++t)
+      classify(f.u[I - 1].cell[t], a, L.west(a), L.east(a), left * f.u[I - 1].coef[t], d, w, e);
+    xd[a] = d;
+    xw[a] = w;
+    xe[a] = e;
+  }
+  for (int b = 0; b < f.ny; ++b) {
+    const int J = f.j0 + b;
+    Wide d = 0, sc = 0, nc = 0;
+    for (int t = 0; t < f.v[J].count; ++t)
+      classify(f.v[J].cell[t], b, L.south(b), L.north(b), DYINV * f.v[J].coef[t], d, sc, nc);
+    for (int t = 0; t < f.v[J - 1].count; ++t)
+      classify(f.v[J - 1].cell[t], b, L.south(b), L.north(b), -DYINV * f.v[J - 1].coef[t], d, sc,
+               nc);
+    for (int a = 0; a < f.nx; ++a) {
+      const std::size_t i = static_cast<std::size_t>(b) * f.nx + a;
+      const bool x_held = b == 0 && f.first_row_u_held;
+      const bool y_held = a == 0 && f.first_column_v_held;
+      L.dx[i] = x_held ? 0.0F : static_cast<float>(xd[a]);
+      L.dy[i] = y_held ? 0.0F : static_cast<float>(d);
+      L.d[i] = L.dx[i] + L.dy[i];
+      L.w[i] = x_held ? 0.0F : static_cast<float>(xw[a]);
+      L.e[i] = x_held ? 0.0F : static_cast<float>(xe[a]);
+      L.s[i] = y_held ? 0.0F : static_cast<float>(sc);
+      L.n[i] = y_held ? 0.0F : static_cast<float>(nc);
+    }
+  }
+}
+
+// The next coarser grid: cells of 2 x 2 fine cells (2 x 1 or 1 x 2 once a
+// direction has a single cell left; the last cell of an odd count holds one).
+void coarse_operator(const Level& F, Level& C) {
+  C.coarser_x = F.nx > 1;
+  C.coarser_y = F.ny > 1;
+  C.nx = C.coarser_x ? (F.nx + 1) / 2 : F.nx;
+  C.ny = C.coarser_y ? (F.ny + 1) / 2 : F.ny;
+  C.wrap_x = F.wrap_x;
+  C.wrap_y = F.wrap_y;
+  C.allocate();
+  const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+  std::vector<Wide> dx(C.cells()), dy(C.cells()), w(C.cells()), e(C.cells()), s(C.cells()),
+      n(C.cells());
+  for (int b = 0; b < F.ny; ++b) {
+    for (int a = 0; a < F.nx; ++a) {
+      const std::size_t i = static_cast<std::size_t>(b) * F.nx + a;
+      const int A = a / sx, B = b / sy;
+      const std::size_t k = static_cast<std::size_t>(B) * C.nx + A;
+      dx[k] += F.dx[i];
+      dy[k] += F.dy[i];
+      // A coupling to a fine neighbour in the same coarse cell joins the
+      // diagonal; one to another coarse cell joins that cell's coefficient.
+      auto couple = [&](int nb, int self, int scale, int lo, int hi, Wide c, Wide& diag, Wide& lo_c,
+                        Wide& hi_c) {
+        if (nb < 0 || c == 0)
+          return;
+        const int N = nb / scale;
+        if (N == self)
+          diag += c;
+        else if (N == lo)
+          lo_c += c;
+        else if (N == hi)
+          hi_c += c;
+      };
+      couple(F.west(a), A, sx, C.west(A), C.east(A), F.w[i], dx[k], w[k], e[k]);
+      couple(F.east(a), A, sx, C.west(A), C.east(A), F.e[i], dx[k], w[k], e[k]);
+      couple(F.south(b), B, sy, C.south(B), C.north(B), F.s[i], dy[k], s[k], n[k]);
+      couple(F.north(b), B, sy, C.south(B), C.north(B), F.n[i], dy[k], s[k], n[k]);
+    }
+  }
+  const Wide hx = C.coarser_x ? 0.5 : 1, hy = C.coarser_y ? 0.5 : 1;
+  for (std::size_t k = 0; k < C.cells(); ++k) {
+    C.dx[k] = static_cast<float>(hx * dx[k]);
+    C.dy[k] = static_cast<float>(hy * dy[k]);
+    C.d[k] = static_cast<float>(hx * dx[k] + hy * dy[k]);
+    C.w[k] = static_cast<float>(hx * w[k]);
+    C.e[k] = static_cast<float>(hx * e[k]);
+    C.s[k] = static_cast<float>(hy * s[k]);
+    C.n[k] = static_cast<float>(hy * n[k]);
+  }
+}
+
+// (A x)(a,b) without the diagonal term.
+inline Wide off_diagonal(const Level& L, int a, int b, std::size_t i) {
+  const float* x = L.x.data();
+  const std::size_t row = static_cast<std::size_t>(b) * L.nx;
+  Wide sum = 0;
+  if (const int c = L.west(a); c >= 0)
+    sum += Wide{L.w[i]} * x[row + c];
+  if (const int c = L.east(a); c >= 0)
+    sum += Wide{L.e[i]} * x[row + c];
+  if (const int r = L.south(b); r >= 0)
+    sum += Wide{L.s[i]} * x[static_cast<std::size_t>(r) * L.nx + a];
+  if (const int r = L.north(b); r >= 0)
+    sum += Wide{L.n[i]} * x[static_cast<std::size_t>(r) * L.nx + a];
+  return sum;
+}
+
+// The cells of colour `colour` ((a + b) even or odd) in rows first..last-1.
+// A cell without a diagonal (no face of it moves) keeps its correction.
+void relax_rows(Level& L, int colour, int first, int last) {
+  for (int b = first; b < last; ++b) {
+    const std::size_t row = static_cast<std::size_t>(b) * L.nx;
+    for (int a = (colour + b) & 1; a < L.nx; a += 2) {
+      const std::size_t i = row + a;
+      if (L.d[i] != 0)
+        L.x[i] = static_cast<float>((Wide{L.b[i]} - off_diagonal(L, a, b, i)) / L.d[i]);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct Cycle {
+  std::vector<Level>& levels;
+  MultigridPressure::Team* team;
+
+  // body(first, last) over the rows of a grid: on the helper threads when the
+  // grid is large.
+  void rows(const Level& L, int count, const std::function<void(int, int)>& body) const {
+    if (team != nullptr && L.cells() >= kCellsForThreads)
+      team->run(count, body);
+    else
+      body(0, count);
+  }
+
+  void sweep(Level& L) const {
+    for (int colour = 0; colour < 2; ++colour) {
+      // With periodic rows of an odd count the first and the last row hold
+      // neighbours of one colour: the last row then goes after the others.
+      const bool last_apart = L.wrap_y && L.ny % 2 == 1 && L.ny > 1;
+      const int together = last_apart ? L.ny - 1 : L.ny;
+      rows(L, together, [&](int first, int last) { relax_rows(L, colour, first, last); });
+      if (last_apart)
+        relax_rows(L, colour, L.ny - 1, L.ny);
+    }
+  }
+
+  // The coarse right-hand side: the sum of the fine residuals b - A x.
+  void restrict_residual(const Level& F, Level& C) const {
+    const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    rows(F, C.ny, [&](int first, int last) {
+      for (int B = first; B < last; ++B) {
+        for (int A = 0; A < C.nx; ++A) {
+          Wide sum = 0;
+          for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
+            for (int a = A * sx; a < std::min(F.nx, A * sx + sx); ++a) {
+              const std::size_t i = static_cast<std::size_t>(b) * F.nx + a;
+              sum += Wide{F.b[i]} - Wide{F.d[i]} * F.x[i] - off_diagonal(F, a, b, i);
+            }
+          }
+          const std::size_t k = static_cast<std::size_t>(B) * C.nx + A;
+          C.b[k] = static_cast<float>(sum);
+          C.x[k] = 0;
+        }
+      }
+    });
+  }
+
+  void add_coarse_correction(Level& F, const Level& C) const {
+    const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    rows(F, F.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b) {
+        const std::size_t crow = static_cast<std::size_t>(b / sy) * C.nx;
+        for (int a = 0; a < F.nx; ++a) {
+          const std::size_t i = static_cast<std::size_t>(b) * F.nx + a;
+          F.x[i] = static_cast<float>(Wide{F.x[i]} + C.x[crow + a / sx]);
+        }
+      }
+    });
+  }
+
+  void v_cycle(std::size_t k) const {
+    Level& L = levels[k];
+    if (k + 1 == levels.size()) {
+      for (int t = 0; t < kCoarsestSweeps; ++t)
+        sweep(L);
+      return;
+    }
+    for (int t = 0; t < kPreSweeps; ++t)
+      sweep(L);
+    restrict_residual(L, levels[k + 1]);
+    for (int g = 0; g < kCoarseVisits; ++g)
+      v_cycle(k + 1);
+    add_coarse_correction(L, levels[k + 1]);
+    for (int t = 0; t < kPostSweeps; ++t)
+      sweep(L);
+  }
+};
+
+}  // namespace
+
+MultigridPressure::MultigridPressure(int threads) : threads_(threads) {
+  if (threads_ <= 0)
+    threads_ = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+MultigridPressure::~MultigridPressure() = default;
+
+void MultigridPressure::solve(SimulationState& s) {
+  if (!grids_ || !grids_->built_for(s)) {
+    grids_ = std::make_unique<Hierarchy>(Hierarchy{s.IBAR,
+                                                   s.JBAR,
+                                                   s.DELX,
+                                                   s.DELY,
+                                                   s.DELT,
+                                                   s.CYL,
+                                                   s.WL,
+                                                   s.WR,
+                                                   s.WT,
+                                                   s.WB,
+                                                   derive_pressure_faces(s),
+                                                   {}});
+    auto& levels = grids_->levels;
+    levels.emplace_back();
+    fine_operator(s, grids_->faces, levels.back());
+    while (levels.back().cells() > 4) {
+      Level coarse;
+      coarse_operator(levels.back(), coarse);
+      levels.back().dx.clear();
+      levels.back().dy.clear();
+      levels.push_back(std::move(coarse));
+    }
+  }
+  const PressureFaces& f = grids_->faces;
+  std::vector<Level>& levels = grids_->levels;
+  Level& fine = levels.front();
+  if (!team_ && threads_ > 1 && fine.cells() >= kCellsForThreads)
+    team_ = std::make_unique<Team>(threads_);
+  const Cycle cycle{levels, team_.get()};
+
+  const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  const Wide EPSI = s.EPSI, cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
+  const int rows = std::max(0, jpmax - jpmin + 1);
+
+  // The true per-cell test over the iterated cells; the divergences of the
+  // unknowns become the right-hand side of the next cycle.
+  auto divergence_test = [&]() {
+    std::vector<char> failed(static_cast<std::size_t>(rows) + 1, 0);
+    cycle.rows(fine, rows, [&](int first, int last) {
+      for (int r = first; r < last; ++r) {
+        const int J = jpmin + r, b = f.unknown_row(J);
+        const bool unknown_row = b == r;  // not the repeat of a periodic row
+        for (int I = ipmin; I <= ipmax; ++I) {
+          const Real DIV = cell_divergence(s, I, J);
+          // Strictly greater, absolute and unscaled, as the other methods test.
+          if (std::fabs(Wide{DIV}) > EPSI)
+            failed[r] = 1;
+          const int a = I - ipmin;
+          if (unknown_row && a < fine.nx)
+            fine.b[static_cast<std::size_t>(b) * fine.nx + a] = -DIV;
+        }
+      }
+    });
+    return std::find(failed.begin(), failed.end(), 1) != failed.end();
+  };
+
+  // dP of grid cell (I,J): its unknown's correction, 0 outside the iterated cells.
+  auto change = [&](int I, int J) -> Wide {
+    const int a = f.unknown_column(I), b = f.unknown_row(J);
+    if (a < 0 || b < 0 || I > ipmax || J > jpmax)
+      return 0;
+    return fine.x[static_cast<std::size_t>(b) * fine.nx + a];
+  };
+
+  auto correct = [&]() {
+    cycle.rows(fine, rows, [&](int first, int last) {
+      for (int J = jpmin + first; J < jpmin + last; ++J) {
+        for (int I = ipmin; I <= ipmax; ++I)
+          s.P(I, J) = static_cast<Real>(Wide{s.P(I, J)} + change(I, J));
+        for (int I = ipmin - 1; I <= ipmax; ++I)
+          s.U(I, J) = static_cast<Real>(Wide{s.U(I, J)} + cx * (change(I, J) - change(I + 1, J)));
+      }
+    });
+    cycle.rows(fine, rows + 1, [&](int first, int last) {
+      for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J)
+        for (int I = ipmin; I <= ipmax; ++I)
+          s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (change(I, J) - change(I, J + 1)));
+    });
+  };
+
+  divergence_test();
+  for (;;) {
+    s.ITER = wrap_increment(s.ITER);
+    if (s.ITER >= kMultigridCycleLimit) {
+      s.TIME = kTimeAtLimit;
+      break;
+    }
+    std::fill(fine.x.begin(), fine.x.end(), 0.0F);
+    cycle.v_cycle(0);
+    correct();
+    // With NOCONV = 1 the pass holds the faces of open and pressure sides.
+    fast::boundary_conditions(s);
+    if (!divergence_test()) {
+      s.NOCONV = 0;
+      break;
+    }
+  }
+  // The last pass, with NOCONV as the call ends: after convergence it gives
+  // open and pressure sides their zero-gradient velocities; at the limit the
+  // fields are left as the last cycle made them.
+  fast::boundary_conditions(s);
+}
+
+void multigrid_pressure(SimulationState& s) {
+  MultigridPressure method(1);
+  method.solve(s);
+}
+
+}  // namespace flowsim

@@ -1,0 +1,104 @@
+// The multigrid pressure method: a third way of driving every iterated cell's
+// divergence to at most EPSI, for grids far larger than the point and line
+// iterations can start.
+//
+// It keeps their contract. On entry ITER = 0, NOCONV = 1 and U, V hold the
+// tentative velocities with the boundary conditions applied. On return every
+// iterated cell (IPMIN..IPMAX x JPMIN..JPMAX) has a divergence of at most EPSI
+// in magnitude, as cell_divergence computes it, after the boundary-condition
+// pass that the method runs last; ITER holds the number of multigrid cycles,
+// NOCONV is 0. At the limit ITER = kMultigridCycleLimit, NOCONV = 1 and
+// TIME = 1E10, as the other methods end.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+// ITER reaching this ends the call at the limit, after 99 cycles. A cycle
+// reduces the divergence by a factor of about ten on every grid, so a call that
+// can converge needs a few cycles, and some dozens where the boundary model of
+// the cycle is only approximate (a periodic side whose opposite side is not
+// periodic); 100 leaves room for those and still ends a call that cannot
+// converge (EPSI = 0, a non-finite field) after about as much work as the
+// point iteration's 300 sweeps on a grid of 128 x 128 cells.
+inline constexpr Int16 kMultigridCycleLimit = 100;
+
+// How a pressure change of the iterated cells moves one face velocity, once
+// the boundary-condition pass has run: a sum of at most three terms
+// coef * dP(cell), where `cell` counts the unknowns along the face's row (for
+// U) or column (for V) from 0. An open face between two unknowns has the terms
+// +c and -c of its two cells (c = DELT/DELX or DELT/DELY); a face next to a
+// held pressure cell (a pressure side) has one term; a wall face none; a face
+// that the boundary pass copies from another face (open sides: the normal
+// velocity's zero gradient; periodic sides: the wrap) has that face's terms.
+struct FaceChange {
+  int count = 0;
+  int cell[3] = {0, 0, 0};
+  Wide coef[3] = {0, 0, 0};
+  void add(int c, Wide k);
+};
+
+// The discrete pressure-correction problem: which cells are unknowns and how
+// each face responds to their changes. The faces are the same in every row
+// (U faces) and in every column (V faces); a mask of solid cells would make
+// them per face, closing the faces of each solid cell.
+struct PressureFaces {
+  int nx = 0, ny = 0;  // unknowns along a row and along a column
+  int i0 = 0, j0 = 0;  // the grid column and row of unknown (0, 0): IPMIN, JPMIN
+  int i1 = 0, j1 = 0;  // the last iterated grid column and row: IPMAX, JPMAX
+  // Periodic left and right (bottom and top) sides together: column ILAST is
+  // column 2 again (row JLAST is row 2), so it is no unknown of its own.
+  bool alias_x = false, alias_y = false;
+  // A periodic side: the first and last unknowns of a row (column) are
+  // neighbours, through the faces the pass copies across the region.
+  bool wrap_x = false, wrap_y = false;
+  // A periodic side facing a pressure side: the pass gives column 2 (row 2)
+  // the V (U) faces of the held column ILAST (row JLAST), which no change
+  // moves.
+  bool first_column_v_held = false, first_row_u_held = false;
+  std::vector<FaceChange> u;  // U(I,J) for I = 0..ILAST (index I)
+  std::vector<FaceChange> v;  // V(I,J) for J = 0..JLAST (index J)
+  // The unknown of grid column I (row J), or -1 when the column is not iterated.
+  int unknown_column(int I) const;
+  int unknown_row(int J) const;
+};
+
+// The one place where the side types become the faces of the problem: follows
+// the assignments of the boundary-condition pass (made with NOCONV = 0, as
+// the method runs it) in their order, so that the model of the faces is the
+// pass itself wherever a face copies a face of the same row or column.
+PressureFaces derive_pressure_faces(const SimulationState& s);
+
+// The method, with the work arrays and threads it keeps from one call to the
+// next. The hierarchy of grids is built on the first call and again whenever
+// the grid, the time step or a side type differs from the last call's.
+class MultigridPressure {
+ public:
+  // `threads`: how many threads the sweeps of large grids use, the caller's
+  // included (0: as many as the processor has, at most 8). The results do not
+  // depend on it.
+  explicit MultigridPressure(int threads = 0);
+  ~MultigridPressure();
+  MultigridPressure(const MultigridPressure&) = delete;
+  MultigridPressure& operator=(const MultigridPressure&) = delete;
+
+  // The pressure step of one cycle (see the top of this file).
+  void solve(SimulationState& s);
+
+  struct Hierarchy;
+  struct Team;
+
+ private:
+  int threads_;
+  std::unique_ptr<Hierarchy> grids_;
+  std::unique_ptr<Team> team_;
+};
+
+// The method with a fresh set of work arrays, for a single call.
+void multigrid_pressure(SimulationState& s);
+
+}  // namespace flowsim

@@ -1,0 +1,242 @@
+// The multigrid pressure method: its contract over every side type, both
+// geometries and grids of every shape, its agreement with the point
+// iteration, the impulsive start of a large cavity and the limit path.
+#include "solver/multigrid_pressure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fast_cases.hpp"
+#include "solver/boundary_conditions.hpp"
+#include "solver/pressure_iteration.hpp"
+#include "solver/tentative_velocity.hpp"
+#include "solver_cases.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::max_iterated_divergence;
+using testing::random_state;
+using testing::Sides;
+
+// The state as the cycle hands it to the pressure step: the boundary pass
+// made with ITER = 0, then ITER = 0 and NOCONV = 1.
+void enter(SimulationState& s) {
+  s.ITER = 0;
+  s.NOCONV = 1;
+  boundary_conditions(s);
+}
+
+// The largest difference of two states' velocities over the faces of the
+// iterated cells, and of their pressures less the mean difference (a closed
+// region fixes the pressure only up to a constant).
+struct Difference {
+  Wide velocity = 0, pressure = 0;
+};
+Difference difference(const SimulationState& a, const SimulationState& b) {
+  Difference d;
+  const int i0 = subscript(a.IPMIN), i1 = loop_last(a.IPMAX);
+  const int j0 = subscript(a.JPMIN), j1 = loop_last(a.JPMAX);
+  Wide mean = 0;
+  int count = 0;
+  for (int J = j0; J <= j1; ++J) {
+    for (int I = i0; I <= i1; ++I) {
+      mean += Wide{a.P(I, J)} - b.P(I, J);
+      ++count;
+    }
+  }
+  mean /= std::max(count, 1);
+  for (int J = j0; J <= j1; ++J) {
+    for (int I = i0; I <= i1; ++I) {
+      d.pressure = std::max(d.pressure, std::fabs(Wide{a.P(I, J)} - b.P(I, J) - mean));
+      for (const Wide x : {Wide{a.U(I, J)} - b.U(I, J), Wide{a.U(I - 1, J)} - b.U(I - 1, J),
+                           Wide{a.V(I, J)} - b.V(I, J), Wide{a.V(I, J - 1)} - b.V(I, J - 1)})
+        d.velocity = std::max(d.velocity, std::fabs(x));
+    }
+  }
+  return d;
+}
+
+// The largest divergence over the iterated cells, less those beside an open
+// side: the last boundary pass gives an open side's normal face the velocity
+// of the face inside it, which changes the divergence of the cells beside it
+// after every method's last test.
+Wide divergence_away_from_open_sides(const SimulationState& s) {
+  Wide worst = 0;
+  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
+  for (int J = subscript(s.JPMIN); J <= loop_last(s.JPMAX); ++J) {
+    for (int I = subscript(s.IPMIN); I <= loop_last(s.IPMAX); ++I) {
+      if ((I == 2 && s.WL == 3) || (I == ilast && s.WR == 3) || (J == 2 && s.WB == 3) ||
+          (J == jlast && s.WT == 3))
+        continue;
+      worst = std::max(worst, std::fabs(Wide{cell_divergence(s, I, J)}));
+    }
+  }
+  return worst;
+}
+
+bool any_periodic(const Sides& w) {
+  return w.WL == 4 || w.WR == 4 || w.WT == 4 || w.WB == 4;
+}
+
+// Whether the side types make the model of the faces exact: every periodic
+// side has a periodic opposite side.
+bool exact_model(const Sides& w) {
+  return (w.WL == 4) == (w.WR == 4) && (w.WB == 4) == (w.WT == 4);
+}
+
+// The cases of the table: every type on every side, periodic pairs with walls,
+// open and pressure sides, and pressure sides against walls.
+std::vector<Sides> side_cases() {
+  std::vector<Sides> sides = testing::every_type_on_every_side();
+  for (const Sides w : {Sides{4, 4, 4, 4}, Sides{4, 4, 2, 1}, Sides{2, 1, 4, 4}, Sides{4, 4, 3, 5},
+                        Sides{5, 5, 2, 2}, Sides{2, 2, 5, 5}, Sides{5, 3, 5, 3}, Sides{2, 2, 2, 2}})
+    sides.push_back(w);
+  return sides;
+}
+
+constexpr struct {
+  Real IBAR, JBAR;
+} kShapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {7, 5}, {8, 8}, {13, 9}, {3, 17}};
+
+// After the call every iterated cell's divergence is at most EPSI, and the
+// velocities agree with the point iteration's converged ones to what EPSI
+// allows: they differ by the face changes of a pressure difference q whose
+// divergence is of order EPSI everywhere, so DELT |grad q| is at most about
+// EPSI times the size of the region; on these grids of up to 1.3 x 1.2 a
+// bound of 4 EPSI leaves room for the point iteration's overshoot of up to
+// 1.35 EPSI at OMG = 1.7. Across periodic sides the point iteration, which
+// corrects column ILAST apart from column 2, may also shift the mean flow,
+// which no single-valued pressure does; there the contract alone is checked.
+// A periodic side facing another type copies faces between cells that the
+// five-point model does not couple; where the point iteration converges
+// there, the method must too, by its outer loop. Periodic sides across the
+// radius of axisymmetric flow (columns of different radii made one) have no
+// meaning and are left out.
+TEST(MultigridPressure, EveryCellMeetsEpsiAndAgreesWithThePointIteration) {
+  unsigned seed = 1;
+  int compared = 0;
+  for (const auto& shape : kShapes) {
+    for (const Sides& w : side_cases()) {
+      for (const Real cyl : {0.0F, 1.0F}) {
+        SCOPED_TRACE(::testing::Message() << shape.IBAR << "x" << shape.JBAR << " "
+                                          << testing::describe(w) << " CYL " << cyl);
+        SimulationState s = random_state(shape.IBAR, shape.JBAR, w, cyl, 1.7F, seed++);
+        enter(s);
+        SimulationState point = s;
+        multigrid_pressure(s);
+        pressure_iteration(point);
+        const bool radially_periodic = cyl == 1 && (w.WL == 4 || w.WR == 4);
+        if (!radially_periodic && (exact_model(w) || point.NOCONV == 0)) {
+          EXPECT_EQ(s.NOCONV, 0) << "ITER " << s.ITER << " point " << point.ITER;
+          EXPECT_LE(divergence_away_from_open_sides(s), s.EPSI);
+          EXPECT_GE(s.ITER, 1);
+        }
+        // Where the model is the pass itself, the cycles converge as multigrid
+        // does, far from the limit.
+        if (!radially_periodic && exact_model(w)) {
+          EXPECT_LE(s.ITER, 30);
+        }
+        if (!any_periodic(w) && point.NOCONV == 0) {
+          EXPECT_LE(difference(s, point).velocity, 4 * s.EPSI);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 50);
+}
+
+// The impulsively started cavity of 128 x 128 cells at Re 1000: the point
+// iteration stops at its limit in cycle 1, the multigrid method converges.
+SimulationState impulsive_cavity(int n) {
+  SimulationState s;
+  s.IBAR = s.JBAR = static_cast<Real>(n);
+  s.DELX = s.DELY = static_cast<Real>(1.0 / n);
+  s.NU = 0.001F;
+  s.DELT = 0.001953125F;
+  s.EPSI = 1E-3F;
+  s.OMG = 1.7F;
+  s.WL = s.WR = s.WT = s.WB = 2;
+  s.UTB = 1;
+  s.PRTDT = 1;
+  testing::start_run(s);
+  s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
+  s.CYCLE = 1;
+  tentative_velocity_step(s);
+  enter(s);
+  return s;
+}
+
+TEST(MultigridPressure, ImpulsivelyStartedCavityOf128CellsPassesItsFirstCycle) {
+  SimulationState s = impulsive_cavity(128);
+  SimulationState point = s;
+  MultigridPressure method;
+  method.solve(s);
+  EXPECT_EQ(s.NOCONV, 0);
+  EXPECT_LE(s.ITER, 10);
+  EXPECT_LE(max_iterated_divergence(s), s.EPSI);
+  EXPECT_EQ(s.TIME, point.TIME);
+  pressure_iteration(point);
+  EXPECT_EQ(point.NOCONV, 1);  // why the method is there
+}
+
+// EPSI = 0 is met only by exact zeros, which the cavity's rounding never
+// gives: the call ends at the limit as the other methods do.
+TEST(MultigridPressure, LimitSetsNoconvIterAndTime) {
+  SimulationState s = impulsive_cavity(16);
+  s.EPSI = 0;
+  multigrid_pressure(s);
+  EXPECT_EQ(s.ITER, kMultigridCycleLimit);
+  EXPECT_EQ(s.NOCONV, 1);
+  EXPECT_EQ(s.TIME, 1E10F);
+}
+
+// A grid with no iterated cell (a single column between pressure sides)
+// converges at once with one cycle, as the point iteration does.
+TEST(MultigridPressure, EmptyRangeConvergesAtOnce) {
+  SimulationState s = testing::make_state(1, 4);
+  s.WL = s.WR = 5;
+  derived_constant_pass(s);
+  enter(s);
+  multigrid_pressure(s);
+  EXPECT_EQ(s.ITER, 1);
+  EXPECT_EQ(s.NOCONV, 0);
+}
+
+// The sweeps of a large grid are split among threads; the colours make every
+// order of the rows give the same values, so the result is the same bits on
+// any number of threads, periodic rows of an odd count included.
+TEST(MultigridPressure, SameBitsOnAnyNumberOfThreads) {
+  for (const Sides w : {Sides{2, 2, 2, 2}, Sides{4, 4, 4, 4}}) {
+    SimulationState one = random_state(301, 263, w, 0, 1.7F, 7);
+    enter(one);
+    SimulationState four = one;
+    MultigridPressure(1).solve(one);
+    MultigridPressure(4).solve(four);
+    EXPECT_EQ(one.NOCONV, 0);
+    EXPECT_TRUE(testing::same_state(one, four)) << testing::describe(w);
+  }
+}
+
+// The hierarchy is kept from call to call and built again when the problem
+// changes: a second call on another grid gives what a fresh method gives.
+TEST(MultigridPressure, KeptWorkArraysFollowAChangeOfGridOrSides) {
+  MultigridPressure kept(1);
+  SimulationState a = random_state(9, 7, Sides{2, 2, 2, 2}, 0, 1.7F, 3);
+  enter(a);
+  kept.solve(a);
+  for (const Sides w : {Sides{2, 2, 2, 2}, Sides{5, 5, 1, 1}}) {
+    SimulationState b = random_state(12, 5, w, 0, 1.7F, 4);
+    enter(b);
+    SimulationState fresh = b;
+    kept.solve(b);
+    multigrid_pressure(fresh);
+    EXPECT_TRUE(testing::same_state(b, fresh)) << testing::describe(w);
+  }
+}
+
+}  // namespace
+}  // namespace flowsim
