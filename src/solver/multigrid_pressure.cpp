@@ -10,7 +10,9 @@
 // a five-point operator: the discrete Laplacian DELT*(d2/dx2 + d2/dy2) in the
 // interior, with the cylindrical term when CYL = 1, closed faces on walls,
 // zero-gradient faces on open sides, the wrap on periodic sides and dP = 0 in
-// the held column or row of a pressure side.
+// the held column or row of a pressure side. A solid cell is no unknown (its
+// equation is empty and its change 0), and the faces between it and the fluid
+// are closed: they take no part in the operator and are never corrected.
 //
 // Each call repeats, until the true per-cell test passes:
 //   1. one multigrid cycle for A dP = -DIV, from dP = 0;
@@ -37,10 +39,11 @@
 #include <algorithm>
 #include <barrier>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
-#include "solver/fast_solver.hpp"
+#include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
 
 namespace flowsim {
@@ -111,6 +114,7 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
   // is its image's. Open and pressure sides keep their faces as corrected:
   // within the iteration the pass holds them (the pressure change beyond the
   // side is zero), as it does for the point and line iterations.
+  // The inflow sides (6, 7) fix their faces as the walls do.
   auto wall = [](Int16 type) { return type != 3 && type != 4 && type != 5; };
   if (s.WL == 4)
     f.u[1] = f.u[ilast - 1];
@@ -156,11 +160,12 @@ struct MultigridPressure::Hierarchy {
   // What the operator was built from.
   Real IBAR, JBAR, DELX, DELY, DELT, CYL;
   Int16 WL, WR, WT, WB;
+  std::vector<std::uint8_t> SOLID;
   PressureFaces faces;
   std::vector<Level> levels;
   bool built_for(const SimulationState& s) const {
     return IBAR == s.IBAR && JBAR == s.JBAR && DELX == s.DELX && DELY == s.DELY && DELT == s.DELT &&
-           CYL == s.CYL && WL == s.WL && WR == s.WR && WT == s.WT && WB == s.WB;
+           CYL == s.CYL && WL == s.WL && WR == s.WR && WT == s.WT && WB == s.WB && SOLID == s.SOLID;
   }
 };
 
@@ -219,6 +224,53 @@ constexpr int kPostSweeps = 2;
 constexpr int kCoarsestSweeps = 40;
 constexpr int kCoarseVisits = 2;
 
+// The faces between solid cells and the fluid, closed in the operator built
+// from the sides: a solid cell's equation is emptied (no diagonal, so the
+// sweeps leave its change at 0), and a fluid cell beside it loses the
+// coupling across the shared face together with that face's part of its
+// diagonal. The faces between interior cells have the two terms +c and -c
+// of their cells, so that part is known: with w the face's weight in the
+// cell's divergence (DXINV plus the radial term for its right face, -DXINV
+// plus it for its left one, +-DYINV in y), the right and top faces added
+// w*c to the diagonal, the left and bottom ones -w*c.
+void close_solid_faces(const SimulationState& s, const PressureFaces& f, Level& L) {
+  const Wide DXINV = s.DXINV, DYINV = s.DYINV, CYL = s.CYL, DELX = s.DELX;
+  const Wide cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
+  for (int b = 0; b < f.ny; ++b) {
+    const int J = f.j0 + b;
+    for (int a = 0; a < f.nx; ++a) {
+      const int I = f.i0 + a;
+      const std::size_t i = static_cast<std::size_t>(b) * f.nx + a;
+      if (s.is_solid(I, J)) {
+        L.d[i] = L.dx[i] = L.dy[i] = 0;
+        L.w[i] = L.e[i] = L.s[i] = L.n[i] = 0;
+        continue;
+      }
+      const Wide radial = CYL / ((2 * I - 3) * DELX);
+      Wide dx = L.dx[i], dy = L.dy[i];
+      if (s.is_solid(I + 1, J)) {
+        dx -= (DXINV + radial) * cx;
+        L.e[i] = 0;
+      }
+      if (s.is_solid(I - 1, J)) {
+        dx -= -(-DXINV + radial) * cx;
+        L.w[i] = 0;
+      }
+      if (s.is_solid(I, J + 1)) {
+        dy -= DYINV * cy;
+        L.n[i] = 0;
+      }
+      if (s.is_solid(I, J - 1)) {
+        dy -= DYINV * cy;
+        L.s[i] = 0;
+      }
+      L.dx[i] = static_cast<float>(dx);
+      L.dy[i] = static_cast<float>(dy);
+      L.d[i] = static_cast<float>(dx + dy);
+    }
+  }
+}
+
 // The operator of the iterated cells from the faces: the divergence change
 // of cell (I,J) is the sum over its faces of the face's weight in
 // cell_divergence times the face's change.
@@ -276,6 +328,8 @@ void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
       L.n[i] = y_held ? 0.0F : static_cast<float>(nc);
     }
   }
+  if (s.has_solid_cells())
+    close_solid_faces(s, f, L);
 }
 
 // The next coarser grid: cells of 2 x 2 fine cells (2 x 1 or 1 x 2 once a
@@ -461,6 +515,7 @@ void MultigridPressure::solve(SimulationState& s) {
                                                    s.WR,
                                                    s.WT,
                                                    s.WB,
+                                                   s.SOLID,
                                                    derive_pressure_faces(s),
                                                    {}});
     auto& levels = grids_->levels;
@@ -495,7 +550,9 @@ void MultigridPressure::solve(SimulationState& s) {
         const int J = jpmin + r, b = f.unknown_row(J);
         const bool unknown_row = b == r;  // not the repeat of a periodic row
         for (int I = ipmin; I <= ipmax; ++I) {
-          const Real DIV = cell_divergence(s, I, J);
+          // A solid cell is no unknown: its equation stays empty, and the
+          // values inside a body are the boundary pass's mirrors.
+          const Real DIV = s.is_solid(I, J) ? Real{0} : cell_divergence(s, I, J);
           // Strictly greater, absolute and unscaled, as the other methods test.
           if (std::fabs(Wide{DIV}) > EPSI)
             failed[r] = 1;
@@ -511,7 +568,7 @@ void MultigridPressure::solve(SimulationState& s) {
   // dP of grid cell (I,J): its unknown's correction, 0 outside the iterated cells.
   auto change = [&](int I, int J) -> Wide {
     const int a = f.unknown_column(I), b = f.unknown_row(J);
-    if (a < 0 || b < 0 || I > ipmax || J > jpmax)
+    if (a < 0 || b < 0 || I > ipmax || J > jpmax || s.is_solid(I, J))
       return 0;
     return fine.x[static_cast<std::size_t>(b) * fine.nx + a];
   };
@@ -522,13 +579,15 @@ void MultigridPressure::solve(SimulationState& s) {
         for (int I = ipmin; I <= ipmax; ++I)
           s.P(I, J) = static_cast<Real>(Wide{s.P(I, J)} + change(I, J));
         for (int I = ipmin - 1; I <= ipmax; ++I)
-          s.U(I, J) = static_cast<Real>(Wide{s.U(I, J)} + cx * (change(I, J) - change(I + 1, J)));
+          if (!s.is_solid(I, J) && !s.is_solid(I + 1, J))
+            s.U(I, J) = static_cast<Real>(Wide{s.U(I, J)} + cx * (change(I, J) - change(I + 1, J)));
       }
     });
     cycle.rows(fine, rows + 1, [&](int first, int last) {
       for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J)
         for (int I = ipmin; I <= ipmax; ++I)
-          s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (change(I, J) - change(I, J + 1)));
+          if (!s.is_solid(I, J) && !s.is_solid(I, J + 1))
+            s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (change(I, J) - change(I, J + 1)));
     });
   };
 
@@ -543,7 +602,7 @@ void MultigridPressure::solve(SimulationState& s) {
     cycle.v_cycle(0);
     correct();
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
-    fast::boundary_conditions(s);
+    steps::boundary_conditions(s);
     if (!divergence_test()) {
       s.NOCONV = 0;
       break;
@@ -552,7 +611,7 @@ void MultigridPressure::solve(SimulationState& s) {
   // The last pass, with NOCONV as the call ends: after convergence it gives
   // open and pressure sides their zero-gradient velocities; at the limit the
   // fields are left as the last cycle made them.
-  fast::boundary_conditions(s);
+  steps::boundary_conditions(s);
 }
 
 void multigrid_pressure(SimulationState& s) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/multigrid_pressure.hpp"
 #include "solver/region_shape.hpp"
 #include "solver_cases.hpp"
 
@@ -92,7 +93,7 @@ struct BlockRun {
   Wide worst_solid_face = 0;  // the largest speed through a face touching a solid cell
 };
 
-BlockRun run_block_channel(Real omg, int cycles) {
+BlockRun run_block_channel(Real omg, int cycles, bool multigrid = false) {
   BlockRun r{inflow_channel(kParabolicInflow, omg, 16, 10)};
   SimulationState& s = r.s;
   s.EPSI = 1E-3F;
@@ -104,8 +105,12 @@ BlockRun run_block_channel(Real omg, int cycles) {
   s.OBSTACLES = picture(rows);
   start_run(s);
   EXPECT_TRUE(s.has_solid_cells());
+  MultigridPressure method(1);
   for (int n = 0; n < cycles; ++n) {
-    run_cycle(s);
+    if (multigrid)
+      run_cycle(s, [&method](SimulationState& t) { method.solve(t); });
+    else
+      run_cycle(s);
     // The point method may reach its limit while the inflow starts the fluid
     // moving round the block; it settles within a few cycles.
     if (n < 5) {
@@ -137,7 +142,8 @@ BlockRun run_block_channel(Real omg, int cycles) {
 TEST(SolidBlock, NoFlowThroughItDivergenceFreeAndBothMethodsAgree) {
   const BlockRun point = run_block_channel(1.7F, 200);
   const BlockRun line = run_block_channel(0, 200);
-  for (const BlockRun* r : {&point, &line}) {
+  const BlockRun multigrid = run_block_channel(0, 200, true);
+  for (const BlockRun* r : {&point, &line, &multigrid}) {
     EXPECT_EQ(r->worst_solid_face, 0) << "flow through a solid face";
     // The point method may overshoot a cell's last test by its relaxation.
     EXPECT_LE(r->worst_divergence, 1.7) << "divergence over EPSI";
@@ -145,10 +151,11 @@ TEST(SolidBlock, NoFlowThroughItDivergenceFreeAndBothMethodsAgree) {
   // The two methods solve the same equations to EPSI: the fields agree to a
   // small part of the inflow speed, and the flow does go round the block.
   Wide worst = 0, above = 0;
-  for (int J = 2; J <= loop_last(point.s.JLAST); ++J)
-    for (int I = 2; I <= loop_last(point.s.ILAST); ++I)
-      worst = std::max({worst, std::fabs(Wide{point.s.U(I, J)} - line.s.U(I, J)),
-                        std::fabs(Wide{point.s.V(I, J)} - line.s.V(I, J))});
+  for (const BlockRun* r : {&line, &multigrid})
+    for (int J = 2; J <= loop_last(point.s.JLAST); ++J)
+      for (int I = 2; I <= loop_last(point.s.ILAST); ++I)
+        worst = std::max({worst, std::fabs(Wide{point.s.U(I, J)} - r->s.U(I, J)),
+                          std::fabs(Wide{point.s.V(I, J)} - r->s.V(I, J))});
   for (int J = 2; J <= loop_last(point.s.JLAST); ++J)
     above = std::max(above, Wide{point.s.U(8, J)});
   EXPECT_LT(worst, 1E-3);
@@ -168,14 +175,19 @@ Wide poiseuille_error(const SimulationState& s, int I) {
 
 TEST(InflowSide, UniformAndParabolicInflowDevelopThePoiseuilleProfile) {
   for (const Int16 type : {kUniformInflow, kParabolicInflow}) {
-    // The line method: the point method needs more sweeps than its limit
-    // allows to settle a channel this long.
-    for (const Real omg : {0.0F}) {
-      SimulationState s = inflow_channel(type, omg, 40, 10);
+    // The line method and multigrid: the point method needs more sweeps than
+    // its limit allows to settle a channel this long.
+    for (const bool multigrid : {false, true}) {
+      SimulationState s = inflow_channel(type, 0, 40, 10);
       start_run(s);
       const int inlet = 1;
-      while (s.TIME < 12)
-        run_cycle(s);
+      MultigridPressure method(1);
+      while (s.TIME < 12) {
+        if (multigrid)
+          run_cycle(s, [&method](SimulationState& t) { method.solve(t); });
+        else
+          run_cycle(s);
+      }
       ASSERT_EQ(s.NOCONV, 0);
       // The inlet holds the prescribed profile, the outlet end the developed
       // one, to the scheme's second-order error with ten cells across.
@@ -184,7 +196,7 @@ TEST(InflowSide, UniformAndParabolicInflowDevelopThePoiseuilleProfile) {
         EXPECT_LT(at_inlet, 1E-6);
       else
         EXPECT_GT(at_inlet, 0.4);
-      EXPECT_LT(poiseuille_error(s, 36), 0.02) << "type " << type << " OMG " << omg;
+      EXPECT_LT(poiseuille_error(s, 36), 0.02) << "type " << type << " multigrid " << multigrid;
     }
   }
 }
