@@ -52,6 +52,9 @@ constexpr const char* kUsage =
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
     "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
     "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
+    "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
+    "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
+    "                       point or the line iteration)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -73,6 +76,7 @@ struct Options {
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
   std::vector<flowsim::ProbePoint> probes;
+  flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -148,6 +152,14 @@ Options parse_options(int argc, char** argv) {
       o.printer = value("--printer");
     } else if (is("--probe")) {
       o.probes.push_back(parse_probe(value("--probe")));
+    } else if (is("--pressure")) {
+      const std::string method = value("--pressure");
+      if (method == "multigrid")
+        o.pressure = flowsim::PressureMethod::kMultigrid;
+      else if (method == "setup")
+        o.pressure = flowsim::PressureMethod::kSetup;
+      else
+        usage_error("--pressure is multigrid or setup, not " + method);
     } else {
       usage_error("unknown option " + arg);
     }
@@ -238,6 +250,7 @@ int main(int argc, char** argv) {
     Machine machine(*front_end, font, options.printer);
     auto program = std::make_unique<Program>(machine);
     program->probes.points = options.probes;
+    choose_pressure_method(*program, options.pressure);
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

@@ -8,6 +8,7 @@
 // options key.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/machine.hpp"
@@ -39,6 +40,9 @@ struct DisplayState {
   Real COLOR = 0;            // colour number of the cell drawn last (not limited to 15)
   int captured_plots = 0;    // PLOTnnnn.PNG files written in this program run
   bool printer_off = false;  // the printer failed; listings go to the screen only
+  // The panel's name of a pressure method other than the one OMG chooses
+  // (row 14; empty: the row stays free).
+  std::string pressure_method;
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends

@@ -14,6 +14,18 @@ void write_at(Screen& screen, int row, int col, std::string_view text) {
   screen.print_line(text);
 }
 
+// The point iteration needs about 4 N sweeps to start a field at rest on a
+// grid of N x N cells, the line iteration hardly fewer: from about 48 x 48 on
+// the first cycle fails whatever OMG, and the note names the method that
+// starts such grids.
+constexpr const char* kMultigridHint =
+    "For grids this large, run flowsim with --pressure=multigrid";
+
+bool needs_multigrid_hint(const Program& p) {
+  return p.options.pressure == PressureMethod::kSetup && p.flags.nonconverged_cycle == Int16{1} &&
+         Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
+}
+
 // A run that stopped because the pressure iteration reached its limit says
 // so once, in row 1, where the next write to row 1 replaces it.
 void nonconvergence_note(Program& p) {
@@ -26,6 +38,8 @@ void nonconvergence_note(Program& p) {
            "Pressure iteration did not converge in cycle " +
                std::to_string(*p.flags.nonconverged_cycle) +
                " (ITER = " + std::to_string(p.sim.ITER) + ")");
+  if (needs_multigrid_hint(p))
+    write_at(screen, 2, 1, kMultigridHint);
   screen.set_color(fg, bg);
   p.flags.nonconverged_cycle.reset();
 }

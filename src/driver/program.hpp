@@ -8,6 +8,7 @@
 #include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
 #include "setup/setup_tables.hpp"
+#include "solver/multigrid_pressure.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -22,6 +23,14 @@ struct DriverFlags {
   std::optional<Int16> nonconverged_cycle;
 };
 
+// How each cycle solves for the pressure: as the setup's OMG chooses (the
+// point or the line iteration), or by multigrid (--pressure=multigrid).
+enum class PressureMethod { kSetup, kMultigrid };
+
+struct SolverOptions {
+  PressureMethod pressure = PressureMethod::kSetup;
+};
+
 struct Program {
   explicit Program(Machine& m) : machine(m) {}
   Machine& machine;
@@ -30,6 +39,8 @@ struct Program {
   SetupTables setup;
   DisplayState display;
   ProbeRecorder probes;  // the points whose time series the run writes
+  SolverOptions options;
+  MultigridPressure multigrid;  // its work arrays, kept from cycle to cycle
 };
 
 // What the command menu asks the driver to do next.
@@ -47,6 +58,10 @@ void run_cycles(Program& p);
 // The loop entry point as the command Continue reaches it: the time-level
 // copy that the ending pass skipped, then the cycle loop.
 void continue_run(Program& p);
+// The pressure method of every run from now on; the panel names multigrid.
+void choose_pressure_method(Program& p, PressureMethod method);
+// The pressure step of a cycle, by the chosen method.
+void pressure_step(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
 // The command menu; returns the user's choice after End, Alter or Continue.

@@ -117,6 +117,18 @@ void prepare_run(Program& p) {
     input_listing(m, s, p.display);
 }
 
+void choose_pressure_method(Program& p, PressureMethod method) {
+  p.options.pressure = method;
+  p.display.pressure_method = method == PressureMethod::kMultigrid ? "MULTIGRID" : "";
+}
+
+void pressure_step(Program& p) {
+  if (p.options.pressure == PressureMethod::kMultigrid)
+    p.multigrid.solve(p.sim);
+  else
+    steps::pressure_iteration(p.sim);
+}
+
 bool run_one_cycle(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
@@ -132,7 +144,7 @@ bool run_one_cycle(Program& p) {
   // The fast steps where they fit, else the plain ones (solver/cycle_steps).
   steps::tentative_velocity_step(s);
   steps::boundary_conditions(s);
-  steps::pressure_iteration(s);
+  pressure_step(p);
   if (s.NOCONV == 1)
     p.flags.nonconverged_cycle = s.CYCLE;
   p.probes.record(s);

@@ -137,22 +137,50 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
 
 // One grid of the hierarchy: the operator of its cells, five coefficients
 // each (the cell itself and its west, east, south and north neighbours), and
-// the correction and right-hand side of its equations.
+// the correction and right-hand side of its equations. The arrays have a
+// frame of one cell around the grid, whose coefficients are zero and whose
+// corrections are zero or, across a periodic side, copies of the cells on the
+// far side: the sweeps then read every neighbour without a test.
 struct Level {
   int nx = 0, ny = 0;
+  std::size_t stride = 0;  // distance in memory from cell (a,b) to (a,b+1)
   bool wrap_x = false, wrap_y = false;
   bool coarser_x = false, coarser_y = false;  // this grid halves the finer one's columns, rows
   std::vector<float> d, w, e, s, n;           // the operator
+  std::vector<float> inv;                     // 1/d, 0 for a cell no face of which moves
   std::vector<float> dx, dy;                  // d split into its parts along x and y
   std::vector<float> x, b;                    // correction, right-hand side
   std::size_t cells() const { return static_cast<std::size_t>(nx) * ny; }
+  std::size_t at(int a, int b) const {
+    return static_cast<std::size_t>(b + 1) * stride + static_cast<std::size_t>(a + 1);
+  }
   int west(int a) const { return a > 0 ? a - 1 : (wrap_x ? nx - 1 : -1); }
   int east(int a) const { return a < nx - 1 ? a + 1 : (wrap_x ? 0 : -1); }
   int south(int b) const { return b > 0 ? b - 1 : (wrap_y ? ny - 1 : -1); }
   int north(int b) const { return b < ny - 1 ? b + 1 : (wrap_y ? 0 : -1); }
   void allocate() {
-    for (auto* v : {&d, &w, &e, &s, &n, &dx, &dy, &x, &b})
-      v->assign(cells(), 0.0F);
+    stride = static_cast<std::size_t>(nx) + 2;
+    for (auto* v : {&d, &w, &e, &s, &n, &inv, &dx, &dy, &x, &b})
+      v->assign(stride * (static_cast<std::size_t>(ny) + 2), 0.0F);
+  }
+  void invert_diagonal() {
+    for (std::size_t i = 0; i < d.size(); ++i)
+      inv[i] = d[i] != 0 ? static_cast<float>(1 / Wide{d[i]}) : 0.0F;
+  }
+  // The frame's copies of the corrections across periodic sides.
+  void wrap_frame() {
+    if (wrap_x) {
+      for (int b = 0; b < ny; ++b) {
+        x[at(-1, b)] = x[at(nx - 1, b)];
+        x[at(nx, b)] = x[at(0, b)];
+      }
+    }
+    if (wrap_y) {
+      for (int a = 0; a < nx; ++a) {
+        x[at(a, -1)] = x[at(a, ny - 1)];
+        x[at(a, ny)] = x[at(a, 0)];
+      }
+    }
   }
 };
 
@@ -316,7 +344,7 @@ void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
       classify(f.v[J - 1].cell[t], b, L.south(b), L.north(b), -DYINV * f.v[J - 1].coef[t], d, sc,
                nc);
     for (int a = 0; a < f.nx; ++a) {
-      const std::size_t i = static_cast<std::size_t>(b) * f.nx + a;
+      const std::size_t i = L.at(a, b);
       const bool x_held = b == 0 && f.first_row_u_held;
       const bool y_held = a == 0 && f.first_column_v_held;
       L.dx[i] = x_held ? 0.0F : static_cast<float>(xd[a]);
@@ -347,7 +375,7 @@ void coarse_operator(const Level& F, Level& C) {
       n(C.cells());
   for (int b = 0; b < F.ny; ++b) {
     for (int a = 0; a < F.nx; ++a) {
-      const std::size_t i = static_cast<std::size_t>(b) * F.nx + a;
+      const std::size_t i = F.at(a, b);
       const int A = a / sx, B = b / sy;
       const std::size_t k = static_cast<std::size_t>(B) * C.nx + A;
       dx[k] += F.dx[i];
@@ -373,43 +401,35 @@ void coarse_operator(const Level& F, Level& C) {
     }
   }
   const Wide hx = C.coarser_x ? 0.5 : 1, hy = C.coarser_y ? 0.5 : 1;
-  for (std::size_t k = 0; k < C.cells(); ++k) {
-    C.dx[k] = static_cast<float>(hx * dx[k]);
-    C.dy[k] = static_cast<float>(hy * dy[k]);
-    C.d[k] = static_cast<float>(hx * dx[k] + hy * dy[k]);
-    C.w[k] = static_cast<float>(hx * w[k]);
-    C.e[k] = static_cast<float>(hx * e[k]);
-    C.s[k] = static_cast<float>(hy * s[k]);
-    C.n[k] = static_cast<float>(hy * n[k]);
+  for (int B = 0; B < C.ny; ++B) {
+    for (int A = 0; A < C.nx; ++A) {
+      const std::size_t k = static_cast<std::size_t>(B) * C.nx + A, i = C.at(A, B);
+      C.dx[i] = static_cast<float>(hx * dx[k]);
+      C.dy[i] = static_cast<float>(hy * dy[k]);
+      C.d[i] = static_cast<float>(hx * dx[k] + hy * dy[k]);
+      C.w[i] = static_cast<float>(hx * w[k]);
+      C.e[i] = static_cast<float>(hx * e[k]);
+      C.s[i] = static_cast<float>(hy * s[k]);
+      C.n[i] = static_cast<float>(hy * n[k]);
+    }
   }
+  C.invert_diagonal();
 }
 
 // (A x)(a,b) without the diagonal term.
-inline Wide off_diagonal(const Level& L, int a, int b, std::size_t i) {
+inline Wide off_diagonal(const Level& L, std::size_t i) {
   const float* x = L.x.data();
-  const std::size_t row = static_cast<std::size_t>(b) * L.nx;
-  Wide sum = 0;
-  if (const int c = L.west(a); c >= 0)
-    sum += Wide{L.w[i]} * x[row + c];
-  if (const int c = L.east(a); c >= 0)
-    sum += Wide{L.e[i]} * x[row + c];
-  if (const int r = L.south(b); r >= 0)
-    sum += Wide{L.s[i]} * x[static_cast<std::size_t>(r) * L.nx + a];
-  if (const int r = L.north(b); r >= 0)
-    sum += Wide{L.n[i]} * x[static_cast<std::size_t>(r) * L.nx + a];
-  return sum;
+  const std::size_t S = L.stride;
+  return Wide{L.w[i]} * x[i - 1] + Wide{L.e[i]} * x[i + 1] + Wide{L.s[i]} * x[i - S] +
+         Wide{L.n[i]} * x[i + S];
 }
 
 // The cells of colour `colour` ((a + b) even or odd) in rows first..last-1.
-// A cell without a diagonal (no face of it moves) keeps its correction.
+// A cell without a diagonal (no face of it moves) keeps a zero correction.
 void relax_rows(Level& L, int colour, int first, int last) {
   for (int b = first; b < last; ++b) {
-    const std::size_t row = static_cast<std::size_t>(b) * L.nx;
-    for (int a = (colour + b) & 1; a < L.nx; a += 2) {
-      const std::size_t i = row + a;
-      if (L.d[i] != 0)
-        L.x[i] = static_cast<float>((Wide{L.b[i]} - off_diagonal(L, a, b, i)) / L.d[i]);
-    }
+    for (std::size_t i = L.at((colour + b) & 1, b), end = L.at(L.nx, b); i < end; i += 2)
+      L.x[i] = static_cast<float>((Wide{L.b[i]} - off_diagonal(L, i)) * L.inv[i]);
   }
 }
 
@@ -430,32 +450,31 @@ struct Cycle {
       body(0, count);
   }
 
+  // Each colour reads the frame as it stood before the colour: across a
+  // periodic side of an odd count, where neighbours have one colour, both
+  // take each other's value from before, in every order of the rows.
   void sweep(Level& L) const {
     for (int colour = 0; colour < 2; ++colour) {
-      // With periodic rows of an odd count the first and the last row hold
-      // neighbours of one colour: the last row then goes after the others.
-      const bool last_apart = L.wrap_y && L.ny % 2 == 1 && L.ny > 1;
-      const int together = last_apart ? L.ny - 1 : L.ny;
-      rows(L, together, [&](int first, int last) { relax_rows(L, colour, first, last); });
-      if (last_apart)
-        relax_rows(L, colour, L.ny - 1, L.ny);
+      L.wrap_frame();
+      rows(L, L.ny, [&](int first, int last) { relax_rows(L, colour, first, last); });
     }
   }
 
   // The coarse right-hand side: the sum of the fine residuals b - A x.
-  void restrict_residual(const Level& F, Level& C) const {
+  void restrict_residual(Level& F, Level& C) const {
     const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    F.wrap_frame();
     rows(F, C.ny, [&](int first, int last) {
       for (int B = first; B < last; ++B) {
         for (int A = 0; A < C.nx; ++A) {
           Wide sum = 0;
           for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
             for (int a = A * sx; a < std::min(F.nx, A * sx + sx); ++a) {
-              const std::size_t i = static_cast<std::size_t>(b) * F.nx + a;
-              sum += Wide{F.b[i]} - Wide{F.d[i]} * F.x[i] - off_diagonal(F, a, b, i);
+              const std::size_t i = F.at(a, b);
+              sum += Wide{F.b[i]} - Wide{F.d[i]} * F.x[i] - off_diagonal(F, i);
             }
           }
-          const std::size_t k = static_cast<std::size_t>(B) * C.nx + A;
+          const std::size_t k = C.at(A, B);
           C.b[k] = static_cast<float>(sum);
           C.x[k] = 0;
         }
@@ -467,11 +486,9 @@ struct Cycle {
     const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
     rows(F, F.ny, [&](int first, int last) {
       for (int b = first; b < last; ++b) {
-        const std::size_t crow = static_cast<std::size_t>(b / sy) * C.nx;
-        for (int a = 0; a < F.nx; ++a) {
-          const std::size_t i = static_cast<std::size_t>(b) * F.nx + a;
-          F.x[i] = static_cast<float>(Wide{F.x[i]} + C.x[crow + a / sx]);
-        }
+        const std::size_t i0 = F.at(0, b), k0 = C.at(0, b / sy);
+        for (int a = 0; a < F.nx; ++a)
+          F.x[i0 + a] = static_cast<float>(Wide{F.x[i0 + a]} + C.x[k0 + a / sx]);
       }
     });
   }
@@ -521,6 +538,7 @@ void MultigridPressure::solve(SimulationState& s) {
     auto& levels = grids_->levels;
     levels.emplace_back();
     fine_operator(s, grids_->faces, levels.back());
+    levels.back().invert_diagonal();
     while (levels.back().cells() > 4) {
       Level coarse;
       coarse_operator(levels.back(), coarse);
@@ -558,7 +576,7 @@ void MultigridPressure::solve(SimulationState& s) {
             failed[r] = 1;
           const int a = I - ipmin;
           if (unknown_row && a < fine.nx)
-            fine.b[static_cast<std::size_t>(b) * fine.nx + a] = -DIV;
+            fine.b[fine.at(a, b)] = -DIV;
         }
       }
     });
@@ -570,7 +588,7 @@ void MultigridPressure::solve(SimulationState& s) {
     const int a = f.unknown_column(I), b = f.unknown_row(J);
     if (a < 0 || b < 0 || I > ipmax || J > jpmax || s.is_solid(I, J))
       return 0;
-    return fine.x[static_cast<std::size_t>(b) * fine.nx + a];
+    return fine.x[fine.at(a, b)];
   };
 
   auto correct = [&]() {

@@ -110,5 +110,36 @@ TEST_F(CommandMenu, ARunStoppedByThePressureLimitSaysSoInRowOne) {
   EXPECT_EQ(f->machine().screen.cell(21, 60).fg, entry_colour);
 }
 
+// The note names the multigrid method when the setup's method failed in the
+// first cycle of a grid of 48 x 48 cells or more, and only then.
+TEST_F(CommandMenu, TheNoteNamesTheMultigridMethodForALargeGridStoppedInCycleOne) {
+  const struct {
+    Real IBAR, JBAR;
+    Int16 cycle;
+    PressureMethod method;
+    bool hint;
+  } cases[] = {
+      {48, 48, 1, PressureMethod::kSetup, true},
+      {128, 20, 1, PressureMethod::kSetup, true},
+      {47, 48, 1, PressureMethod::kSetup, false},
+      {128, 128, 2, PressureMethod::kSetup, false},
+      {128, 128, 1, PressureMethod::kMultigrid, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.IBAR << "x" << c.JBAR << " cycle " << c.cycle);
+    start("e");
+    f->sim().IBAR = c.IBAR;
+    f->sim().JBAR = c.JBAR;
+    f->program().options.pressure = c.method;
+    f->program().flags.nonconverged_cycle = c.cycle;
+    f->sim().ITER = 300;
+    EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+    EXPECT_EQ(
+        at(f->machine(), 2, 1, 59) == "For grids this large, run flowsim with --pressure=multigrid",
+        c.hint);
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace flowsim

@@ -196,5 +196,40 @@ TEST(Session, ListingsOnThePrinter) {
   EXPECT_EQ(row(dir, "menu", 20).substr(59, 5), "(E)nd");
 }
 
+// A cavity of 96 x 96 cells started from rest: with --pressure=multigrid it
+// runs to its end through the plot, whose panel names the method, to the
+// menu and a saved restart file; the setup's point iteration stops in cycle 1
+// and the menu's note names the option.
+TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
+  ScratchDir dir;
+  testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"IBAR", "96"},
+                                                       {"JBAR", "96"},
+                                                       {"DELX", ".01"},
+                                                       {"DELY", ".01"},
+                                                       {"DELT", ".001953125"},
+                                                       {"TWFIN", ".25"},
+                                                       {"PLTDT", ".125"}}));
+  const auto multigrid =
+      run_headless(dir.path(), "<Space>" + kDefaultSetup + "II<Snap plot><Snap end>S<Snap saved>E",
+                   "--pressure=multigrid");
+  ASSERT_EQ(multigrid.status, 0) << multigrid.stderr_;
+  EXPECT_EQ(row(dir, "end", 6).substr(59, 11), "CYCLE= 128 ");
+  EXPECT_EQ(row(dir, "end", 14).substr(59, 18), "PRESSURE=MULTIGRID");
+  EXPECT_EQ(row(dir, "end", 1).find("did not converge"), std::string::npos);
+  EXPECT_EQ(row(dir, "saved", 1).substr(0, 38), "Restart data saved in file RESTART.DAT");
+  EXPECT_EQ(lines_of(dir / "RESTART.DAT"), 98 * 98);
+
+  const auto point = run_headless(dir.path(), "<Space>" + kDefaultSetup + "II<Snap stopped>E");
+  ASSERT_EQ(point.status, 0) << point.stderr_;
+  EXPECT_EQ(row(dir, "stopped", 1).substr(0, 59),
+            "Pressure iteration did not converge in cycle 1 (ITER = 300)");
+  EXPECT_EQ(row(dir, "stopped", 2).substr(0, 59),
+            "For grids this large, run flowsim with --pressure=multigrid");
+  EXPECT_EQ(row(dir, "stopped", 14).find("MULTIGRID"), std::string::npos);
+  const auto bad = testing::run_flowsim(dir.path(), "--pressure=fast");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.stderr_.find("--pressure is multigrid or setup"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace flowsim
