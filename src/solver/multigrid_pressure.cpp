@@ -268,7 +268,7 @@ void close_solid_faces(const SimulationState& s, const PressureFaces& f, Level& 
     const int J = f.j0 + b;
     for (int a = 0; a < f.nx; ++a) {
       const int I = f.i0 + a;
-      const std::size_t i = static_cast<std::size_t>(b) * f.nx + a;
+      const std::size_t i = L.at(a, b);
       if (s.is_solid(I, J)) {
         L.d[i] = L.dx[i] = L.dy[i] = 0;
         L.w[i] = L.e[i] = L.s[i] = L.n[i] = 0;

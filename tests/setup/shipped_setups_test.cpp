@@ -105,6 +105,13 @@ TEST(ShippedSetups, EveryFileLoadsPassesTheChecksAndRunsToItsEndTime) {
     const RunSummary r = run_to_end(s, cylinder);
     EXPECT_FALSE(r.limit_reached) << "pressure iteration at its limit in cycle " << r.cycles;
     EXPECT_EQ(s.TIME, s.TWFIN);
+    // A field gone to NaN passes every divergence test, so look at it.
+    bool finite = true;
+    for (int J = 1; J <= loop_last(s.JLAST) + 1; ++J)
+      for (int I = 1; I <= loop_last(s.ILAST) + 1; ++I)
+        finite = finite && std::isfinite(s.U(I, J)) && std::isfinite(s.V(I, J)) &&
+                 std::isfinite(s.P(I, J));
+    EXPECT_TRUE(finite) << "the fields are not finite at the end";
     EXPECT_EQ(r.plots, static_cast<int>(std::lround(s.TWFIN / s.PLTDT)));
     // The largest sweep count of a cycle, for the record: 299 is the limit.
     ::testing::Test::RecordProperty(name, r.most_sweeps);

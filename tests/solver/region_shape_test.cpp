@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ struct BlockRun {
   SimulationState s;
   Wide worst_divergence = 0;  // over the fluid cells after each cycle, in EPSI
   Wide worst_solid_face = 0;  // the largest speed through a face touching a solid cell
+  int most_sweeps = 0;        // the largest ITER of a cycle after the start
 };
 
 BlockRun run_block_channel(Real omg, int cycles, bool multigrid = false) {
@@ -118,6 +120,7 @@ BlockRun run_block_channel(Real omg, int cycles, bool multigrid = false) {
       continue;
     }
     EXPECT_EQ(s.NOCONV, 0) << "cycle " << s.CYCLE;
+    r.most_sweeps = std::max<int>(r.most_sweeps, s.ITER);
     for (int J = 2; J <= loop_last(s.JLAST); ++J) {
       for (int I = 2; I <= loop_last(s.ILAST); ++I) {
         if (s.is_solid(I, J))
@@ -143,6 +146,11 @@ TEST(SolidBlock, NoFlowThroughItDivergenceFreeAndBothMethodsAgree) {
   const BlockRun point = run_block_channel(1.7F, 200);
   const BlockRun line = run_block_channel(0, 200);
   const BlockRun multigrid = run_block_channel(0, 200, true);
+  // Multigrid models the closed faces in its operator, so it converges in a
+  // few cycles as in the open; a model that missed them would need many.
+  EXPECT_LE(multigrid.most_sweeps, 3);
+  std::printf("[ sweeps   ] point %d, line %d, multigrid %d\n", point.most_sweeps, line.most_sweeps,
+              multigrid.most_sweeps);
   for (const BlockRun* r : {&point, &line, &multigrid}) {
     EXPECT_EQ(r->worst_solid_face, 0) << "flow through a solid face";
     // The point method may overshoot a cell's last test by its relaxation.
