@@ -49,9 +49,10 @@ int acting_type(Int16 type) {
 }
 
 // The inflow velocity of one boundary face: the side's speed times the face's
-// share of it.
+// share of it (none for a face the derived-constant pass has not sized for).
 Real inflow(Real speed, const std::vector<Real>& share, int k) {
-  return static_cast<Real>(Wide{speed} * share[static_cast<std::size_t>(k)]);
+  const auto at = static_cast<std::size_t>(k);
+  return at < share.size() ? static_cast<Real>(Wide{speed} * share[at]) : Real{0};
 }
 
 // Subscripts of the grid, taken once per pass.
