@@ -48,4 +48,18 @@ std::string load_obstacle_picture(std::string_view setup_file_name, Real IBAR, R
   return {};
 }
 
+void save_obstacle_picture(std::string_view setup_file_name, const SolidPicture& picture) {
+  std::filesystem::path name{std::string(setup_file_name)};
+  name.replace_extension(".PGM");
+  SafeFileWriter out(name.string());
+  out.write("P5\n" + std::to_string(picture.columns) + " " + std::to_string(picture.rows) +
+            "\n255\n");
+  std::string raster(picture.solid.size(), '\xff');
+  for (std::size_t k = 0; k < raster.size(); ++k)
+    if (picture.solid[k] != 0)
+      raster[k] = '\0';
+  out.write(raster);
+  out.commit();
+}
+
 }  // namespace flowsim

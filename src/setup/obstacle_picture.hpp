@@ -19,6 +19,12 @@ namespace flowsim {
 std::string load_obstacle_picture(std::string_view setup_file_name, Real IBAR, Real JBAR,
                                   SolidPicture& picture);
 
+// Writes the picture as a binary PGM beside the setup file `setup_file_name`
+// (NAME.PGM for NAME.DAT, in the working folder), solid cells black, fluid
+// cells white, so that a setup saved under a new name keeps its obstacles.
+// Throws SystemError as the setup file's own writing does.
+void save_obstacle_picture(std::string_view setup_file_name, const SolidPicture& picture);
+
 // Whether the picture (if any) fits a grid of IBAR x JBAR cells.
 bool picture_fits_grid(const SolidPicture& picture, Real IBAR, Real JBAR);
 

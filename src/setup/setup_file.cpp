@@ -149,6 +149,8 @@ bool save_setup_file(std::string_view typed, const SetupTables& tables) {
   SafeFileWriter out(*name);
   out.write(format_setup_file(tables));
   out.commit();
+  if (!tables.OBSTACLES.empty())
+    save_obstacle_picture(*name, tables.OBSTACLES);
   return true;
 }
 

@@ -51,7 +51,8 @@ std::string format_setup_file(const SetupTables& tables);
 // Saves the tables under the name made from the typed text; an empty typed
 // text saves nothing and returns false. The file is written to a temporary
 // file and renamed over the target, so a failure never destroys an existing
-// file. Throws SystemError (Bad file name, Disk full, ...).
+// file. The obstacle picture loaded with the tables, if any, is written beside
+// it as NAME.PGM. Throws SystemError (Bad file name, Disk full, ...).
 bool save_setup_file(std::string_view typed, const SetupTables& tables);
 
 }  // namespace flowsim

@@ -135,5 +135,18 @@ TEST(ObstaclePicture, NoPictureLeavesTheRegionBareAndAnEditedGridIsCaught) {
   EXPECT_EQ(bad[0], (UnusableValue{"OBSTACLE PICTURE", "not IBAR x JBAR"}));
 }
 
+TEST(ObstaclePicture, SavingUnderANewNameWritesThePictureBesideIt) {
+  WorkingFolder folder;
+  write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+  write_png_picture("CASE.PNG", kBlock, 4, 3);
+  SetupTables t;
+  ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
+  ASSERT_TRUE(save_setup_file("COPY", t));
+  SetupTables copy;
+  ASSERT_EQ(load_setup_file("COPY.DAT", copy).kind, LoadResult::kLoaded);
+  EXPECT_EQ(copy.OBSTACLES, expected_block());
+  EXPECT_EQ(testing::read_file("COPY.PGM").substr(0, 11), "P5\n4 3\n255\n");
+}
+
 }  // namespace
 }  // namespace flowsim
