@@ -21,6 +21,15 @@
 namespace flowsim {
 namespace {
 
+// The line of cell (I,J). A solid cell is listed at rest, as the restart file
+// writes it: the values its faces hold in the run are the mirrors the
+// boundary pass makes for the fluid beside it.
+std::string listed_cell(const SimulationState& s, int I, int J) {
+  if (s.is_solid(I, J))
+    return cell_line(I, J, 0, 0, 0);
+  return cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J));
+}
+
 // The pause before the screen listing clears the plot, so that the plot can be
 // seen for a moment even when a listing follows every plot.
 constexpr std::chrono::milliseconds kPlotGlance{500};
@@ -133,7 +142,7 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
   for (int I = 1; I <= ilast; ++I) {
     for (int J = 1; J <= jlast; ++J) {
       if (in_view())
-        screen.print_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
+        screen.print_line(listed_cell(s, I, J));
     }
   }
 
@@ -153,7 +162,7 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
     printer.write_line(" I   J    U          V          P");
     for (int I = 1; I <= ilast; ++I) {
       for (int J = 1; J <= jlast; ++J)
-        printer.write_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J)));
+        printer.write_line(listed_cell(s, I, J));
     }
   } catch (const SystemError& error) {
     printer_fault(machine, d, error, false);
