@@ -10,6 +10,7 @@
 // the runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/multigrid_pressure.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
 #include "solver/tentative_velocity.hpp"
@@ -228,19 +230,94 @@ void headless_program(benchmark::State& st, const Steps*, int) {
   fs::remove_all(dir);
 }
 
+// The multigrid method beside the point iteration: the cycle as the program
+// runs it (fast tentative step and boundary pass, then the pressure method)
+// on the cavity of n x n cells. The counter "cycles" is ITER: multigrid
+// cycles, or point sweeps (300: the limit, not converged).
+void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
+  s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
+  s.CYCLE = wrap_increment(s.CYCLE);
+  s.ITER = 0;
+  s.NOCONV = 1;
+  fast::tentative_velocity_step(s);
+  fast::boundary_conditions(s);
+  if (multigrid != nullptr)
+    multigrid->solve(s);
+  else
+    fast::pressure_iteration(s);
+  fast::time_level_copy(s);
+}
+
+// The cavity after its first 10 cycles with the multigrid method, which
+// starts every size.
+const SimulationState& developed_by_multigrid(int n) {
+  static std::map<int, SimulationState> cache;
+  auto it = cache.find(n);
+  if (it == cache.end()) {
+    SimulationState s = cavity(n);
+    MultigridPressure multigrid;
+    for (int cycle = 0; cycle < 10; ++cycle)
+      cycle_with(s, &multigrid);
+    it = cache.emplace(n, std::move(s)).first;
+  }
+  return it->second;
+}
+
+void method_cycle(benchmark::State& st, bool multigrid, int n, bool impulsive) {
+  const SimulationState start = impulsive ? cavity(n) : developed_by_multigrid(n);
+  SimulationState s = start;
+  MultigridPressure method;
+  for (auto _ : st) {
+    st.PauseTiming();
+    s = start;
+    st.ResumeTiming();
+    cycle_with(s, multigrid ? &method : nullptr);
+    benchmark::ClobberMemory();
+  }
+  st.counters["cycles"] = s.ITER;
+  count(st, n, true);
+}
+void first_cycle(benchmark::State& st, bool multigrid, int n) {
+  method_cycle(st, multigrid, n, true);
+}
+void developed_cycle(benchmark::State& st, bool multigrid, int n) {
+  method_cycle(st, multigrid, n, false);
+}
+
+// A whole run from rest: 200 cycles, time per cell and cycle.
+void multigrid_run(benchmark::State& st, bool, int n) {
+  constexpr int kCycles = 200;
+  for (auto _ : st) {
+    SimulationState s = cavity(n);
+    MultigridPressure method;
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+      cycle_with(s, &method);
+    benchmark::DoNotOptimize(s.U(2, 2));
+  }
+  using benchmark::Counter;
+  st.counters["per_cell_cycle"] =
+      Counter(cells(n) * kCycles, Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+
 // Collects the results for the comparison table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Result {
-    double ns = 0;  // real time of one call
+    double ns = 0;      // real time of one call
+    double cycles = 0;  // the counter "cycles", where the benchmark has it
   };
   std::map<std::string, Result> results;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred)
-        results[run.run_name.function_name].ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+    for (const Run& run : runs) {
+      if (run.error_occurred)
+        continue;
+      Result& r = results[run.run_name.function_name];
+      r.ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+      if (const auto c = run.counters.find("cycles"); c != run.counters.end())
+        r.cycles = c->second.value;
+    }
   }
 
  private:
@@ -270,6 +347,10 @@ const Operation kKernels[] = {
     {"whole cycle", whole_cycle, true},
 };
 const int kSizes[] = {32, 124, 256, 512};
+const int kMultigridSizes[] = {64, 128, 256, 512, 1024, 2048};
+// The point iteration beside it on the sizes where one of its cycles takes
+// well under a second.
+const int kPointSizes[] = {64, 128, 256};
 
 std::string key(const char* op, const char* impl, int n) {
   return std::string(op) + "/" + impl + "/" + std::to_string(n);
@@ -305,6 +386,28 @@ void print_table(const TableReporter& r) {
   if (plain_run > 0 && fast_run > 0)
     std::printf("%-16s %5d^2 %10.1f ms %10.1f ms %7.1fx  (1280 cycles, solver only)\n",
                 "cavity run", 32, plain_run / 1e6, fast_run / 1e6, plain_run / fast_run);
+  const auto found = [&](const std::string& k) {
+    const auto it = r.results.find(k);
+    return it == r.results.end() ? TableReporter::Result{} : it->second;
+  };
+  std::printf("\n%-16s %6s %10s %12s %10s %12s %14s\n", "cycle", "cells", "mg cycles", "mg ns/cell",
+              "sweeps", "point ns/cell", "mg ns/cell-cycle");
+  for (const char* op : {"first cycle", "developed cycle"}) {
+    for (const int n : kMultigridSizes) {
+      const auto mg = found(key(op, "multigrid", n)), point = found(key(op, "point", n));
+      const auto run = found(key("multigrid run", "multigrid", n));
+      if (mg.ns == 0)
+        continue;
+      std::printf("%-16s %5d^2 %10.0f %12.2f", op, n, mg.cycles, mg.ns / cells(n));
+      if (point.ns > 0)
+        std::printf(" %10.0f %12.2f", point.cycles, point.ns / cells(n));
+      else
+        std::printf(" %10s %12s", "", "");
+      if (run.ns > 0 && op[0] == 'd')
+        std::printf(" %14.2f", run.ns / (cells(n) * 200));
+      std::printf("\n");
+    }
+  }
   const double program = find(key("headless program", "fast", 32));
   if (program > 0)
     std::printf("%-16s %5d^2 %12s %10.1f ms %8s  (1280 cycles with its plots)\n",
@@ -339,6 +442,29 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(5);
+
+  for (const int n : kMultigridSizes) {
+    using Cycle = void (*)(benchmark::State&, bool, int);
+    const std::pair<const char*, Cycle> cycles[] = {{"first cycle", first_cycle},
+                                                    {"developed cycle", developed_cycle}};
+    for (const auto& [op, run] : cycles) {
+      auto* b = benchmark::RegisterBenchmark(key(op, "multigrid", n).c_str(), run, true, n);
+      b->Unit(benchmark::kMillisecond)->UseRealTime();
+      if (n >= 1024)
+        b->Iterations(3);
+      if (std::find(std::begin(kPointSizes), std::end(kPointSizes), n) != std::end(kPointSizes))
+        benchmark::RegisterBenchmark(key(op, "point", n).c_str(), run, false, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(n >= 256 ? 2 : 20);
+    }
+    if (n <= 256)
+      benchmark::RegisterBenchmark(key("multigrid run", "multigrid", n).c_str(), multigrid_run,
+                                   true, n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(n >= 256 ? 1 : 3);
+  }
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

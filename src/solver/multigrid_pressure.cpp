@@ -9,38 +9,47 @@
 //                      boundary-condition pass),
 // a five-point operator: the discrete Laplacian DELT*(d2/dx2 + d2/dy2) in the
 // interior, with the cylindrical term when CYL = 1, closed faces on walls,
-// zero-gradient faces on open sides, the wrap on periodic sides and dP = 0 in
-// the held column or row of a pressure side. A solid cell is no unknown (its
-// equation is empty and its change 0), and the faces between it and the fluid
-// are closed: they take no part in the operator and are never corrected.
+// the wrap on periodic sides and dP = 0 beyond open sides and in the held
+// column or row of a pressure side (within the iteration the pass holds the
+// faces of open and pressure sides, as for the point iteration). A solid cell
+// is no unknown (its equation is empty and its change 0), and the faces
+// between it and the fluid are closed: they take no part in the operator and
+// are never corrected.
 //
 // Each call repeats, until the true per-cell test passes:
 //   1. one multigrid cycle for A dP = -DIV, from dP = 0;
 //   2. the face and pressure corrections of dP (the fields stay single
 //      precision; each update is evaluated in double);
-//   3. the boundary-condition pass;
+//   3. the boundary-condition pass (NOCONV = 1: open faces held);
 //   4. every iterated cell's divergence, computed from the fields exactly as
 //      the point iteration computes it, against EPSI.
 // Whatever the cycle's model gets slightly wrong (rounding, the faces it
 // leaves out), the next round sees in the true divergence, so the result meets
-// EPSI cell by cell.
+// EPSI cell by cell. After convergence one more pass, with NOCONV = 0, gives
+// open and pressure sides their zero-gradient velocities, as the other
+// methods end; it changes no iterated cell's divergence but those beside an
+// open side, whose normal face it copies from the face inside.
 //
 // The cycle: a V-cycle over grids of 2 x 2 agglomerated cells, two red-black
-// Gauss-Seidel sweeps before and after each coarse correction, in double
-// precision arithmetic on single-precision arrays. A coarse cell's equation
-// is the sum of its four fine cells' equations, with the fine couplings
-// across its sides (the Galerkin operator of piecewise constant transfers)
-// halved along each direction that was coarsened, which makes it the coarse
-// grid's own Laplacian and keeps every boundary model without a second
-// derivation. The sweeps within one colour are independent, so rows are split
-// among threads on large grids, with the same result on any number of threads.
+// Gauss-Seidel sweeps before and after each coarse correction, in single
+// precision (the outer loop's true divergence makes up for its rounding). A
+// coarse cell's equation is the sum of its four fine cells' equations, with
+// the fine couplings across its sides (the Galerkin operator of piecewise
+// constant transfers) halved along each direction that was coarsened, which
+// makes it the coarse grid's own Laplacian and keeps every boundary model
+// without a second derivation. After a round that did poorly the cycle's
+// correction is scaled to its minimal residual. The sweeps within one colour
+// are independent, so rows are split among threads on large grids, with the
+// same result on any number of threads.
 #include "solver/multigrid_pressure.hpp"
 
 #include <algorithm>
 #include <barrier>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "solver/cycle_steps.hpp"
@@ -150,6 +159,7 @@ struct Level {
   std::vector<float> inv;                     // 1/d, 0 for a cell no face of which moves
   std::vector<float> dx, dy;                  // d split into its parts along x and y
   std::vector<float> x, b;                    // correction, right-hand side
+  std::vector<float> y;                       // the corrections after the first colour
   std::size_t cells() const { return static_cast<std::size_t>(nx) * ny; }
   std::size_t at(int a, int b) const {
     return static_cast<std::size_t>(b + 1) * stride + static_cast<std::size_t>(a + 1);
@@ -160,7 +170,7 @@ struct Level {
   int north(int b) const { return b < ny - 1 ? b + 1 : (wrap_y ? 0 : -1); }
   void allocate() {
     stride = static_cast<std::size_t>(nx) + 2;
-    for (auto* v : {&d, &w, &e, &s, &n, &inv, &dx, &dy, &x, &b})
+    for (auto* v : {&d, &w, &e, &s, &n, &inv, &dx, &dy, &x, &b, &y})
       v->assign(stride * (static_cast<std::size_t>(ny) + 2), 0.0F);
   }
   void invert_diagonal() {
@@ -168,17 +178,18 @@ struct Level {
       inv[i] = d[i] != 0 ? static_cast<float>(1 / Wide{d[i]}) : 0.0F;
   }
   // The frame's copies of the corrections across periodic sides.
-  void wrap_frame() {
+  void wrap_frame() { wrap_frame(x); }
+  void wrap_frame(std::vector<float>& v) const {
     if (wrap_x) {
       for (int b = 0; b < ny; ++b) {
-        x[at(-1, b)] = x[at(nx - 1, b)];
-        x[at(nx, b)] = x[at(0, b)];
+        v[at(-1, b)] = v[at(nx - 1, b)];
+        v[at(nx, b)] = v[at(0, b)];
       }
     }
     if (wrap_y) {
       for (int a = 0; a < nx; ++a) {
-        x[at(a, -1)] = x[at(a, ny - 1)];
-        x[at(a, ny)] = x[at(a, 0)];
+        v[at(a, -1)] = v[at(a, ny - 1)];
+        v[at(a, ny)] = v[at(a, 0)];
       }
     }
   }
@@ -250,7 +261,6 @@ constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
 constexpr int kPreSweeps = 2;
 constexpr int kPostSweeps = 2;
 constexpr int kCoarsestSweeps = 40;
-constexpr int kCoarseVisits = 2;
 
 // The faces between solid cells and the fluid, closed in the operator built
 // from the sides: a solid cell's equation is emptied (no diagonal, so the
@@ -424,13 +434,73 @@ inline Wide off_diagonal(const Level& L, std::size_t i) {
          Wide{L.n[i]} * x[i + S];
 }
 
-// The cells of colour `colour` ((a + b) even or odd) in rows first..last-1.
-// A cell without a diagonal (no face of it moves) keeps a zero correction.
-void relax_rows(Level& L, int colour, int first, int last) {
+// The cells of colour `colour` ((a + b) even or odd) in rows first..last-1,
+// from the corrections `from` into `to`, which takes the other colour's
+// unchanged: within a colour no cell reads another of its colour, so this is
+// the Gauss-Seidel update, and the loop over a whole row runs in vector lanes.
+// A cell without a diagonal (no face of it moves) gets a zero correction.
+// On x86-64 the two row loops are built for the baseline lanes and for AVX2,
+// chosen when the program starts; without fused multiply-add (the build
+// forbids contraction) both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define FLOWSIM_ROW_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define FLOWSIM_ROW_LANES
+#endif
+
+FLOWSIM_ROW_LANES
+void relax_rows(const Level& L, int colour, const float* from, float* to, int first, int last) {
+  const std::size_t S = L.stride;
   for (int b = first; b < last; ++b) {
-    for (std::size_t i = L.at((colour + b) & 1, b), end = L.at(L.nx, b); i < end; i += 2)
-      L.x[i] = static_cast<float>((Wide{L.b[i]} - off_diagonal(L, i)) * L.inv[i]);
+    const std::size_t row = L.at(0, b);
+    const float* __restrict x = from + row;
+    float* __restrict out = to + row;
+    const float* __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict inv = &L.inv[row], * __restrict rhs = &L.b[row];
+    const int parity = (b + colour) & 1;
+    for (int a = 0; a < L.nx; ++a) {
+      const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
+      const float relaxed = (rhs[a] - sum) * inv[a];
+      // The colour's cells take the relaxed value, the others keep theirs: a
+      // choice by bits, which the lanes make without a branch.
+      const std::uint32_t take = 0u - static_cast<std::uint32_t>(((a + parity) & 1) == 0);
+      out[a] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(relaxed) & take) |
+                                    (std::bit_cast<std::uint32_t>(x[a]) & ~take));
+    }
   }
+}
+
+// The residual b - A x of row b, into out[0..nx-1].
+FLOWSIM_ROW_LANES
+void residual_row(const Level& L, int b, float* __restrict out) {
+  const std::size_t S = L.stride, row = L.at(0, b);
+  const float* __restrict x = &L.x[row];
+  const float* __restrict d = &L.d[row], * __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict rhs = &L.b[row];
+  for (int a = 0; a < L.nx; ++a) {
+    const float sum = w[a] * x[a - 1] + e[a] * x[a + 1] + s[a] * x[a - S] + n[a] * x[a + S];
+    out[a] = rhs[a] - d[a] * x[a] - sum;
+  }
+}
+
+// The plane-flow divergence of cells first..last of a row, from its faces
+// (u: U of the row, v and v_below: V of the row and the row below), into
+// out; returns the largest magnitude and sets `finite` to whether every value
+// is a finite number.
+FLOWSIM_ROW_LANES
+float plane_divergence_row(const Real* __restrict u, const Real* __restrict v,
+                           const Real* __restrict v_below, Wide DXINV, Wide DYINV, int first,
+                           int last, Real* __restrict out, bool& finite) {
+  float largest = 0;
+  int bad = 0;
+  for (int I = first; I <= last; ++I) {
+    const Real DIV =
+        static_cast<Real>((Wide{u[I]} - u[I - 1]) * DXINV + (Wide{v[I]} - v_below[I]) * DYINV);
+    out[I] = DIV;
+    const float magnitude = std::fabs(DIV);
+    largest = magnitude > largest ? magnitude : largest;
+    bad |= !(magnitude <= std::numeric_limits<float>::max());
+  }
+  finite = bad == 0;
+  return largest;
 }
 
 }  // namespace
@@ -454,10 +524,12 @@ struct Cycle {
   // periodic side of an odd count, where neighbours have one colour, both
   // take each other's value from before, in every order of the rows.
   void sweep(Level& L) const {
-    for (int colour = 0; colour < 2; ++colour) {
-      L.wrap_frame();
-      rows(L, L.ny, [&](int first, int last) { relax_rows(L, colour, first, last); });
-    }
+    L.wrap_frame(L.x);
+    rows(L, L.ny,
+         [&](int first, int last) { relax_rows(L, 0, L.x.data(), L.y.data(), first, last); });
+    L.wrap_frame(L.y);
+    rows(L, L.ny,
+         [&](int first, int last) { relax_rows(L, 1, L.y.data(), L.x.data(), first, last); });
   }
 
   // The coarse right-hand side: the sum of the fine residuals b - A x.
@@ -465,18 +537,18 @@ struct Cycle {
     const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
     F.wrap_frame();
     rows(F, C.ny, [&](int first, int last) {
+      std::vector<float> r(static_cast<std::size_t>(F.nx));
+      std::vector<Wide> sum(static_cast<std::size_t>(C.nx));
       for (int B = first; B < last; ++B) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
+          residual_row(F, b, r.data());
+          for (int a = 0; a < F.nx; ++a)
+            sum[a / sx] += r[a];
+        }
         for (int A = 0; A < C.nx; ++A) {
-          Wide sum = 0;
-          for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
-            for (int a = A * sx; a < std::min(F.nx, A * sx + sx); ++a) {
-              const std::size_t i = F.at(a, b);
-              sum += Wide{F.b[i]} - Wide{F.d[i]} * F.x[i] - off_diagonal(F, i);
-            }
-          }
-          const std::size_t k = C.at(A, B);
-          C.b[k] = static_cast<float>(sum);
-          C.x[k] = 0;
+          C.b[C.at(A, B)] = static_cast<float>(sum[A]);
+          C.x[C.at(A, B)] = 0;
         }
       }
     });
@@ -493,6 +565,41 @@ struct Cycle {
     });
   }
 
+  // Scales the cycle's correction x by the factor that leaves the smallest
+  // residual b - A (factor x) in the sum of squares: a cycle whose coarse
+  // correction overshoots (near held pressures, where the coarse operators
+  // are weakest) is then damped instead of amplified, so the residual of
+  // the model never grows from one round to the next.
+  void minimal_residual_step(Level& L) const {
+    L.wrap_frame();
+    std::vector<Wide> bw(static_cast<std::size_t>(L.ny)), ww(static_cast<std::size_t>(L.ny));
+    rows(L, L.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b) {
+        Wide sbw = 0, sww = 0;
+        for (std::size_t i = L.at(0, b), end = L.at(L.nx, b); i < end; ++i) {
+          const Wide w = Wide{L.d[i]} * L.x[i] + off_diagonal(L, i);
+          sbw += Wide{L.b[i]} * w;
+          sww += w * w;
+        }
+        bw[b] = sbw;
+        ww[b] = sww;
+      }
+    });
+    Wide sbw = 0, sww = 0;
+    for (int b = 0; b < L.ny; ++b) {
+      sbw += bw[b];
+      sww += ww[b];
+    }
+    if (!(sww > 0) || !std::isfinite(sbw / sww))
+      return;
+    const Wide factor = sbw / sww;
+    rows(L, L.ny, [&](int first, int last) {
+      for (int b = first; b < last; ++b)
+        for (std::size_t i = L.at(0, b), end = L.at(L.nx, b); i < end; ++i)
+          L.x[i] = static_cast<float>(factor * L.x[i]);
+    });
+  }
+
   void v_cycle(std::size_t k) const {
     Level& L = levels[k];
     if (k + 1 == levels.size()) {
@@ -503,8 +610,7 @@ struct Cycle {
     for (int t = 0; t < kPreSweeps; ++t)
       sweep(L);
     restrict_residual(L, levels[k + 1]);
-    for (int g = 0; g < kCoarseVisits; ++g)
-      v_cycle(k + 1);
+    v_cycle(k + 1);
     add_coarse_correction(L, levels[k + 1]);
     for (int t = 0; t < kPostSweeps; ++t)
       sweep(L);
@@ -555,61 +661,112 @@ void MultigridPressure::solve(SimulationState& s) {
   const Cycle cycle{levels, team_.get()};
 
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const bool bodies = s.has_solid_cells();
   const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
   const Wide EPSI = s.EPSI, cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
   const int rows = std::max(0, jpmax - jpmin + 1);
 
   // The true per-cell test over the iterated cells; the divergences of the
   // unknowns become the right-hand side of the next cycle.
-  auto divergence_test = [&]() {
+  // The true per-cell test over the iterated cells; the divergences of the
+  // unknowns become the right-hand side of the next cycle. Returns whether a
+  // cell failed, and sets the largest magnitude (a NaN fails no test, as in
+  // the other methods, and counts as none). In plane flow the cylindrical term of cell_divergence
+  // is a zero, which changes no finite sum but the sign of a zero (of no meaning to the test or the
+  // equations); a sum that is not finite is formed again with it.
+  auto divergence_test = [&](Wide& largest_of_all) {
+    std::vector<Wide> worst(static_cast<std::size_t>(rows) + 1, 0.0);
     std::vector<char> failed(static_cast<std::size_t>(rows) + 1, 0);
+    const bool plane = s.CYL == 0;
+    const Wide DXINV = s.DXINV, DYINV = s.DYINV;
     cycle.rows(fine, rows, [&](int first, int last) {
+      std::vector<Real> div(static_cast<std::size_t>(ipmax) + 2);
       for (int r = first; r < last; ++r) {
         const int J = jpmin + r, b = f.unknown_row(J);
-        const bool unknown_row = b == r;  // not the repeat of a periodic row
-        for (int I = ipmin; I <= ipmax; ++I) {
+        bool finite = false;
+        Wide largest = 0;
+        if (plane && ipmin <= ipmax)
+          largest = plane_divergence_row(&s.U(0, J), &s.V(0, J), &s.V(0, J - 1), DXINV, DYINV,
+                                         ipmin, ipmax, div.data(), finite);
+        if (!finite) {
+          largest = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            div[I] = cell_divergence(s, I, J);
+            largest = std::max(largest, std::fabs(Wide{div[I]}));
+            // Strictly greater, absolute and unscaled, as the other methods test.
+            if (std::fabs(Wide{div[I]}) > EPSI)
+              failed[r] = 1;
+          }
+        } else if (largest > EPSI) {
+          failed[r] = 1;
+        }
+        if (bodies) {
           // A solid cell is no unknown: its equation stays empty, and the
-          // values inside a body are the boundary pass's mirrors.
-          const Real DIV = s.is_solid(I, J) ? Real{0} : cell_divergence(s, I, J);
-          // Strictly greater, absolute and unscaled, as the other methods test.
-          if (std::fabs(Wide{DIV}) > EPSI)
-            failed[r] = 1;
-          const int a = I - ipmin;
-          if (unknown_row && a < fine.nx)
-            fine.b[fine.at(a, b)] = -DIV;
+          // values inside a body are the boundary pass's mirrors, which the
+          // test does not see.
+          largest = 0;
+          failed[r] = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            if (s.is_solid(I, J))
+              div[I] = 0;
+            largest = std::max(largest, std::fabs(Wide{div[I]}));
+            if (std::fabs(Wide{div[I]}) > EPSI)
+              failed[r] = 1;
+          }
+        }
+        worst[r] = largest;
+        if (b == r) {  // not the repeat of a periodic row
+          float* rhs = &fine.b[fine.at(0, b)];
+          for (int a = 0; a < fine.nx; ++a)
+            rhs[a] = -div[ipmin + a];
         }
       }
     });
+    largest_of_all = *std::max_element(worst.begin(), worst.end());
     return std::find(failed.begin(), failed.end(), 1) != failed.end();
   };
 
-  // dP of grid cell (I,J): its unknown's correction, 0 outside the iterated cells.
-  auto change = [&](int I, int J) -> Wide {
-    const int a = f.unknown_column(I), b = f.unknown_row(J);
-    if (a < 0 || b < 0 || I > ipmax || J > jpmax || s.is_solid(I, J))
-      return 0;
-    return fine.x[fine.at(a, b)];
+  // The corrections of dP: the pressure of each iterated cell, then the faces
+  // of each row and each column, from a line of the changes of the grid's
+  // cells (0 outside the iterated cells, column ILAST and row JLAST of
+  // periodic sides repeating column and row 2).
+  auto changes_of_row = [&](int J, std::vector<Wide>& line) {
+    line.assign(static_cast<std::size_t>(ipmax) + 2, 0.0);
+    const int b = f.unknown_row(J);
+    if (b < 0)
+      return;
+    const float* x = &fine.x[fine.at(0, b)];
+    for (int I = ipmin; I <= ipmax; ++I)
+      line[I] = bodies && s.is_solid(I, J) ? 0.0 : Wide{x[f.unknown_column(I)]};
   };
-
   auto correct = [&]() {
-    cycle.rows(fine, rows, [&](int first, int last) {
-      for (int J = jpmin + first; J < jpmin + last; ++J) {
+    cycle.rows(fine, rows + 1, [&](int first, int last) {
+      std::vector<Wide> below, here;
+      changes_of_row(jpmin - 1 + first, below);
+      for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J) {
+        changes_of_row(J + 1, here);
+        // V(I,J) lies between rows J and J + 1.
         for (int I = ipmin; I <= ipmax; ++I)
-          s.P(I, J) = static_cast<Real>(Wide{s.P(I, J)} + change(I, J));
-        for (int I = ipmin - 1; I <= ipmax; ++I)
-          if (!s.is_solid(I, J) && !s.is_solid(I + 1, J))
-            s.U(I, J) = static_cast<Real>(Wide{s.U(I, J)} + cx * (change(I, J) - change(I + 1, J)));
+          if (!bodies || (!s.is_solid(I, J) && !s.is_solid(I, J + 1)))
+            s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (below[I] - here[I]));
+        if (J + 1 <= jpmax) {
+          for (int I = ipmin; I <= ipmax; ++I)
+            s.P(I, J + 1) = static_cast<Real>(Wide{s.P(I, J + 1)} + here[I]);
+          for (int I = ipmin - 1; I <= ipmax; ++I)
+            if (!bodies || (!s.is_solid(I, J + 1) && !s.is_solid(I + 1, J + 1)))
+              s.U(I, J + 1) = static_cast<Real>(Wide{s.U(I, J + 1)} + cx * (here[I] - here[I + 1]));
+        }
+        std::swap(below, here);
       }
     });
-    cycle.rows(fine, rows + 1, [&](int first, int last) {
-      for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J)
-        for (int I = ipmin; I <= ipmax; ++I)
-          if (!s.is_solid(I, J) && !s.is_solid(I, J + 1))
-            s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (change(I, J) - change(I, J + 1)));
-    });
   };
 
-  divergence_test();
+  Wide largest = 0;
+  divergence_test(largest);
+  // From a round that took less than this factor off the largest divergence
+  // on, each cycle's correction gets its minimal-residual length.
+  constexpr Wide kGoodReduction = 4;
+  bool damped = false;
   for (;;) {
     s.ITER = wrap_increment(s.ITER);
     if (s.ITER >= kMultigridCycleLimit) {
@@ -618,13 +775,17 @@ void MultigridPressure::solve(SimulationState& s) {
     }
     std::fill(fine.x.begin(), fine.x.end(), 0.0F);
     cycle.v_cycle(0);
+    if (damped)
+      cycle.minimal_residual_step(fine);
     correct();
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
     steps::boundary_conditions(s);
-    if (!divergence_test()) {
+    const Wide before = largest;
+    if (!divergence_test(largest)) {
       s.NOCONV = 0;
       break;
     }
+    damped = damped || !(largest * kGoodReduction <= before);
   }
   // The last pass, with NOCONV as the call ends: after convergence it gives
   // open and pressure sides their zero-gradient velocities; at the limit the

@@ -6,7 +6,9 @@
 // tentative velocities with the boundary conditions applied. On return every
 // iterated cell (IPMIN..IPMAX x JPMIN..JPMAX) has a divergence of at most EPSI
 // in magnitude, as cell_divergence computes it, after the boundary-condition
-// pass that the method runs last; ITER holds the number of multigrid cycles,
+// pass that the method runs last (but for the cells beside an open side,
+// whose normal face that last pass resets to the zero gradient, as after the
+// point and line iterations); ITER holds the number of multigrid cycles,
 // NOCONV is 0. At the limit ITER = kMultigridCycleLimit, NOCONV = 1 and
 // TIME = 1E10, as the other methods end.
 #pragma once
@@ -19,12 +21,12 @@
 namespace flowsim {
 
 // ITER reaching this ends the call at the limit, after 99 cycles. A cycle
-// reduces the divergence by a factor of about ten on every grid, so a call that
-// can converge needs a few cycles, and some dozens where the boundary model of
-// the cycle is only approximate (a periodic side whose opposite side is not
-// periodic); 100 leaves room for those and still ends a call that cannot
-// converge (EPSI = 0, a non-finite field) after about as much work as the
-// point iteration's 300 sweeps on a grid of 128 x 128 cells.
+// reduces the divergence by a factor of ten or more on every grid, so a call
+// that can converge needs a few cycles (1 to 4 in the cavity up to 2048 x 2048
+// cells), and some dozens where the cycle's model of the boundary is only
+// approximate (a periodic side whose opposite side is not periodic); 100
+// leaves room for those and still ends a call that cannot converge (EPSI = 0,
+// a non-finite field) after about the work of 400 point sweeps.
 inline constexpr Int16 kMultigridCycleLimit = 100;
 
 // How a pressure change of the iterated cells moves one face velocity, once
@@ -32,9 +34,10 @@ inline constexpr Int16 kMultigridCycleLimit = 100;
 // coef * dP(cell), where `cell` counts the unknowns along the face's row (for
 // U) or column (for V) from 0. An open face between two unknowns has the terms
 // +c and -c of its two cells (c = DELT/DELX or DELT/DELY); a face next to a
-// held pressure cell (a pressure side) has one term; a wall face none; a face
-// that the boundary pass copies from another face (open sides: the normal
-// velocity's zero gradient; periodic sides: the wrap) has that face's terms.
+// held pressure cell (a pressure side) or on an open side, which the pass
+// holds within the iteration, has one term; a wall face none; a face that the
+// pass copies from another face (a periodic side's wrap) has that face's
+// terms.
 struct FaceChange {
   int count = 0;
   int cell[3] = {0, 0, 0};

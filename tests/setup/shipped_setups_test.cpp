@@ -1,9 +1,12 @@
 // Every shipped setup file loads, passes the checks of the setup, and runs to
 // its end time with the real solver steps without the pressure iteration
 // reaching its limit (which would set TIME to 1E10), plotting at every plot
-// interval. CYLINDER is run with the multigrid method its README entry names,
-// and only to its second plot: its 8 seconds of vortex street take some
-// 33 000 cycles, too many for every test run.
+// interval. A setup of more than 64 x 64 cells is one for the multigrid
+// method (its first cycle is beyond the point and line iterations), and runs
+// with it and the steps the run loop takes (the fast ones, which give the
+// plain steps' results to the bit, where they fit). CYLINDER runs only to its
+// second plot: its 7.5 seconds of vortex street take some 30 000 cycles, too
+// many for every test run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "setup/setup_fixtures.hpp"
 #include "setup/value_lines.hpp"
 #include "solver/boundary_conditions.hpp"
+#include "solver/cycle_steps.hpp"
 #include "solver/multigrid_pressure.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
@@ -45,9 +49,23 @@ struct RunSummary {
   bool limit_reached = false;
 };
 
+bool for_multigrid(const SimulationState& s) {
+  return Wide{s.IBAR} * s.JBAR > 64.0 * 64.0;
+}
+
+// Under the sanitizers the steps run many times slower: a multigrid setup then
+// runs its first two plot intervals, from the impulsive start on, instead of
+// the tens of thousands of cycles to its end time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShortMultigridRuns = true;
+#else
+constexpr bool kShortMultigridRuns = false;
+#endif
+
 // The start of a run and its cycles, in the order the driver runs them.
-RunSummary run_to_end(SimulationState& s, bool multigrid) {
-  MultigridPressure method(1);
+RunSummary run_to_end(SimulationState& s) {
+  const bool multigrid = for_multigrid(s);
+  MultigridPressure method;
   derived_constant_pass(s);
   for (int J = 2; J <= loop_last(s.JLAST); ++J) {
     for (int I = 2; I <= loop_last(s.ILAST); ++I) {
@@ -64,12 +82,15 @@ RunSummary run_to_end(SimulationState& s, bool multigrid) {
     s.CYCLE = wrap_increment(s.CYCLE);
     s.ITER = 0;
     s.NOCONV = 1;
-    tentative_velocity_step(s);
-    boundary_conditions(s);
-    if (multigrid)
+    if (multigrid) {
+      steps::tentative_velocity_step(s);
+      steps::boundary_conditions(s);
       method.solve(s);
-    else
+    } else {
+      tentative_velocity_step(s);
+      boundary_conditions(s);
       pressure_iteration(s);
+    }
     ++r.cycles;
     r.most_sweeps = std::max<int>(r.most_sweeps, s.ITER);
     if (s.TIME == kTimeAtLimit) {
@@ -82,7 +103,10 @@ RunSummary run_to_end(SimulationState& s, bool multigrid) {
     }
     if (s.TIME >= s.TWFIN)
       return r;
-    time_level_copy(s);
+    if (multigrid)
+      steps::time_level_copy(s);
+    else
+      time_level_copy(s);
   }
 }
 
@@ -99,10 +123,9 @@ TEST(ShippedSetups, EveryFileLoadsPassesTheChecksAndRunsToItsEndTime) {
     SimulationState s;
     apply_value_lines(t, s);
     EXPECT_TRUE(unusable_values(t, s).empty());
-    const bool cylinder = name == "CYLINDER.DAT";
-    if (cylinder)
+    if ((kShortMultigridRuns && for_multigrid(s)) || name == "CYLINDER.DAT")
       s.TWFIN = static_cast<Real>(2 * Wide{s.PLTDT});
-    const RunSummary r = run_to_end(s, cylinder);
+    const RunSummary r = run_to_end(s);
     EXPECT_FALSE(r.limit_reached) << "pressure iteration at its limit in cycle " << r.cycles;
     EXPECT_EQ(s.TIME, s.TWFIN);
     // A field gone to NaN passes every divergence test, so look at it.
