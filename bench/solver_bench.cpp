@@ -248,15 +248,17 @@ void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
   fast::time_level_copy(s);
 }
 
-// The cavity after its first 10 cycles with the multigrid method, which
-// starts every size.
+// The cavity developed by the multigrid method, which starts every size: 400
+// cycles (about 0.5 time units at 128 x 128), fewer on the grids where a cycle
+// takes long (100 at 512, 40 at 1024, 20 at 2048).
 const SimulationState& developed_by_multigrid(int n) {
   static std::map<int, SimulationState> cache;
   auto it = cache.find(n);
   if (it == cache.end()) {
     SimulationState s = cavity(n);
     MultigridPressure multigrid;
-    for (int cycle = 0; cycle < 10; ++cycle)
+    const int cycles = n <= 256 ? 400 : (n <= 512 ? 100 : (n <= 1024 ? 40 : 20));
+    for (int cycle = 0; cycle < cycles; ++cycle)
       cycle_with(s, &multigrid);
     it = cache.emplace(n, std::move(s)).first;
   }

@@ -648,8 +648,9 @@ void MultigridPressure::solve(SimulationState& s) {
     while (levels.back().cells() > 4) {
       Level coarse;
       coarse_operator(levels.back(), coarse);
-      levels.back().dx.clear();
-      levels.back().dy.clear();
+      // The parts of the diagonal served only the coarser grid's operator.
+      std::vector<float>().swap(levels.back().dx);
+      std::vector<float>().swap(levels.back().dy);
       levels.push_back(std::move(coarse));
     }
   }
