@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "display/field_view.hpp"
@@ -59,6 +60,8 @@ constexpr const char* kUsage =
     "  --keys FILE          the key script of a headless run (required there)\n"
     "  --snapshots DIR      where <Snap NAME> writes NAME.txt and NAME.png (default: .)\n"
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
+    "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
+    "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
     "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
     "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
     "                       point or the line iteration)\n"
@@ -110,6 +113,7 @@ struct Options {
   std::optional<ExportSettings> export_settings;  // --export DIR
   std::optional<flowsim::BatchOptions> batch;     // --batch SETUP and its options
   bool batch_only = false;                        // an option that only a batch run takes
+  std::vector<flowsim::ProbePoint> probes;
   flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
   bool field_view = false;  // the field view shown from the start and written beside pictures
   flowsim::Quantity field_quantity = flowsim::Quantity::kSpeed;
@@ -120,6 +124,16 @@ struct Options {
 [[noreturn]] void usage_error(const std::string& message) {
   std::cerr << "flowsim: " << message << "\n\n" << kUsage;
   std::exit(2);
+}
+
+// "X,Y": two finite numbers separated by a comma.
+flowsim::ProbePoint parse_probe(const std::string& text) {
+  const auto comma = text.find(',');
+  flowsim::ProbePoint point;
+  if (comma == std::string::npos || !flowsim::parse_number(text.substr(0, comma), point.X) ||
+      !flowsim::parse_number(text.substr(comma + 1), point.Y))
+    usage_error("--probe is two numbers X,Y, not " + text);
+  return point;
 }
 
 Options parse_options(int argc, char** argv) {
@@ -212,6 +226,8 @@ Options parse_options(int argc, char** argv) {
     } else if (is("--restart-out")) {
       batch.restart_out = value("--restart-out");
       o.batch_only = true;
+    } else if (is("--probe")) {
+      o.probes.push_back(parse_probe(value("--probe")));
     } else if (is("--pressure")) {
       const std::string method = value("--pressure");
       if (method == "multigrid")
@@ -379,6 +395,7 @@ int main(int argc, char** argv) {
     program->first_setup = options.setup;
     if (run_export)
       program->observer = &*run_export;
+    program->probes.points = options.probes;
     choose_pressure_method(*program, options.pressure);
     // The field view of the program's fields, for the front ends to show.
     FieldViewSettings field_settings;

@@ -21,6 +21,15 @@
 namespace flowsim {
 namespace {
 
+// The line of cell (I,J). A solid cell is listed at rest, as the restart file
+// writes it: the values its faces hold in the run are the mirrors the
+// boundary pass makes for the fluid beside it.
+std::string listed_cell(const SimulationState& s, int I, int J, int width) {
+  if (s.is_solid(I, J))
+    return cell_line(I, J, 0, 0, 0, width);
+  return cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J), width);
+}
+
 // The pause before the screen listing clears the plot, so that the plot can be
 // seen for a moment even when a listing follows every plot.
 constexpr std::chrono::milliseconds kPlotGlance{500};
@@ -139,7 +148,7 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
   for (int I = 1; I <= ilast; ++I) {
     for (int J = 1; J <= jlast; ++J) {
       if (in_view())
-        screen.print_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J), width));
+        screen.print_line(listed_cell(s, I, J, width));
     }
   }
 
@@ -159,7 +168,7 @@ void output_listing(Machine& machine, SimulationState& s, DisplayState& d) {
     printer.write_line(index_heading(width, "    U          V          P"));
     for (int I = 1; I <= ilast; ++I) {
       for (int J = 1; J <= jlast; ++J)
-        printer.write_line(cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J), width));
+        printer.write_line(listed_cell(s, I, J, width));
     }
   } catch (const SystemError& error) {
     printer_fault(machine, d, error, false);

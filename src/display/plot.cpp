@@ -7,6 +7,8 @@
 // of the cell's own right and top faces grows by SQR(VSCALX^2 + VSCALY^2)/CF.
 // Cells are drawn row by row from the bottom, left to right, so later lines
 // overdraw earlier ones and COLOR ends as the colour of the top-right cell.
+// Solid cells are filled in brown before the vectors and get no vector; they
+// count for neither COLOR nor VELO.
 //
 // The screen rounds each coordinate to the nearest pixel, halves to even, and
 // clips every line, however large or non-finite its ends; the plot relies on
@@ -27,6 +29,25 @@ namespace flowsim {
 namespace {
 
 constexpr Real kCaptureOn = 1000;  // CAPTURE when the user chose to capture screens
+// Brown: a hue of its own beside the vectors, which the colour factor mostly
+// keeps in the low colours, and far from the black of the background.
+constexpr int kSolidColor = 6;
+
+// Fills the solid cells, each as the block of pixels its cell covers.
+void draw_solid_cells(Screen& screen, const SimulationState& s, const PlotGeometry& g) {
+  const int jlast = loop_last(s.JLAST), ilast = loop_last(s.ILAST);
+  for (int J = 2; J <= jlast; ++J) {
+    for (int I = 2; I <= ilast; ++I) {
+      if (!s.is_solid(I, J))
+        continue;
+      const Wide x = I * Wide{g.CELLW} + Wide{g.XOFF}, y = Wide{g.YOFF} - J * Wide{g.CELLH};
+      const Wide half_w = Wide{g.CELLW} / 2, half_h = Wide{g.CELLH} / 2;
+      for (long row = std::lround(y - half_h); row <= std::lround(y + half_h); ++row)
+        screen.line(x - half_w, static_cast<Wide>(row), x + half_w, static_cast<Wide>(row),
+                    kSolidColor);
+    }
+  }
+}
 
 void panel_item(Screen& screen, int row, int col, int color, std::string_view text) {
   screen.set_color(color, 0);
@@ -155,11 +176,16 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
   screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},
                    Wide{g.YORG} - (Wide{s.JLAST} - 1) * Wide{g.CELLH}, 3);
 
+  if (s.has_solid_cells())
+    draw_solid_cells(screen, s, g);
+
   d.VELO = 0;
   const int jlast = loop_last(s.JLAST);
   const int ilast = loop_last(s.ILAST);
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
+      if (s.is_solid(I, J))
+        continue;
       const Real VECU =
           static_cast<Real>((Wide{s.U(I, J)} + Wide{s.U(I - 1, J)}) * 0.5 * Wide{g.VSCALX});
       const Real VECV =

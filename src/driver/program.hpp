@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/plot.hpp"
+#include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
 #include "setup/setup_tables.hpp"
 #include "solver/multigrid_pressure.hpp"
@@ -58,6 +59,7 @@ struct Program {
   // typed at FILE NAME, and the title does not wait for the space bar.
   std::optional<std::string> first_setup;
   RunObserver* observer = nullptr;  // none unless an option asks for one
+  ProbeRecorder probes;             // the points whose time series the run writes
   SolverOptions options;
   MultigridPressure multigrid;  // its work arrays, kept from cycle to cycle
 };

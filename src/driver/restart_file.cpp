@@ -22,8 +22,13 @@ void write_restart(const SimulationState& s, const std::filesystem::path& file) 
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   for (int I = 1; I <= ilast + 1; ++I) {
     for (int J = 1; J <= jlast + 1; ++J) {
-      out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), s.U(I, J), s.V(I, J),
-                               s.P(I, J)));
+      // A solid cell is written at rest: the mirrored values its faces hold
+      // in the run are made again by the boundary pass from the fluid ones.
+      if (s.is_solid(I, J))
+        out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), 0, 0, 0));
+      else
+        out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), s.U(I, J), s.V(I, J),
+                                 s.P(I, J)));
     }
   }
   out.commit();

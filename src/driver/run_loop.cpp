@@ -12,7 +12,7 @@
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "setup/setup_editor.hpp"
-#include "solver/fast_solver.hpp"
+#include "solver/cycle_steps.hpp"
 
 namespace flowsim {
 namespace {
@@ -130,11 +130,12 @@ void start_run(Program& p) {
 void first_pass(Program& p) {
   Machine& m = p.machine;
   SimulationState& s = p.sim;
-  // The fast steps give the plain steps' results to the last bit.
-  fast::boundary_conditions(s);
+  // The fast steps where they fit, else the plain ones (solver/cycle_steps).
+  steps::boundary_conditions(s);
   plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
   tell_observer(p, RunMoment::kRunStart);
-  fast::time_level_copy(s);
+  steps::time_level_copy(s);
+  p.probes.start(s);
   if (s.HDCPY == "Y")
     input_listing(m, s, p.display);
 }
@@ -148,7 +149,7 @@ void pressure_step(Program& p) {
   if (p.options.pressure == PressureMethod::kMultigrid)
     p.multigrid.solve(p.sim);
   else
-    fast::pressure_iteration(p.sim);
+    steps::pressure_iteration(p.sim);
 }
 
 bool run_one_cycle(Program& p) {
@@ -166,12 +167,13 @@ bool run_one_cycle(Program& p) {
   m.cycle_started(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
-  // The fast steps give the plain steps' results to the last bit.
-  fast::tentative_velocity_step(s);
-  fast::boundary_conditions(s);
+  // The fast steps where they fit, else the plain ones (solver/cycle_steps).
+  steps::tentative_velocity_step(s);
+  steps::boundary_conditions(s);
   pressure_step(p);
   if (s.NOCONV == 1)
     p.flags.nonconverged_cycle = s.CYCLE;
+  p.probes.record(s);
   // Exact equality of the two running single-precision sums, on purpose: a
   // plot interval that is not a whole number of binary-exact steps never plots.
   if (s.TIME == s.PLT) {
@@ -190,7 +192,7 @@ bool run_one_cycle(Program& p) {
     return false;
   if (s.OPTREQ > 0)
     return false;
-  fast::time_level_copy(s);
+  steps::time_level_copy(s);
   return true;
 }
 
@@ -200,6 +202,7 @@ void run_cycles(Program& p) {
   }
   tell_observer(p, RunMoment::kLoopEnd);
   p.display.stop_requested = false;
+  p.probes.flush();
   p.sim.OPTREQ = 0;
   p.machine.beep();
   p.flags.CFSAVE = p.sim.CF;
@@ -210,7 +213,7 @@ void continue_run(Program& p) {
   // The pass that ended the loop made no time-level copy. Making it now lets
   // the resumed run go on exactly as if it had never stopped; after an Esc the
   // copy was already made and this one changes nothing.
-  fast::time_level_copy(p.sim);
+  steps::time_level_copy(p.sim);
   run_cycles(p);
 }
 

@@ -272,19 +272,21 @@ std::string ReadableFile::read_all() {
   return bytes;
 }
 
-ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
+std::filesystem::path data_file_path(std::string_view name, bool shipped_fallback) {
   check_file_name(name);
   std::filesystem::path path{std::string(name)};
   std::error_code ec;
   if (shipped_fallback && !std::filesystem::exists(path, ec)) {
     for (const auto& dir : shipped_data_dirs()) {
-      if (std::filesystem::is_regular_file(dir / path, ec)) {
-        path = dir / path;
-        break;
-      }
+      if (std::filesystem::is_regular_file(dir / path, ec))
+        return dir / path;
     }
   }
-  *this = from_path(path);
+  return path;
+}
+
+ItemReader::ItemReader(std::string_view name, bool shipped_fallback) {
+  *this = from_path(data_file_path(name, shipped_fallback));
 }
 
 ItemReader ItemReader::from_path(const std::filesystem::path& path) {

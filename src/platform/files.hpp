@@ -49,6 +49,12 @@ class ReadableFile {
   std::uintmax_t size_ = 0;
 };
 
+// Where a file of that name is read from: the working folder, or with
+// `shipped_fallback`, when the working folder lacks it, the first of
+// shipped_data_dirs() that holds it (the name as it is when none does).
+// Throws SystemError(kBadFileName) unless `name` is a plain file name.
+std::filesystem::path data_file_path(std::string_view name, bool shipped_fallback);
+
 // Reads the items of a text file: texts and numbers separated by commas and
 // line ends (blanks also end a number); byte 26 ends the file. The file is read
 // in blocks as the items are taken, so a large file costs no more memory than

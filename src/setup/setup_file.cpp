@@ -4,7 +4,8 @@
 // the whole file fits: at most 9 pages, at most 8 lines on a page (the screen
 // has rows for no more), 32 to 35 lines in all, and counts that are whole
 // numbers of 0 or more. A count is checked before the records it announces
-// are read, so no record ever lands outside the tables.
+// are read, so no record ever lands outside the tables. The obstacle picture
+// beside the file, if there is one, is loaded with it and must fit.
 #include "setup/setup_file.hpp"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "display/number_form.hpp"
 #include "platform/file_names.hpp"
 #include "platform/files.hpp"
+#include "setup/obstacle_picture.hpp"
+#include "setup/value_lines.hpp"
 
 namespace flowsim {
 namespace {
@@ -100,11 +103,12 @@ std::optional<std::string> save_file_name(std::string_view typed) {
 LoadResult load_setup_file(std::string_view file_name, SetupTables& tables) {
   // Every load may fall back on the shipped copy, so FLOW.DAT and the shipped
   // examples are found from any working folder.
-  ItemReader in(resolve_file_name(file_name), /*shipped_fallback=*/true);
-  return load_setup_items(in, tables);
+  const std::string resolved = resolve_file_name(file_name);
+  ItemReader in(resolved, /*shipped_fallback=*/true);
+  return load_setup_items(in, tables, resolved);
 }
 
-LoadResult load_setup_items(ItemReader& in, SetupTables& tables) {
+LoadResult load_setup_items(ItemReader& in, SetupTables& tables, std::string_view file_name) {
   if (in.file_size() > kMaxSetupFileBytes)
     return refused("Larger than 64 KB");
   SetupTables t;
@@ -142,6 +146,14 @@ LoadResult load_setup_items(ItemReader& in, SetupTables& tables) {
   }
   if (n - 1 < kValueLines)
     return refused("Fewer than 32 lines");
+  // The picture is judged against the grid the file holds; the setup checks
+  // it again after the pages have been edited.
+  if (!file_name.empty()) {
+    if (const std::string fault = load_obstacle_picture(file_name, leading_number(t.LVALUE[1]),
+                                                        leading_number(t.LVALUE[2]), t.OBSTACLES);
+        !fault.empty())
+      return refused(fault);
+  }
   tables = std::move(t);
   return {};
 }
@@ -247,6 +259,8 @@ SaveResult save_setup_file(std::string_view typed, const SetupTables& tables) {
   SafeFileWriter out(*name);
   out.write(format_setup_file(tables));
   out.commit();
+  if (!tables.OBSTACLES.empty())
+    save_obstacle_picture(*name, tables.OBSTACLES);
   return {true, {}};
 }
 

@@ -46,8 +46,9 @@ struct LoadResult {
 // name the file system refuses, a missing file and a file that ends early.
 LoadResult load_setup_file(std::string_view file_name, SetupTables& tables);
 // The same from a reader already opened (a file, or bytes). A file of more
-// than 64 KB is refused before anything is read.
-LoadResult load_setup_items(ItemReader& in, SetupTables& tables);
+// than 64 KB is refused before anything is read. The obstacle picture is
+// looked for beside `file_name`; without a name there is none.
+LoadResult load_setup_items(ItemReader& in, SetupTables& tables, std::string_view file_name = {});
 
 // The names (without .DAT) that load a setup when typed at FILE NAME: the
 // loadable .DAT files of the working folder, then the shipped ones that no
@@ -75,8 +76,9 @@ struct SaveResult {
 // Saves the tables under the name made from the typed text; an empty typed
 // text saves nothing. Tables that would not reload as they are are refused
 // (nothing is written). The file is written to a temporary file and renamed
-// over the target, so a failure never destroys an existing file. Throws
-// SystemError (Bad file name, Disk full, ...).
+// over the target, so a failure never destroys an existing file. The obstacle
+// picture loaded with the tables, if any, is written beside it as NAME.PGM.
+// Throws SystemError (Bad file name, Disk full, ...).
 SaveResult save_setup_file(std::string_view typed, const SetupTables& tables);
 
 }  // namespace flowsim

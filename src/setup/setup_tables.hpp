@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/numbers.hpp"
+#include "solver/state.hpp"
 
 namespace flowsim {
 
@@ -20,6 +21,7 @@ struct SetupTables {
   std::array<std::string, kMaxLines + 1> LLABEL;  // label of line n (slot 0 unused)
   std::array<std::string, kMaxLines + 1> LVALUE;  // value text of line n
   std::array<std::string, kMaxLines + 1> LALLOW;  // characters that may be typed into line n
+  SolidPicture OBSTACLES;  // the obstacle picture loaded beside the file; empty for none
   bool operator==(const SetupTables&) const = default;
 };
 

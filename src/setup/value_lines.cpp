@@ -9,6 +9,7 @@
 
 #include "display/number_form.hpp"
 #include "platform/files.hpp"
+#include "setup/obstacle_picture.hpp"
 
 namespace flowsim {
 namespace {
@@ -155,6 +156,7 @@ void apply_value_lines(const SetupTables& t, InputParameters& in) {
   in.VELMX = number(30);
   in.CF = number(31);
   in.HDCPY = value_text(t, 32);
+  in.OBSTACLES = t.OBSTACLES;
 }
 
 std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputParameters& in) {
@@ -196,6 +198,8 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   wall("WT", 22);
   wall("WB", 25);
   nonzero("VELMX", in.VELMX);
+  if (!picture_fits_grid(in.OBSTACLES, in.IBAR, in.JBAR))
+    bad.push_back({"OBSTACLE PICTURE", "not IBAR x JBAR"});
   return bad;
 }
 

@@ -27,7 +27,8 @@ Int16 integer_value(std::string_view text);
 // 0 (plane flow) when the text is exactly "P", otherwise 1.
 Real plane_switch(std::string_view text);
 
-// Sets the 32 input parameters from LVALUE(1) to LVALUE(32).
+// Sets the 32 input parameters from LVALUE(1) to LVALUE(32), and the obstacle
+// picture from the one loaded with the tables.
 void apply_value_lines(const SetupTables& tables, InputParameters& inputs);
 
 // One value that a run cannot use: what it is ("DELT = 0") and why.
@@ -40,8 +41,8 @@ struct UnusableValue {
 // What the derived-constant pass and the plot cannot work with: DELX, DELY,
 // DELT or VELMX zero or not finite, DELT negative, IBAR or JBAR below 1 or not whole, a grid
 // over the array capacity, a wall type outside 0 to 255 (judged on the typed
-// number, before it is held to the 16-bit range). Empty when the problem can
-// run.
+// number, before it is held to the 16-bit range), an obstacle picture whose
+// size is not IBAR x JBAR. Empty when the problem can run.
 std::vector<UnusableValue> unusable_values(const SetupTables& tables,
                                            const InputParameters& inputs);
 

@@ -12,8 +12,19 @@
 //                      row JLAST the same row)
 //   5 pressure         the first interior column or row is held at PBL, PBR,
 //                      PBT or PBB; velocities as for type 3
-// Types 0 and 6..255 act as type 1; any other value is refused when the pass
+//   6 uniform inflow   the normal velocity is the side's speed (VLB, VRB, UTB,
+//                      UBB, positive into the region) on every open face;
+//                      the tangential velocity at the side is 0
+//   7 parabolic inflow as type 6 with a parabola over each open stretch of
+//                      the side, the speed being its mean
+// Types 0 and 8..255 act as type 1; any other value is refused when the pass
 // reaches that side.
+//
+// With solid cells, a last loop over the interior closes every face that
+// touches a solid cell (no flow through it) and gives the faces inside a body
+// next to the fluid the negated tangential velocity of the fluid face across
+// the wall, so that the wall between them is a no-slip wall; a solid cell's P
+// is the mean of its fluid neighbours', for the views.
 //
 // The pass runs the left and right sides over every row first, then the top and
 // bottom sides over every column, each step starting with a zero-gradient copy
@@ -22,16 +33,26 @@
 // The order is part of the result.
 #include "solver/boundary_conditions.hpp"
 
+#include <utility>
+
 #include "core/errors.hpp"
+#include "solver/region_shape.hpp"
 
 namespace flowsim {
 namespace {
 
-// The type a side acts as: 1..5 as they are, 0 and 6..255 as a free-slip wall.
+// The type a side acts as: 1..7 as they are, 0 and 8..255 as a free-slip wall.
 int acting_type(Int16 type) {
   if (type < 0 || type > 255)
     throw SystemError(ErrorCode::kIllegalFunctionCall);
-  return type >= 1 && type <= 5 ? type : 1;
+  return type >= 1 && type <= 7 ? type : 1;
+}
+
+// The inflow velocity of one boundary face: the side's speed times the face's
+// share of it (none for a face the derived-constant pass has not sized for).
+Real inflow(Real speed, const std::vector<Real>& share, int k) {
+  const auto at = static_cast<std::size_t>(k);
+  return at < share.size() ? static_cast<Real>(Wide{speed} * share[at]) : Real{0};
 }
 
 // Subscripts of the grid, taken once per pass.
@@ -69,6 +90,11 @@ void left_side(SimulationState& s, const Grid& g, int J, bool hold) {
       V(2, J) = V(g.ilast, J);
       s.P(2, J) = s.P(g.ilast, J);
       break;
+    case 6:
+    case 7:
+      U(1, J) = inflow(s.VLB, s.INFLL, J);
+      V(1, J) = -V(2, J);
+      break;
   }
 }
 
@@ -100,6 +126,11 @@ void right_side(SimulationState& s, const Grid& g, int J, bool hold) {
       U(il, J) = U(2, J);
       V(il + 1, J) = V(3, J);
       break;
+    case 6:
+    case 7:
+      U(il, J) = -inflow(s.VRB, s.INFLR, J);
+      V(il + 1, J) = -V(il, J);
+      break;
   }
 }
 
@@ -130,6 +161,11 @@ void top_side(SimulationState& s, const Grid& g, int I, bool hold) {
     case 4:
       V(I, jl) = V(I, 2);
       U(I, jl + 1) = U(I, 3);
+      break;
+    case 6:
+    case 7:
+      V(I, jl) = -inflow(s.UTB, s.INFLT, I);
+      U(I, jl + 1) = -U(I, jl);
       break;
   }
 }
@@ -163,10 +199,77 @@ void bottom_side(SimulationState& s, const Grid& g, int I, bool hold) {
       U(I, 2) = U(I, g.jlast);
       s.P(I, 2) = s.P(I, g.jlast);
       break;
+    case 6:
+    case 7:
+      V(I, 1) = inflow(s.UBB, s.INFLB, I);
+      U(I, 1) = -U(I, 2);
+      break;
   }
 }
 
+// A face of the grid between two fluid cells of the interior, which the
+// tentative step and the pressure iteration compute: U(I,J) for the cells
+// (I,J) and (I+1,J), V(I,J) for (I,J) and (I,J+1).
+bool fluid_u_face(const SimulationState& s, const Grid& g, int I, int J) {
+  return I >= 2 && I < g.ilast && J >= 2 && J <= g.jlast && !s.is_solid(I, J) &&
+         !s.is_solid(I + 1, J);
+}
+bool fluid_v_face(const SimulationState& s, const Grid& g, int I, int J) {
+  return I >= 2 && I <= g.ilast && J >= 2 && J < g.jlast && !s.is_solid(I, J) &&
+         !s.is_solid(I, J + 1);
+}
+
+// The faces and the pressure of solid cell (I,J). Each value it writes is made
+// from fluid faces or fluid pressures only, which no part of this loop writes,
+// so the visit order does not matter.
+void solid_cell(SimulationState& s, const Grid& g, int I, int J) {
+  auto& U = s.U;
+  auto& V = s.V;
+  // Right face: closed against a fluid or frame cell; inside the body, the
+  // mirror of the fluid face above or below the wall (a wall one cell thin,
+  // with fluid on both, is refused when the picture is loaded).
+  if (!s.is_solid(I + 1, J))
+    U(I, J) = 0;
+  else if (fluid_u_face(s, g, I, J + 1))
+    U(I, J) = -U(I, J + 1);
+  else if (fluid_u_face(s, g, I, J - 1))
+    U(I, J) = -U(I, J - 1);
+  else
+    U(I, J) = 0;
+  if (!s.is_solid(I - 1, J))
+    U(I - 1, J) = 0;
+  // Top face likewise, mirrored across a wall to the right or left.
+  if (!s.is_solid(I, J + 1))
+    V(I, J) = 0;
+  else if (fluid_v_face(s, g, I + 1, J))
+    V(I, J) = -V(I + 1, J);
+  else if (fluid_v_face(s, g, I - 1, J))
+    V(I, J) = -V(I - 1, J);
+  else
+    V(I, J) = 0;
+  if (!s.is_solid(I, J - 1))
+    V(I, J - 1) = 0;
+
+  Wide sum = 0;
+  int n = 0;
+  for (const auto& [i, j] : {std::pair{I - 1, J}, {I + 1, J}, {I, J - 1}, {I, J + 1}}) {
+    if (i >= 2 && i <= g.ilast && j >= 2 && j <= g.jlast && !s.is_solid(i, j)) {
+      sum += s.P(i, j);
+      ++n;
+    }
+  }
+  s.P(I, J) = n > 0 ? static_cast<Real>(sum / n) : Real{0};
+}
+
 }  // namespace
+
+void solid_cell_pass(SimulationState& s) {
+  const Grid g{subscript(s.ILAST), subscript(s.JLAST)};
+  for (int J = 2; J <= g.jlast; ++J)
+    for (int I = 2; I <= g.ilast; ++I)
+      if (s.is_solid(I, J))
+        solid_cell(s, g, I, J);
+}
 
 void boundary_conditions(SimulationState& s) {
   const Grid g{subscript(s.ILAST), subscript(s.JLAST)};
@@ -190,6 +293,8 @@ void boundary_conditions(SimulationState& s) {
     top_side(s, g, I, hold);
     bottom_side(s, g, I, hold);
   }
+  if (s.has_solid_cells())
+    solid_cell_pass(s);
 }
 
 }  // namespace flowsim

@@ -12,4 +12,9 @@ namespace flowsim {
 // outside 0..255.
 void boundary_conditions(SimulationState& s);
 
+// The part of the pass that works on the solid cells: every face touching one
+// closed, the faces inside a body next to the fluid mirrored. Nothing without
+// solid cells.
+void solid_cell_pass(SimulationState& s);
+
 }  // namespace flowsim

@@ -3,11 +3,13 @@
 // In this order: ILAST and JLAST, OPTREQ = 0, IDIM, JDIM and NDIM, the arrays
 // U, UOLD, V, VOLD, P (0..IDIM x 0..JDIM) and TDA, TDB (0..NDIM) created
 // zero-filled, DXINV and DYINV, TIME = CYCLE = PLT = 0 and PRT = PRTDT, PRELAX,
-// and the bounds of the pressure iteration. NDIM keeps its unrounded value;
+// the bounds of the pressure iteration, and the solid cells and inflow
+// profiles of the region. NDIM keeps its unrounded value;
 // only the array bound made from it is rounded (15.5 gives 16, 14.5 gives 14).
 #include <cmath>
 
 #include "core/errors.hpp"
+#include "solver/region_shape.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -59,6 +61,7 @@ void derived_constant_pass(SimulationState& s) {
   s.IPMAX = s.WR == 5 ? static_cast<Real>(Wide{s.ILAST} - 1) : s.ILAST;
   s.JPMAX = s.WT == 5 ? static_cast<Real>(Wide{s.JLAST} - 1) : s.JLAST;
   s.JPMIN = s.WB == 5 ? 3 : 2;
+  derive_region_shape(s);
 }
 
 }  // namespace flowsim

@@ -11,7 +11,10 @@
 // interior, with the cylindrical term when CYL = 1, closed faces on walls,
 // the wrap on periodic sides and dP = 0 beyond open sides and in the held
 // column or row of a pressure side (within the iteration the pass holds the
-// faces of open and pressure sides, as for the point iteration).
+// faces of open and pressure sides, as for the point iteration). A solid cell
+// is no unknown (its equation is empty and its change 0), and the faces
+// between it and the fluid are closed: they take no part in the operator and
+// are never corrected.
 //
 // Each call repeats, until the true per-cell test passes:
 //   1. one multigrid cycle for A dP = -DIV, from dP = 0;
@@ -49,7 +52,7 @@
 #include <limits>
 #include <thread>
 
-#include "solver/fast_solver.hpp"
+#include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
 
 namespace flowsim {
@@ -120,6 +123,7 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
   // is its image's. Open and pressure sides keep their faces as corrected:
   // within the iteration the pass holds them (the pressure change beyond the
   // side is zero), as it does for the point and line iterations.
+  // The inflow sides (6, 7) fix their faces as the walls do.
   auto wall = [](Int16 type) { return type != 3 && type != 4 && type != 5; };
   if (s.WL == 4)
     f.u[1] = f.u[ilast - 1];
@@ -196,11 +200,12 @@ struct MultigridPressure::Hierarchy {
   // What the operator was built from.
   Real IBAR, JBAR, DELX, DELY, DELT, CYL;
   Int16 WL, WR, WT, WB;
+  std::vector<std::uint8_t> SOLID;
   PressureFaces faces;
   std::vector<Level> levels;
   bool built_for(const SimulationState& s) const {
     return IBAR == s.IBAR && JBAR == s.JBAR && DELX == s.DELX && DELY == s.DELY && DELT == s.DELT &&
-           CYL == s.CYL && WL == s.WL && WR == s.WR && WT == s.WT && WB == s.WB;
+           CYL == s.CYL && WL == s.WL && WR == s.WR && WT == s.WT && WB == s.WB && SOLID == s.SOLID;
   }
 };
 
@@ -257,6 +262,53 @@ constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
 constexpr int kPreSweeps = 2;
 constexpr int kPostSweeps = 2;
 constexpr int kCoarsestSweeps = 40;
+
+// The faces between solid cells and the fluid, closed in the operator built
+// from the sides: a solid cell's equation is emptied (no diagonal, so the
+// sweeps leave its change at 0), and a fluid cell beside it loses the
+// coupling across the shared face together with that face's part of its
+// diagonal. The faces between interior cells have the two terms +c and -c
+// of their cells, so that part is known: with w the face's weight in the
+// cell's divergence (DXINV plus the radial term for its right face, -DXINV
+// plus it for its left one, +-DYINV in y), the right and top faces added
+// w*c to the diagonal, the left and bottom ones -w*c.
+void close_solid_faces(const SimulationState& s, const PressureFaces& f, Level& L) {
+  const Wide DXINV = s.DXINV, DYINV = s.DYINV, CYL = s.CYL, DELX = s.DELX;
+  const Wide cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
+  for (int b = 0; b < f.ny; ++b) {
+    const int J = f.j0 + b;
+    for (int a = 0; a < f.nx; ++a) {
+      const int I = f.i0 + a;
+      const std::size_t i = L.at(a, b);
+      if (s.is_solid(I, J)) {
+        L.d[i] = L.dx[i] = L.dy[i] = 0;
+        L.w[i] = L.e[i] = L.s[i] = L.n[i] = 0;
+        continue;
+      }
+      const Wide radial = CYL / ((2 * I - 3) * DELX);
+      Wide dx = L.dx[i], dy = L.dy[i];
+      if (s.is_solid(I + 1, J)) {
+        dx -= (DXINV + radial) * cx;
+        L.e[i] = 0;
+      }
+      if (s.is_solid(I - 1, J)) {
+        dx -= -(-DXINV + radial) * cx;
+        L.w[i] = 0;
+      }
+      if (s.is_solid(I, J + 1)) {
+        dy -= DYINV * cy;
+        L.n[i] = 0;
+      }
+      if (s.is_solid(I, J - 1)) {
+        dy -= DYINV * cy;
+        L.s[i] = 0;
+      }
+      L.dx[i] = static_cast<float>(dx);
+      L.dy[i] = static_cast<float>(dy);
+      L.d[i] = static_cast<float>(dx + dy);
+    }
+  }
+}
 
 // The operator of the iterated cells from the faces: the divergence change
 // of cell (I,J) is the sum over its faces of the face's weight in
@@ -315,6 +367,8 @@ void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
       L.n[i] = y_held ? 0.0F : static_cast<float>(nc);
     }
   }
+  if (s.has_solid_cells())
+    close_solid_faces(s, f, L);
 }
 
 // The next coarser grid: cells of 2 x 2 fine cells (2 x 1 or 1 x 2 once a
@@ -604,6 +658,7 @@ void MultigridPressure::solve(SimulationState& s) {
                                                    s.WR,
                                                    s.WT,
                                                    s.WB,
+                                                   s.SOLID,
                                                    derive_pressure_faces(s),
                                                    {}});
     auto& levels = grids_->levels;
@@ -627,6 +682,7 @@ void MultigridPressure::solve(SimulationState& s) {
   const Cycle cycle{levels, team_.get()};
 
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const bool bodies = s.has_solid_cells();
   const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
   const Wide EPSI = s.EPSI, cx = Wide{s.DELT} * s.DXINV, cy = Wide{s.DELT} * s.DYINV;
   const int rows = std::max(0, jpmax - jpmin + 1);
@@ -665,6 +721,20 @@ void MultigridPressure::solve(SimulationState& s) {
         } else if (largest > EPSI) {
           failed[r] = 1;
         }
+        if (bodies) {
+          // A solid cell is no unknown: its equation stays empty, and the
+          // values inside a body are the boundary pass's mirrors, which the
+          // test does not see.
+          largest = 0;
+          failed[r] = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            if (s.is_solid(I, J))
+              div[I] = 0;
+            largest = std::max(largest, std::fabs(Wide{div[I]}));
+            if (std::fabs(Wide{div[I]}) > EPSI)
+              failed[r] = 1;
+          }
+        }
         worst[r] = largest;
         if (b == r) {  // not the repeat of a periodic row
           float* rhs = &fine.b[fine.at(0, b)];
@@ -688,7 +758,7 @@ void MultigridPressure::solve(SimulationState& s) {
       return;
     const float* x = &fine.x[fine.at(0, b)];
     for (int I = ipmin; I <= ipmax; ++I)
-      line[I] = x[f.unknown_column(I)];
+      line[I] = bodies && s.is_solid(I, J) ? 0.0 : Wide{x[f.unknown_column(I)]};
   };
   auto correct = [&]() {
     cycle.rows(fine, rows + 1, [&](int first, int last) {
@@ -698,12 +768,14 @@ void MultigridPressure::solve(SimulationState& s) {
         changes_of_row(J + 1, here);
         // V(I,J) lies between rows J and J + 1.
         for (int I = ipmin; I <= ipmax; ++I)
-          s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (below[I] - here[I]));
+          if (!bodies || (!s.is_solid(I, J) && !s.is_solid(I, J + 1)))
+            s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (below[I] - here[I]));
         if (J + 1 <= jpmax) {
           for (int I = ipmin; I <= ipmax; ++I)
             s.P(I, J + 1) = static_cast<Real>(Wide{s.P(I, J + 1)} + here[I]);
           for (int I = ipmin - 1; I <= ipmax; ++I)
-            s.U(I, J + 1) = static_cast<Real>(Wide{s.U(I, J + 1)} + cx * (here[I] - here[I + 1]));
+            if (!bodies || (!s.is_solid(I, J + 1) && !s.is_solid(I + 1, J + 1)))
+              s.U(I, J + 1) = static_cast<Real>(Wide{s.U(I, J + 1)} + cx * (here[I] - here[I + 1]));
         }
         std::swap(below, here);
       }
@@ -728,7 +800,7 @@ void MultigridPressure::solve(SimulationState& s) {
       cycle.minimal_residual_step(fine);
     correct();
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
-    fast::boundary_conditions(s);
+    steps::boundary_conditions(s);
     const Wide before = largest;
     if (!divergence_test(largest)) {
       s.NOCONV = 0;
@@ -739,7 +811,7 @@ void MultigridPressure::solve(SimulationState& s) {
   // The last pass, with NOCONV as the call ends: after convergence it gives
   // open and pressure sides their zero-gradient velocities; at the limit the
   // fields are left as the last cycle made them.
-  fast::boundary_conditions(s);
+  steps::boundary_conditions(s);
 }
 
 void multigrid_pressure(SimulationState& s) {

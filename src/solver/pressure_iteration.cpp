@@ -15,6 +15,15 @@
 //    boundary pass between sweeps, so the backward sweeps themselves leave the
 //    wall faces alone; at most 149 sweeps.
 //
+// Solid cells take no part: they are neither corrected nor tested, and the
+// faces between them and the fluid stay closed. A fluid cell beside a body
+// has fewer faces to move, so the point iteration scales its change by the
+// ratio of the full coefficient sum to its own (over-relaxation as for a
+// cell in the open); the line iteration ends a line at a body as at a wall,
+// and starts it again behind it.
+//
+// The inflow sides (types 6 and 7) fix their boundary faces as the walls do.
+//
 // All corrections are made in place: the sweep order is part of the result.
 // Each named quantity is rounded to single precision when it is formed.
 #include "solver/pressure_iteration.hpp"
@@ -22,8 +31,31 @@
 #include <cmath>
 
 #include "solver/boundary_conditions.hpp"
+#include "solver/region_shape.hpp"
 
 namespace flowsim {
+namespace {
+
+// Whether the line iteration keeps a side's boundary faces as they are and
+// mirrors the change beyond the side's end: the walls and the inflow sides.
+bool fixed_faces(Int16 type) {
+  return type < 3 || is_inflow_type(type);
+}
+
+// The factor of a fluid cell's pressure change in the point iteration: 1 in
+// the open, larger beside a body, whose closed faces take no part in the
+// cell's coefficient sum.
+Wide open_face_factor(const SimulationState& s, int I, int J, Wide DXINV, Wide DYINV) {
+  const int nx = !s.is_solid(I - 1, J) + !s.is_solid(I + 1, J);
+  const int ny = !s.is_solid(I, J - 1) + !s.is_solid(I, J + 1);
+  if (nx + ny == 4)
+    return 1;
+  const Wide cx = DXINV * DXINV, cy = DYINV * DYINV;
+  const Wide own = nx * cx + ny * cy;
+  return own > 0 ? 2 * (cx + cy) / own : 0;
+}
+
+}  // namespace
 
 void point_sweep(SimulationState& s) {
   const Wide EPSI = s.EPSI, PRELAX = s.PRELAX, DELT = s.DELT;
@@ -32,21 +64,30 @@ void point_sweep(SimulationState& s) {
   auto& V = s.V;
   auto& P = s.P;
   const int jpmax = loop_last(s.JPMAX), ipmax = loop_last(s.IPMAX);
+  const bool bodies = s.has_solid_cells();
   for (int J = subscript(s.JPMIN); J <= jpmax; ++J) {
     for (int I = subscript(s.IPMIN); I <= ipmax; ++I) {
+      if (bodies && s.is_solid(I, J))
+        continue;
       const Real DIV = cell_divergence(s, I, J);
       // Strictly greater, absolute and unscaled: EPSI = 0 asks for exact zeros.
       if (std::fabs(Wide{DIV}) > EPSI)
         s.NOCONV = 1;
-      const Real DELP = static_cast<Real>(-PRELAX * DIV);
+      const Real DELP =
+          !bodies ? static_cast<Real>(-PRELAX * DIV)
+                  : static_cast<Real>(-PRELAX * DIV * open_face_factor(s, I, J, DXINV, DYINV));
       P(I, J) = static_cast<Real>(Wide{P(I, J)} + DELP);
       const Real DTDP = static_cast<Real>(DELT * DELP);
       const Real DELU = static_cast<Real>(DTDP * DXINV);
       const Real DELV = static_cast<Real>(DTDP * DYINV);
-      U(I, J) = static_cast<Real>(Wide{U(I, J)} + DELU);
-      U(I - 1, J) = static_cast<Real>(Wide{U(I - 1, J)} - DELU);
-      V(I, J) = static_cast<Real>(Wide{V(I, J)} + DELV);
-      V(I, J - 1) = static_cast<Real>(Wide{V(I, J - 1)} - DELV);
+      if (!(bodies && s.is_solid(I + 1, J)))
+        U(I, J) = static_cast<Real>(Wide{U(I, J)} + DELU);
+      if (!(bodies && s.is_solid(I - 1, J)))
+        U(I - 1, J) = static_cast<Real>(Wide{U(I - 1, J)} - DELU);
+      if (!(bodies && s.is_solid(I, J + 1)))
+        V(I, J) = static_cast<Real>(Wide{V(I, J)} + DELV);
+      if (!(bodies && s.is_solid(I, J - 1)))
+        V(I, J - 1) = static_cast<Real>(Wide{V(I, J - 1)} - DELV);
     }
   }
 }
@@ -62,10 +103,12 @@ LineFactors line_factors(const SimulationState& s) {
 
 // The two line passes share their end conditions and guards:
 //  - near end (left, bottom): TDA = 1 mirrors the first cell's change beyond the
-//    end (walls, types below 3); TDA = 0 holds it at zero (types 3, 4, 5).
+//    end (walls, types below 3, and the inflow types 6 and 7); TDA = 0 holds it
+//    at zero (types 3, 4, 5 and 8..255).
 //  - far end (right, top): only open and pressure sides (3, 5) hold the change
 //    beyond the end at zero; walls and, deliberately, periodic sides mirror it.
-//  - the backward sweep leaves alone the faces on a wall side (type below 3),
+//  - the backward sweep leaves alone the faces on a wall side (type below 3) or
+//    an inflow side (6, 7),
 //    which no boundary pass resets between sweeps; the guards test the grid's
 //    own columns and rows 2, ILAST and JLAST, not the iteration bounds.
 
@@ -76,16 +119,26 @@ void line_row_pass(SimulationState& s, const LineFactors& f) {
   auto& P = s.P;
   auto& TDA = s.TDA;
   auto& TDB = s.TDB;
+  const bool bodies = s.has_solid_cells();
+  const auto solid = [&s, bodies](int i, int j) { return bodies && s.is_solid(i, j); };
+  const bool fixed_l = fixed_faces(s.WL), fixed_r = fixed_faces(s.WR);
+  const bool fixed_t = fixed_faces(s.WT), fixed_b = fixed_faces(s.WB);
   const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
   const int ipmin = subscript(s.IPMIN), ipmax = subscript(s.IPMAX);
   const int ipmax_last = loop_last(s.IPMAX), jpmax_last = loop_last(s.JPMAX);
   for (int J = subscript(s.JPMIN); J <= jpmax_last; ++J) {
     TDA(ipmin - 1) = 1;
     TDB(ipmin - 1) = 0;
-    if (s.WL >= 3)
+    if (!fixed_l)
       TDA(ipmin - 1) = 0;
 
     for (int I = ipmin; I <= ipmax_last; ++I) {
+      if (solid(I, J)) {
+        // The line starts again behind the body with a mirrored end.
+        TDA(I) = 1;
+        TDB(I) = 0;
+        continue;
+      }
       const Real DIV = cell_divergence(s, I, J);
       const Real DENOM = static_cast<Real>(2 * DTDXX + (DTDYY - TDA(I - 1) * DTDXX));
       TDA(I) = static_cast<Real>(DTDXX / DENOM);
@@ -98,14 +151,20 @@ void line_row_pass(SimulationState& s, const LineFactors& f) {
 
     for (int I = ipmin; I <= ipmax_last; ++I) {
       const int IR = (ipmin - I) + ipmax;  // IPMAX down to IPMIN
+      if (solid(IR, J)) {
+        // The cell before the body ends its part of the line as at a wall.
+        if (IR - 1 >= ipmin)
+          DELP = static_cast<Real>(Wide{TDB(IR - 1)} / ((1 - Wide{TDA(IR - 1)}) + kLineEndGuard));
+        continue;
+      }
       DELP = static_cast<Real>(Wide{TDA(IR)} * DELP + TDB(IR));
-      if (!(IR == ilast && s.WR < 3))
+      if (!(IR == ilast && fixed_r) && !solid(IR + 1, J))
         U(IR, J) = static_cast<Real>(DTDX * DELP + U(IR, J));
-      if (!(IR == 2 && s.WL < 3))
+      if (!(IR == 2 && fixed_l) && !solid(IR - 1, J))
         U(IR - 1, J) = static_cast<Real>(U(IR - 1, J) - DTDX * DELP);
-      if (!(J == jlast && s.WT < 3))
+      if (!(J == jlast && fixed_t) && !solid(IR, J + 1))
         V(IR, J) = static_cast<Real>(DTDY * DELP + V(IR, J));
-      if (!(J == 2 && s.WB < 3))
+      if (!(J == 2 && fixed_b) && !solid(IR, J - 1))
         V(IR, J - 1) = static_cast<Real>(V(IR, J - 1) - DTDY * DELP);
       P(IR, J) = static_cast<Real>(Wide{P(IR, J)} + DELP);
     }
@@ -120,16 +179,25 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
   auto& P = s.P;
   auto& TDA = s.TDA;
   auto& TDB = s.TDB;
+  const bool bodies = s.has_solid_cells();
+  const auto solid = [&s, bodies](int i, int j) { return bodies && s.is_solid(i, j); };
+  const bool fixed_l = fixed_faces(s.WL), fixed_r = fixed_faces(s.WR);
+  const bool fixed_t = fixed_faces(s.WT), fixed_b = fixed_faces(s.WB);
   const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
   const int jpmin = subscript(s.JPMIN), jpmax = subscript(s.JPMAX);
   const int ipmax_last = loop_last(s.IPMAX), jpmax_last = loop_last(s.JPMAX);
   for (int I = subscript(s.IPMIN); I <= ipmax_last; ++I) {
     TDA(jpmin - 1) = 1;
     TDB(jpmin - 1) = 0;
-    if (s.WB >= 3)
+    if (!fixed_b)
       TDA(jpmin - 1) = 0;
 
     for (int J = jpmin; J <= jpmax_last; ++J) {
+      if (solid(I, J)) {
+        TDA(J) = 1;
+        TDB(J) = 0;
+        continue;
+      }
       const Real DIV = cell_divergence(s, I, J);
       if (std::fabs(Wide{DIV}) > EPSI)
         s.NOCONV = 1;
@@ -144,14 +212,19 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
 
     for (int J = jpmin; J <= jpmax_last; ++J) {
       const int JR = (jpmin - J) + jpmax;  // JPMAX down to JPMIN
+      if (solid(I, JR)) {
+        if (JR - 1 >= jpmin)
+          DELP = static_cast<Real>(Wide{TDB(JR - 1)} / ((1 - Wide{TDA(JR - 1)}) + kLineEndGuard));
+        continue;
+      }
       DELP = static_cast<Real>(Wide{TDA(JR)} * DELP + TDB(JR));
-      if (!(I == ilast && s.WR < 3))
+      if (!(I == ilast && fixed_r) && !solid(I + 1, JR))
         U(I, JR) = static_cast<Real>(DTDX * DELP + U(I, JR));
-      if (!(I == 2 && s.WL < 3))
+      if (!(I == 2 && fixed_l) && !solid(I - 1, JR))
         U(I - 1, JR) = static_cast<Real>(U(I - 1, JR) - DTDX * DELP);
-      if (!(JR == jlast && s.WT < 3))
+      if (!(JR == jlast && fixed_t) && !solid(I, JR + 1))
         V(I, JR) = static_cast<Real>(DTDY * DELP + V(I, JR));
-      if (!(JR == 2 && s.WB < 3))
+      if (!(JR == 2 && fixed_b) && !solid(I, JR - 1))
         V(I, JR - 1) = static_cast<Real>(V(I, JR - 1) - DTDY * DELP);
       P(I, JR) = static_cast<Real>(Wide{P(I, JR)} + DELP);
     }

@@ -13,47 +13,66 @@
 // a whole number that a single-precision counter would hold exactly.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/field.hpp"
 #include "core/numbers.hpp"
 
 namespace flowsim {
 
-// Input parameters, in the order of the setup data's value lines.
+// The solid cells of a problem, as the obstacle picture beside its setup file
+// gives them: one flag per interior cell, the picture's top row first (row 1
+// of the picture is the top row of the region, J = JLAST). Empty when the
+// setup has no picture: the region is then the bare rectangle.
+struct SolidPicture {
+  int columns = 0;                  // IBAR of the grid it was drawn for
+  int rows = 0;                     // JBAR
+  std::vector<std::uint8_t> solid;  // columns * rows flags, 1 for a solid cell
+  bool empty() const { return solid.empty(); }
+  bool at(int column, int row) const {  // column 0.. from the left, row 0.. from the top
+    return solid[static_cast<std::size_t>(row) * columns + column] != 0;
+  }
+  bool operator==(const SolidPicture&) const = default;
+};
+
+// Input parameters, in the order of the setup data's value lines, and the
+// obstacle picture loaded with them.
 struct InputParameters {
-  Real IBAR = 0;      // number of interior columns
-  Real JBAR = 0;      // number of interior rows
-  Real DELX = 0;      // cell width
-  Real DELY = 0;      // cell height
-  Real CYL = 0;       // 0 plane flow, 1 axisymmetric flow with x as the radius
-  Real UI = 0;        // initial U of the interior cells
-  Real VI = 0;        // initial V of the interior cells
-  Real GX = 0;        // body acceleration in +x
-  Real GY = 0;        // body acceleration in +y
-  Real NU = 0;        // kinematic viscosity; 0 switches the viscous terms off
-  Real DELT = 0;      // time step
-  Real TWFIN = 0;     // time at which the run loop stops
-  Real EPSI = 0;      // convergence tolerance of the cell divergence
-  Real OMG = 0;       // over-relaxation factor; ABS(OMG) < 1E-6 selects the line method
-  Real ALPHA = 0;     // donor-cell weight: 0 centred, 1 fully upwind
-  Int16 WL = 0;       // boundary type of the left side
-  Real VLB = 0;       // wall velocity (in y) of a no-slip left side
-  Real PBL = 0;       // pressure of a pressure-boundary left side
-  Int16 WR = 0;       // boundary type of the right side
-  Real VRB = 0;       // wall velocity (in y) of a no-slip right side
-  Real PBR = 0;       // pressure of a pressure-boundary right side
-  Int16 WT = 0;       // boundary type of the top side
-  Real UTB = 0;       // wall velocity (in x) of a no-slip top side
-  Real PBT = 0;       // pressure of a pressure-boundary top side
-  Int16 WB = 0;       // boundary type of the bottom side
-  Real UBB = 0;       // wall velocity (in x) of a no-slip bottom side
-  Real PBB = 0;       // pressure of a pressure-boundary bottom side
-  Real PLTDT = 0;     // time between plots
-  Real PRTDT = 0;     // time between listings
-  Real VELMX = 0;     // velocity drawn with the length of the shorter cell side
-  Real CF = 0;        // colour factor of the plot
-  std::string HDCPY;  // "Y" or "N": whether the listings also go to the printer
+  Real IBAR = 0;           // number of interior columns
+  Real JBAR = 0;           // number of interior rows
+  Real DELX = 0;           // cell width
+  Real DELY = 0;           // cell height
+  Real CYL = 0;            // 0 plane flow, 1 axisymmetric flow with x as the radius
+  Real UI = 0;             // initial U of the interior cells
+  Real VI = 0;             // initial V of the interior cells
+  Real GX = 0;             // body acceleration in +x
+  Real GY = 0;             // body acceleration in +y
+  Real NU = 0;             // kinematic viscosity; 0 switches the viscous terms off
+  Real DELT = 0;           // time step
+  Real TWFIN = 0;          // time at which the run loop stops
+  Real EPSI = 0;           // convergence tolerance of the cell divergence
+  Real OMG = 0;            // over-relaxation factor; ABS(OMG) < 1E-6 selects the line method
+  Real ALPHA = 0;          // donor-cell weight: 0 centred, 1 fully upwind
+  Int16 WL = 0;            // boundary type of the left side
+  Real VLB = 0;            // wall velocity (in y) of a no-slip left side
+  Real PBL = 0;            // pressure of a pressure-boundary left side
+  Int16 WR = 0;            // boundary type of the right side
+  Real VRB = 0;            // wall velocity (in y) of a no-slip right side
+  Real PBR = 0;            // pressure of a pressure-boundary right side
+  Int16 WT = 0;            // boundary type of the top side
+  Real UTB = 0;            // wall velocity (in x) of a no-slip top side
+  Real PBT = 0;            // pressure of a pressure-boundary top side
+  Int16 WB = 0;            // boundary type of the bottom side
+  Real UBB = 0;            // wall velocity (in x) of a no-slip bottom side
+  Real PBB = 0;            // pressure of a pressure-boundary bottom side
+  Real PLTDT = 0;          // time between plots
+  Real PRTDT = 0;          // time between listings
+  Real VELMX = 0;          // velocity drawn with the length of the shorter cell side
+  Real CF = 0;             // colour factor of the plot
+  std::string HDCPY;       // "Y" or "N": whether the listings also go to the printer
+  SolidPicture OBSTACLES;  // solid cells of the region; empty for none
 };
 
 // Variables of a run.
@@ -94,7 +113,26 @@ struct Fields {
   Field1D TDB;   // line-method recurrence constant
 };
 
-struct SimulationState : InputParameters, RunVariables, DerivedConstants, Fields {};
+// What the derived-constant pass makes of the obstacle picture and the inflow
+// sides: a flag per cell of the field arrays, and the share of the side's
+// speed that each boundary face of an inflow side carries.
+struct RegionShape {
+  std::vector<std::uint8_t> SOLID;  // 1 for a solid cell, (IDIM+1)(JDIM+1) flags; empty for none
+  int SOLID_STRIDE = 0;             // distance from (I,J) to (I,J+1) in SOLID
+  std::vector<Real> INFLL;          // inflow share of U(1,J), by J (left side of type 6 or 7)
+  std::vector<Real> INFLR;          // of U(ILAST,J), by J
+  std::vector<Real> INFLT;          // of V(I,JLAST), by I
+  std::vector<Real> INFLB;          // of V(I,1), by I
+};
+
+struct SimulationState : InputParameters, RunVariables, DerivedConstants, Fields, RegionShape {
+  // Whether cell (I,J) is solid: never for a region without obstacles and
+  // never for a cell of the boundary frame.
+  bool is_solid(int I, int J) const {
+    return !SOLID.empty() && SOLID[static_cast<std::size_t>(J) * SOLID_STRIDE + I] != 0;
+  }
+  bool has_solid_cells() const { return !SOLID.empty(); }
+};
 
 // The last counter value of a loop "for K = first TO bound": the largest whole
 // number not above the bound.

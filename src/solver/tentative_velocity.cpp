@@ -15,6 +15,11 @@
 // boundary pass then replaces). Every value read is from the old time level or
 // P, so the visit order does not change the result.
 //
+// A face that touches a solid cell carries no flow and is set to 0 instead;
+// the faces inside a solid body next to the fluid hold the mirrored values the
+// boundary pass gave them, so the stencils of the fluid faces beside a body
+// see a no-slip wall.
+//
 // Each named intermediate is rounded to single precision when it is formed; each
 // statement is evaluated in double precision in the grouping written, so that
 // the result is reproducible to the bit.
@@ -33,8 +38,12 @@ void tentative_velocity_step(SimulationState& s) {
 
   const int jlast = loop_last(s.JLAST);
   const int ilast = loop_last(s.ILAST);
+  const bool bodies = s.has_solid_cells();
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
+      const bool cell_solid = bodies && s.is_solid(I, J);
+      const bool u_open = !cell_solid && !(bodies && s.is_solid(I + 1, J));
+      const bool v_open = !cell_solid && !(bodies && s.is_solid(I, J + 1));
       const Real D2UX = static_cast<Real>((UOLD(I + 1, J) - 2 * UOLD(I, J)) + UOLD(I - 1, J));
       const Real D2UY = static_cast<Real>((UOLD(I, J + 1) - 2 * UOLD(I, J)) + UOLD(I, J - 1));
       const Real D2VY = static_cast<Real>((VOLD(I, J + 1) - 2 * VOLD(I, J)) + VOLD(I, J - 1));
@@ -78,12 +87,18 @@ void tentative_velocity_step(SimulationState& s) {
                                   NU);
       }
 
-      s.U(I, J) = static_cast<Real>(
-          ((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) +
-          UOLD(I, J));
-      s.V(I, J) = static_cast<Real>(
-          ((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) +
-          VOLD(I, J));
+      s.U(I, J) =
+          !u_open
+              ? Real{0}
+              : static_cast<Real>(
+                    ((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) +
+                    UOLD(I, J));
+      s.V(I, J) =
+          !v_open
+              ? Real{0}
+              : static_cast<Real>(
+                    ((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) +
+                    VOLD(I, J));
     }
   }
 }

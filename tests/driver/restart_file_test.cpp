@@ -6,6 +6,10 @@
 
 #include "core/errors.hpp"
 #include "driver/driver_fixture.hpp"
+#include "solver/boundary_conditions.hpp"
+#include "solver/pressure_iteration.hpp"
+#include "solver/tentative_velocity.hpp"
+#include "support/test_support.hpp"
 
 namespace flowsim {
 namespace {
@@ -117,6 +121,78 @@ TEST_F(RestartFile, TheGetAnswerReportsAFailureAndAsksAgain) {
   f.machine().screen.locate(5, 1);
   EXPECT_TRUE(read_restart_with_report(f.program()));
   EXPECT_EQ(f.machine().screen.row_text(5).substr(0, 35), "1 records outside this grid skipped");
+}
+
+}  // namespace
+}  // namespace flowsim
+
+namespace flowsim {
+namespace {
+
+// A channel of 6 x 4 cells with a solid block of 2 x 2 in its middle, some
+// cycles into its run.
+SimulationState channel_with_block() {
+  SimulationState s;
+  s.IBAR = 6;
+  s.JBAR = 4;
+  s.DELX = s.DELY = 0.25F;
+  s.NU = 0.1F;
+  s.DELT = 0.0625F;
+  s.EPSI = 1E-4F;
+  s.WL = 6;
+  s.VLB = 1;
+  s.WR = 5;
+  s.WT = s.WB = 2;
+  s.PRTDT = 100;
+  s.OBSTACLES = {6, 4, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}};
+  derived_constant_pass(s);
+  boundary_conditions(s);
+  time_level_copy(s);
+  for (int n = 0; n < 5; ++n) {
+    s.ITER = 0;
+    s.NOCONV = 1;
+    tentative_velocity_step(s);
+    boundary_conditions(s);
+    pressure_iteration(s);
+    time_level_copy(s);
+  }
+  return s;
+}
+
+TEST(RestartFileWithSolidCells, SolidCellsAreWrittenAtRestAndTheBoundaryPassMakesThemAgain) {
+  testing::ScratchDir dir;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  SimulationState s = channel_with_block();
+  ASSERT_TRUE(s.is_solid(4, 3) && s.is_solid(5, 4));
+  write_restart(s);
+  SimulationState back = s;
+  derived_constant_pass(back);
+  read_restart(back);
+  for (int J = 1; J <= 6; ++J) {
+    for (int I = 1; I <= 8; ++I) {
+      if (!s.is_solid(I, J))
+        continue;
+      EXPECT_EQ(back.U(I, J), 0) << I << "," << J;
+      EXPECT_EQ(back.V(I, J), 0) << I << "," << J;
+      EXPECT_EQ(back.P(I, J), 0) << I << "," << J;
+    }
+  }
+  // The boundary pass gives the solid cells their mirrored values again, from
+  // the fluid values as the file holds them.
+  SimulationState rounded = back;
+  boundary_conditions(back);
+  for (int J = 2; J <= 5; ++J) {
+    for (int I = 2; I <= 7; ++I) {
+      if (s.is_solid(I, J)) {
+        EXPECT_NEAR(back.U(I, J), s.U(I, J), 1E-6) << I << "," << J;
+        EXPECT_NEAR(back.V(I, J), s.V(I, J), 1E-6) << I << "," << J;
+      } else {
+        EXPECT_EQ(back.U(I, J), rounded.U(I, J)) << I << "," << J;
+      }
+    }
+  }
+  std::filesystem::current_path(old);
 }
 
 }  // namespace

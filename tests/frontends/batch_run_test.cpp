@@ -66,7 +66,7 @@ TEST(BatchRun, UsageErrorsComputeNothing) {
   } cases[] = {
       {"--set XX=1", "flowsim: --set XX=1: no input variable is named XX\n"},
       {"--set WL=9",
-       "flowsim: --set WL=9: '9' cannot be typed into the line of WL (it takes 12345)\n"},
+       "flowsim: --set WL=9: '9' cannot be typed into the line of WL (it takes 1234567)\n"},
       {"--set DELT=0 --set IBAR=0",
        "flowsim: the setup cannot be run: IBAR = 0 is below 1; DELT = 0 is zero\n"},
       {"--restart-in NONE.DAT", "flowsim: cannot read the restart file NONE.DAT: File not found\n"},

@@ -47,7 +47,7 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
       {"XX", "1", nullptr, "no input variable is named XX"},
       {"TIME", "1", nullptr, "no input variable is named TIME"},
       {"NU", "abc", nullptr, "'a' cannot be typed into the line of NU (it takes 0123456789.-E)"},
-      {"WL", "6", nullptr, "'6' cannot be typed into the line of WL (it takes 12345)"},
+      {"WL", "8", nullptr, "'8' cannot be typed into the line of WL (it takes 1234567)"},
       {"IBAR", "1.5", nullptr, "'.' cannot be typed into the line of IBAR (it takes 0123456789)"},
       {"CYL", "X", nullptr, "'X' cannot be typed into the line of CYL (it takes PC)"},
       {"NU", "", nullptr, "the value is empty"},

@@ -173,8 +173,8 @@ TEST(LoadScreen, ListsTheSetupsThatLoadAndEndsAFullListWithDots) {
   write_file("channel.dat", setup_file_bytes(runnable_pages()));  // hides the shipped one
   EXPECT_FALSE(few.run());
   EXPECT_EQ(few.at(19, 3, 20), "Setups you can load:");
-  EXPECT_EQ(few.row(20), "  FLOW  channel  CAVITY  DEEP  PIPE     ");  // byte order
-  EXPECT_EQ(few.row(21), "  SHEAR                                 ");
+  EXPECT_EQ(few.row(20), "  FLOW  channel  CAVITY  CYLINDER       ");  // byte order
+  EXPECT_EQ(few.row(21), "  DEEP  PIPE  SHEAR  STEP               ");
 
   Visit many(runnable_pages(), "");
   for (int n = 1; n <= 40; ++n) {

@@ -3,7 +3,10 @@
 // reaching its limit (which would set TIME to 1E10), plotting at every plot
 // interval. A setup of more than 64 x 64 cells is one for the multigrid
 // method (its first cycle is beyond the point and line iterations), and runs
-// with it and the fast steps, which give the plain steps' results to the bit.
+// with it and the steps the run loop takes (the fast ones, which give the
+// plain steps' results to the bit, where they fit). CYLINDER runs only to its
+// second plot: its 7.5 seconds of vortex street take some 30 000 cycles, too
+// many for every test run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +19,7 @@
 #include "setup/setup_fixtures.hpp"
 #include "setup/value_lines.hpp"
 #include "solver/boundary_conditions.hpp"
-#include "solver/fast_solver.hpp"
+#include "solver/cycle_steps.hpp"
 #include "solver/multigrid_pressure.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
@@ -80,8 +83,8 @@ RunSummary run_to_end(SimulationState& s) {
     s.ITER = 0;
     s.NOCONV = 1;
     if (multigrid) {
-      fast::tentative_velocity_step(s);
-      fast::boundary_conditions(s);
+      steps::tentative_velocity_step(s);
+      steps::boundary_conditions(s);
       method.solve(s);
     } else {
       tentative_velocity_step(s);
@@ -101,7 +104,7 @@ RunSummary run_to_end(SimulationState& s) {
     if (s.TIME >= s.TWFIN)
       return r;
     if (multigrid)
-      fast::time_level_copy(s);
+      steps::time_level_copy(s);
     else
       time_level_copy(s);
   }
@@ -120,11 +123,18 @@ TEST(ShippedSetups, EveryFileLoadsPassesTheChecksAndRunsToItsEndTime) {
     SimulationState s;
     apply_value_lines(t, s);
     EXPECT_TRUE(unusable_values(t, s).empty());
-    if (kShortMultigridRuns && for_multigrid(s))
+    if ((kShortMultigridRuns && for_multigrid(s)) || name == "CYLINDER.DAT")
       s.TWFIN = static_cast<Real>(2 * Wide{s.PLTDT});
     const RunSummary r = run_to_end(s);
     EXPECT_FALSE(r.limit_reached) << "pressure iteration at its limit in cycle " << r.cycles;
     EXPECT_EQ(s.TIME, s.TWFIN);
+    // A field gone to NaN passes every divergence test, so look at it.
+    bool finite = true;
+    for (int J = 1; J <= loop_last(s.JLAST) + 1; ++J)
+      for (int I = 1; I <= loop_last(s.ILAST) + 1; ++I)
+        finite = finite && std::isfinite(s.U(I, J)) && std::isfinite(s.V(I, J)) &&
+                 std::isfinite(s.P(I, J));
+    EXPECT_TRUE(finite) << "the fields are not finite at the end";
     EXPECT_EQ(r.plots, static_cast<int>(std::lround(s.TWFIN / s.PLTDT)));
     // The largest sweep count of a cycle, for the record: 299 is the limit.
     ::testing::Test::RecordProperty(name, r.most_sweeps);

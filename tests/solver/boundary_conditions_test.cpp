@@ -225,12 +225,12 @@ TEST_F(BoundaryConditions, OpenAndPressureSidesHoldWhileTheIterationConverges) {
   }
 }
 
-TEST_F(BoundaryConditions, ZeroAndTypesAboveFiveActAsFreeSlipWalls) {
+TEST_F(BoundaryConditions, ZeroAndTypesAboveSevenActAsFreeSlipWalls) {
   for (const Side side : {Side::kLeft, Side::kRight, Side::kTop, Side::kBottom}) {
     SimulationState wall = s;
     side_type(wall, side) = 1;
     boundary_conditions(wall);
-    for (const Int16 type : {0, 6, 7, 255}) {
+    for (const Int16 type : {0, 8, 9, 255}) {
       SimulationState t = s;
       side_type(t, side) = type;
       boundary_conditions(t);

@@ -33,9 +33,10 @@ inline const char* describe(fast::Lanes l) {
   return l == fast::Lanes::kAvx2 ? "AVX2 lanes" : "baseline lanes";
 }
 
-// The side types of the test cases: the five meaningful ones and two that act
-// as a free-slip wall.
-inline constexpr Int16 kSideTypes[] = {0, 1, 2, 3, 4, 5, 7};
+// The side types of the test cases: the five meaningful ones of the fast
+// steps and two that act as a free-slip wall. Types 6 and 7 are the inflow
+// sides, which only the plain steps have (the run uses those for them).
+inline constexpr Int16 kSideTypes[] = {0, 1, 2, 3, 4, 5, 8};
 
 // Seven sets of side types in which every type stands once on every side.
 struct Sides {

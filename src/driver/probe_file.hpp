@@ -1,0 +1,49 @@
+// Time series of the flow at chosen points: the probes of a run and the file
+// they write.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+// A point of the region, x from its left side (the radius when CYL = 1) and
+// y from its bottom, in the setup's units of length.
+struct ProbePoint {
+  Real X = 0;
+  Real Y = 0;
+};
+
+// The file the probes write: PROBES.csv in the working folder.
+std::string probe_file_path();
+
+// Writes, at every cycle, u, v and P interpolated at each probe to the probe
+// file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle.
+// Without probes it writes nothing and creates no file.
+class ProbeRecorder {
+ public:
+  std::vector<ProbePoint> points;
+
+  // A new run: the file is created afresh (replacing one of an earlier run)
+  // and the values at the start of the run are its first lines. Throws
+  // SystemError when the file cannot be created.
+  void start(const SimulationState& s);
+  // The values after a cycle.
+  void record(const SimulationState& s);
+  // Hands what is written so far to the file system (the loop has stopped
+  // and the user may look at it). Throws SystemError(Disk full) when a write
+  // failed.
+  void flush();
+
+ private:
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Close> file_;
+};
+
+}  // namespace flowsim

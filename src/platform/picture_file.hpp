@@ -1,0 +1,26 @@
+// Greyscale pictures read from files: binary and text PGM, and PNG.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace flowsim {
+
+// The dark pixels of a picture: those below half of full brightness.
+struct DarkPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> dark;  // width * height flags, the top row first
+};
+
+// Reads a PGM (P2 text or P5 binary, any maximum value up to 65535, comments
+// allowed) or a PNG (any colour type; colour is turned to grey and
+// transparency laid over white) and marks its dark pixels. Returns an empty
+// text on success, otherwise what is wrong with the file ("not a PGM or PNG
+// picture", "PGM ends early", ...). Throws SystemError when the file cannot
+// be opened.
+std::string read_dark_pixels(const std::filesystem::path& path, DarkPixels& out);
+
+}  // namespace flowsim

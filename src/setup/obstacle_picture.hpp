@@ -1,0 +1,31 @@
+// The obstacle picture of a setup: a greyscale picture beside the setup file,
+// of the same name with .PGM or .PNG in place of .DAT, one pixel per interior
+// cell, its top row the region's top row, dark pixels solid cells.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/numbers.hpp"
+#include "solver/state.hpp"
+
+namespace flowsim {
+
+// Loads the picture beside the setup file `setup_file_name` (from the folder
+// the setup file is read from) into `picture`, which is left empty when there
+// is none. Returns what is wrong with the picture, at most 35 characters, or
+// an empty text: a file that cannot be read as a picture, a size other than
+// IBAR x JBAR, a wall one cell thin (naming the cell by its I and J).
+std::string load_obstacle_picture(std::string_view setup_file_name, Real IBAR, Real JBAR,
+                                  SolidPicture& picture);
+
+// Writes the picture as a binary PGM beside the setup file `setup_file_name`
+// (NAME.PGM for NAME.DAT, in the working folder), solid cells black, fluid
+// cells white, so that a setup saved under a new name keeps its obstacles.
+// Throws SystemError as the setup file's own writing does.
+void save_obstacle_picture(std::string_view setup_file_name, const SolidPicture& picture);
+
+// Whether the picture (if any) fits a grid of IBAR x JBAR cells.
+bool picture_fits_grid(const SolidPicture& picture, Real IBAR, Real JBAR);
+
+}  // namespace flowsim

@@ -1,0 +1,42 @@
+#include "solver/cycle_steps.hpp"
+
+#include "solver/boundary_conditions.hpp"
+#include "solver/fast_solver.hpp"
+#include "solver/pressure_iteration.hpp"
+#include "solver/region_shape.hpp"
+#include "solver/tentative_velocity.hpp"
+
+namespace flowsim::steps {
+
+bool fast_steps_fit(const SimulationState& s) {
+  return !s.has_solid_cells() && !is_inflow_type(s.WL) && !is_inflow_type(s.WR) &&
+         !is_inflow_type(s.WT) && !is_inflow_type(s.WB);
+}
+
+void tentative_velocity_step(SimulationState& s) {
+  if (fast_steps_fit(s))
+    fast::tentative_velocity_step(s);
+  else
+    flowsim::tentative_velocity_step(s);
+}
+
+void boundary_conditions(SimulationState& s) {
+  if (fast_steps_fit(s))
+    fast::boundary_conditions(s);
+  else
+    flowsim::boundary_conditions(s);
+}
+
+void pressure_iteration(SimulationState& s) {
+  if (fast_steps_fit(s))
+    fast::pressure_iteration(s);
+  else
+    flowsim::pressure_iteration(s);
+}
+
+void time_level_copy(SimulationState& s) {
+  // A copy of every value, the same for every problem.
+  fast::time_level_copy(s);
+}
+
+}  // namespace flowsim::steps

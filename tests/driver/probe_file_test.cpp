@@ -1,0 +1,92 @@
+// The probe file: what it holds for a known field, and a whole run with probes.
+#include "driver/probe_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "setup/setup_fixtures.hpp"
+#include "support/test_support.hpp"
+
+namespace flowsim {
+namespace {
+
+std::vector<std::vector<double>> rows_of(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ','))
+      row.push_back(std::stod(cell));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
+  testing::WorkingFolder folder;
+  SimulationState s;
+  s.IBAR = 6;
+  s.JBAR = 4;
+  s.DELX = 0.5F;
+  s.DELY = 0.25F;
+  s.DELT = 0.125F;
+  derived_constant_pass(s);
+  s.TIME = 0.375F;
+  // u = 1 + 2x - y, v = 3y - x, P = 4 + x + 2y at the places each is stored.
+  for (int J = 1; J <= 6; ++J) {
+    for (int I = 1; I <= 8; ++I) {
+      const double xu = (I - 1) * 0.5, yc = (J - 1.5) * 0.25;
+      const double xc = (I - 1.5) * 0.5, yv = (J - 1) * 0.25;
+      s.U(I, J) = static_cast<Real>(1 + 2 * xu - yc);
+      s.V(I, J) = static_cast<Real>(3 * yv - xc);
+      s.P(I, J) = static_cast<Real>(4 + xc + 2 * yc);
+    }
+  }
+  ProbeRecorder probes;
+  probes.points = {{1.3F, 0.6F}, {2.0F, 0.2F}};
+  probes.start(s);
+  probes.record(s);
+  probes.flush();
+  const std::string text = testing::read_file(probe_file_path());
+  EXPECT_EQ(text.substr(0, 15), "TIME,X,Y,U,V,P\n");
+  const auto rows = rows_of(text);
+  ASSERT_EQ(rows.size(), 4U);  // the start and one cycle, two probes each
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 6U);
+    const double x = row[1], y = row[2];
+    EXPECT_DOUBLE_EQ(row[0], 0.375);
+    EXPECT_NEAR(row[3], 1 + 2 * x - y, 1E-5) << x << "," << y;
+    EXPECT_NEAR(row[4], 3 * y - x, 1E-5) << x << "," << y;
+    EXPECT_NEAR(row[5], 4 + x + 2 * y, 1E-5) << x << "," << y;
+  }
+}
+
+TEST(ProbeFile, ARunWritesOneLinePerProbeAndCycleAndABadProbeIsAUsageError) {
+  testing::ScratchDir dir;
+  testing::write_file(dir / "FLOW.DAT", testing::flow_dat_with({{"TWFIN", ".25"}}));
+  const auto result = testing::run_headless(
+      dir.path(), "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IIE",
+      "--probe 0.5,0.5 --probe=1,0.25");
+  ASSERT_EQ(result.status, 0) << result.stderr_;
+  const auto rows = rows_of(testing::read_file(dir / "PROBES.csv"));
+  ASSERT_EQ(rows.size(), 2U * 33);  // the start and 32 cycles of 1/128
+  EXPECT_EQ(rows.back()[0], 0.25);
+  EXPECT_EQ(rows.back()[1], 1);
+
+  for (const char* bad : {"--probe 1", "--probe 1,x", "--probe ,2"}) {
+    const auto refused = testing::run_flowsim(dir.path(), bad);
+    EXPECT_EQ(refused.status, 2) << bad;
+    EXPECT_NE(refused.stderr_.find("--probe is two numbers X,Y"), std::string::npos) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace flowsim

@@ -1,0 +1,152 @@
+// The obstacle picture loaded beside a setup file: the formats, and the
+// pictures that are refused like a broken setup file.
+#include "setup/obstacle_picture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/image.hpp"
+#include "setup/setup_file.hpp"
+#include "setup/setup_fixtures.hpp"
+#include "setup/value_lines.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::WorkingFolder;
+using testing::write_file;
+
+// The solid cells a 4 x 3 picture should give: a block of 2 x 2 at the top
+// right, touching the frame (which counts as wall, so it is not thin).
+const char* const kBlock[] = {"..##", "..##", "...."};
+
+std::string grey_row_text(const char* row) {
+  std::string out;
+  for (const char* c = row; *c != '\0'; ++c)
+    out += *c == '#' ? " 3" : " 12";  // of a maximum of 15: below and above half
+  return out + "\n";
+}
+
+std::string text_pgm(const char* const* rows, int width, int height) {
+  std::string out =
+      "P2\n# drawn by hand\n" + std::to_string(width) + " " + std::to_string(height) + "\n15\n";
+  for (int r = 0; r < height; ++r)
+    out += grey_row_text(rows[r]);
+  return out;
+}
+
+std::string binary_pgm(const char* const* rows, int width, int height) {
+  std::string out = "P5 " + std::to_string(width) + " " + std::to_string(height) + " 255\n";
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      out += rows[r][c] == '#' ? '\x7f' : '\x80';  // 127 is dark, 128 is light
+  return out;
+}
+
+void write_png_picture(const std::string& name, const char* const* rows, int width, int height) {
+  Image image{width, height, {}};
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      for (int k = 0; k < 3; ++k)
+        image.rgb.push_back(rows[r][c] == '#' ? 0 : 255);
+  write_png(name, image);
+}
+
+SolidPicture expected_block() {
+  SolidPicture p{4, 3, {}};
+  for (const char* row : kBlock)
+    for (const char* c = row; *c != '\0'; ++c)
+      p.solid.push_back(*c == '#');
+  return p;
+}
+
+struct Case {
+  const char* what;
+  const char* file;    // the picture's name beside CASE.DAT; none when empty
+  std::string bytes;   // its content (the PNG case writes its own)
+  const char* reason;  // the refusal, or empty when the file loads
+};
+
+TEST(ObstaclePicture, FormatsLoadAndBrokenPicturesAreRefused) {
+  const char* const thin[] = {"....", ".#..", "...."};
+  const Case cases[] = {
+      {"text PGM", "CASE.PGM", text_pgm(kBlock, 4, 3), ""},
+      {"binary PGM", "CASE.PGM", binary_pgm(kBlock, 4, 3), ""},
+      {"binary PGM of 16-bit values", "CASE.PGM",
+       std::string("P5 4 3 65535\n") +
+           [] {
+             std::string raster;
+             for (const char* row : kBlock)
+               for (const char* c = row; *c != '\0'; ++c)
+                 raster += *c == '#' ? std::string("\x7f\xff") : std::string("\x80\x00", 2);
+             return raster;
+           }(),
+       ""},
+      {"PNG", "CASE.PNG", "", ""},
+      {"picture of another size", "CASE.PGM", text_pgm(kBlock, 3, 3),
+       "Picture is 3x3, not IBAR x JBAR"},
+      {"wall one cell thin", "CASE.PGM", text_pgm(thin, 4, 3), "Thin wall at cell I=3 J=3"},
+      {"raster that ends early", "CASE.PGM", binary_pgm(kBlock, 4, 3).substr(0, 20),
+       "Picture: PGM ends early"},
+      {"text value above the maximum", "CASE.PGM", "P2 1 1 15 16\n",
+       "Picture: PGM value above maximum"},
+      {"broken header", "CASE.PGM", "P5 4\n", "Picture: PGM header is broken"},
+      {"not a picture", "CASE.PNG", "GIF89a", "Picture: not a PGM or PNG picture"},
+  };
+  for (const Case& c : cases) {
+    WorkingFolder folder;
+    write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+    if (std::string(c.what) == "PNG")
+      write_png_picture(c.file, kBlock, 4, 3);
+    else
+      write_file(c.file, c.bytes);
+    SetupTables t;
+    const LoadResult result = load_setup_file("CASE.DAT", t);
+    if (*c.reason == '\0') {
+      ASSERT_EQ(result.kind, LoadResult::kLoaded) << c.what << ": " << result.reason;
+      EXPECT_EQ(t.OBSTACLES, expected_block()) << c.what;
+    } else {
+      EXPECT_EQ(result.kind, LoadResult::kRefused) << c.what;
+      EXPECT_EQ(result.reason, c.reason) << c.what;
+      EXPECT_LE(result.reason.size(), 35U) << c.what;
+    }
+  }
+}
+
+TEST(ObstaclePicture, NoPictureLeavesTheRegionBareAndAnEditedGridIsCaught) {
+  WorkingFolder folder;
+  write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+  SetupTables t;
+  ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
+  EXPECT_TRUE(t.OBSTACLES.empty());
+
+  write_file("CASE.PGM", text_pgm(kBlock, 4, 3));
+  ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
+  InputParameters in;
+  apply_value_lines(t, in);
+  EXPECT_EQ(in.OBSTACLES, expected_block());
+  EXPECT_TRUE(unusable_values(t, in).empty());
+  // The grid changed on the pages after the picture was loaded.
+  t.LVALUE[1] = "5";
+  apply_value_lines(t, in);
+  const std::vector<UnusableValue> bad = unusable_values(t, in);
+  ASSERT_EQ(bad.size(), 1U);
+  EXPECT_EQ(bad[0], (UnusableValue{"OBSTACLE PICTURE", "not IBAR x JBAR"}));
+}
+
+TEST(ObstaclePicture, SavingUnderANewNameWritesThePictureBesideIt) {
+  WorkingFolder folder;
+  write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+  write_png_picture("CASE.PNG", kBlock, 4, 3);
+  SetupTables t;
+  ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
+  ASSERT_TRUE(save_setup_file("COPY", t));
+  SetupTables copy;
+  ASSERT_EQ(load_setup_file("COPY.DAT", copy).kind, LoadResult::kLoaded);
+  EXPECT_EQ(copy.OBSTACLES, expected_block());
+  EXPECT_EQ(testing::read_file("COPY.PGM").substr(0, 11), "P5\n4 3\n255\n");
+}
+
+}  // namespace
+}  // namespace flowsim
