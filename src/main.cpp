@@ -262,6 +262,7 @@ Options parse_options(int argc, char** argv) {
   if (o.batch) {
     batch.export_settings = o.export_settings;
     batch.pressure = o.pressure;
+    batch.probes = o.probes;
     o.batch = batch;
   }
   return o;
@@ -396,6 +397,8 @@ int main(int argc, char** argv) {
     if (run_export)
       program->observer = &*run_export;
     program->probes.points = options.probes;
+    if (options.export_settings)
+      program->probes.folder = options.export_settings->folder;
     choose_pressure_method(*program, options.pressure);
     // The field view of the program's fields, for the front ends to show.
     FieldViewSettings field_settings;

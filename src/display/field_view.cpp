@@ -258,6 +258,18 @@ bool place_map(const SimulationState& s, int left, int top, int width, int heigh
   return true;
 }
 
+// The range of the colour bar, from the fluid cells only: the solid cells of
+// an obstacle say nothing of the flow, and would pull the range towards zero.
+ColorScale fluid_scale(const SimulationState& s, CellField field, Quantity q) {
+  if (!s.SOLID.empty()) {
+    for (int r = 0; r < field.rows; ++r)
+      for (int c = 0; c < field.columns; ++c)
+        if (solid_cell(s, c + 2, r + 2))
+          field.values[static_cast<std::size_t>(r) * field.columns + c] = NAN;
+  }
+  return robust_scale(field, q);
+}
+
 // The colour map with its streamlines at the place given, the scale chosen
 // (or kept, when the range is held) on the way.
 void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& image,
@@ -269,7 +281,7 @@ void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& ima
       [&] { ink.emplace(streamline_ink(s, m, k, image.width, image.height)); });
   const CellField field = derive_field(s, settings.quantity);
   if (!settings.range_held || !settings.have_scale) {
-    settings.scale = robust_scale(field, settings.quantity);
+    settings.scale = fluid_scale(s, field, settings.quantity);
     settings.have_scale = true;
   }
   draw_map(image, field, settings.scale, m, s);
@@ -299,7 +311,7 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   if (room) {
     paint_map(s, settings, image, m, k);
   } else if (!settings.range_held || !settings.have_scale) {
-    settings.scale = robust_scale(derive_field(s, settings.quantity), settings.quantity);
+    settings.scale = fluid_scale(s, derive_field(s, settings.quantity), settings.quantity);
     settings.have_scale = true;
   }
   const FieldLegend legend = field_legend(s, settings);
@@ -319,7 +331,7 @@ void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image
   if (place_map(s, 0, 0, w, h, m)) {
     paint_map(s, settings, image, m, 1);
   } else if (!settings.range_held || !settings.have_scale) {
-    settings.scale = robust_scale(derive_field(s, settings.quantity), settings.quantity);
+    settings.scale = fluid_scale(s, derive_field(s, settings.quantity), settings.quantity);
     settings.have_scale = true;
   }
 }

@@ -9,16 +9,16 @@
 
 namespace flowsim {
 
-std::string probe_file_path() {
+std::filesystem::path probe_file_path(const std::filesystem::path& folder) {
   // The one place that names where the probes go.
-  return "PROBES.csv";
+  return folder / "PROBES.csv";
 }
 
 void ProbeRecorder::start(const SimulationState& s) {
   file_.reset();
   if (points.empty())
     return;
-  const std::string path = probe_file_path();
+  const std::string path = probe_file_path(folder).string();
   file_.reset(std::fopen(path.c_str(), "w"));
   if (!file_)
     throw SystemError(errno == ENOSPC ? ErrorCode::kDiskFull : ErrorCode::kPathFileAccessError,
@@ -41,7 +41,7 @@ void ProbeRecorder::flush() {
   if (!file_)
     return;
   if (std::fflush(file_.get()) != 0 || std::ferror(file_.get()))
-    throw SystemError(ErrorCode::kDiskFull, probe_file_path());
+    throw SystemError(ErrorCode::kDiskFull, probe_file_path(folder).string());
 }
 
 }  // namespace flowsim

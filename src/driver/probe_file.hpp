@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ struct ProbePoint {
   Real Y = 0;
 };
 
-// The file the probes write: PROBES.csv in the working folder.
-std::string probe_file_path();
+// The file the probes write: PROBES.csv in `folder` (the export folder of
+// --export), or in the working folder when it is empty.
+std::filesystem::path probe_file_path(const std::filesystem::path& folder);
 
 // Writes, at every cycle, u, v and P interpolated at each probe to the probe
 // file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle.
@@ -27,6 +29,7 @@ std::string probe_file_path();
 class ProbeRecorder {
  public:
   std::vector<ProbePoint> points;
+  std::filesystem::path folder;  // where PROBES.csv goes; empty: the working folder
 
   // A new run: the file is created afresh (replacing one of an earlier run)
   // and the values at the start of the run are its first lines. Throws

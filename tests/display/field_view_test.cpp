@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "field_cases.hpp"
+#include "solver/region_shape.hpp"
 #include "support/scripted_machine.hpp"
 #include "support/test_support.hpp"
 
@@ -130,6 +131,30 @@ TEST(FieldView, NotReadyBeforeARunAndDrawsAnySize) {
     EXPECT_EQ(image.width, w);
     EXPECT_EQ(image.rgb.size(), static_cast<std::size_t>(w) * h * 3);
   }
+}
+
+// Obstacle cells are drawn solid over the map, in a grey no colour map has.
+TEST(FieldView, ObstacleCellsAreDrawnSolid) {
+  auto solid_pixels = [](const SimulationState& s) {
+    FieldViewSettings settings;
+    Image image{400, 240, {}};
+    draw_field_view(s, settings, testing::test_font(), image);
+    int n = 0;
+    for (std::size_t k = 0; k + 2 < image.rgb.size(); k += 3)
+      n += image.rgb[k] == 90 && image.rgb[k + 1] == 90 && image.rgb[k + 2] == 96;
+    return n;
+  };
+  SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  EXPECT_EQ(solid_pixels(s), 0);
+  // A block of 4 x 2 cells in the middle of the channel.
+  s.OBSTACLES = SolidPicture{16, 8, std::vector<std::uint8_t>(16 * 8, 0)};
+  for (int row = 3; row <= 4; ++row)
+    for (int column = 6; column <= 9; ++column)
+      s.OBSTACLES.solid[static_cast<std::size_t>(row) * 16 + column] = 1;
+  derive_region_shape(s);
+  ASSERT_TRUE(s.is_solid(8, 5));
+  // The map gives a cell 12 x 12 pixels here: the 8 cells cover over 800.
+  EXPECT_GT(solid_pixels(s), 800);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
   probes.start(s);
   probes.record(s);
   probes.flush();
-  const std::string text = testing::read_file(probe_file_path());
+  const std::string text = testing::read_file(probe_file_path({}));
   EXPECT_EQ(text.substr(0, 15), "TIME,X,Y,U,V,P\n");
   const auto rows = rows_of(text);
   ASSERT_EQ(rows.size(), 4U);  // the start and one cycle, two probes each

@@ -140,5 +140,20 @@ TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / file)) << file;
 }
 
+// Probes go with the other files of a run: into the export folder when there
+// is one, a header and then one line per probe for the start and each cycle.
+TEST(BatchRun, ProbesWriteTheirSeriesIntoTheExportFolder) {
+  ScratchDir dir;
+  const auto batch = run_flowsim(
+      dir.path(), "--batch FLOW --until .25 --probe .5,.5 --probe .25,.75 --export out");
+  ASSERT_EQ(batch.status, 0) << batch.stderr_;
+  EXPECT_FALSE(std::filesystem::exists(dir / "PROBES.csv"));
+  const std::string probes = read_file(dir / "out" / "PROBES.csv");
+  EXPECT_EQ(probes.rfind("TIME,X,Y,U,V,P\n", 0), 0u);
+  // 32 cycles of DELT 1/128 to TIME .25, and the start: 33 lines per probe.
+  EXPECT_EQ(lines_of(dir / "out" / "PROBES.csv"), 1 + 2 * 33);
+  EXPECT_NE(probes.find("\n0.25,0.25,0.75,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace flowsim

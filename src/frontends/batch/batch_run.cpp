@@ -75,6 +75,9 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   auto program = std::make_unique<Program>(machine);
   Program& p = *program;
   choose_pressure_method(p, o.pressure);
+  p.probes.points = o.probes;
+  if (o.export_settings)
+    p.probes.folder = o.export_settings->folder;
   batch_setup(p, o);
   // The restart file is written at the end: a folder that cannot take it is
   // found before the run, not after it.

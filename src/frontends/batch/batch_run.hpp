@@ -27,6 +27,7 @@ struct BatchOptions {
   std::optional<std::filesystem::path> restart_out;  // --restart-out FILE
   std::optional<ExportSettings> export_settings;     // --export DIR
   PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
+  std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
 };
 
 // What a batch run exits with besides 1 (an error report) and 2 (a usage
