@@ -263,6 +263,10 @@ Options parse_options(int argc, char** argv) {
     batch.export_settings = o.export_settings;
     batch.pressure = o.pressure;
     batch.probes = o.probes;
+    batch.field_view = o.field_view;
+    batch.field_quantity = o.field_quantity;
+    batch.field_width = o.field_width;
+    batch.field_height = o.field_height;
     o.batch = batch;
   }
   return o;

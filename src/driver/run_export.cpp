@@ -1,6 +1,8 @@
 #include "driver/run_export.hpp"
 
+#include "core/errors.hpp"
 #include "display/plot.hpp"
+#include "platform/image.hpp"
 
 namespace flowsim {
 
@@ -12,6 +14,24 @@ void RunExport::at(Program& p, RunMoment moment) {
     return;
   for (const std::string& message : series_.write(p.sim))
     report(p, message);
+  write_field_picture(p);
+}
+
+// With the field view asked for, its picture goes beside each moment's
+// files: FIELDS_0001-field.png, ...
+void RunExport::write_field_picture(Program& p) {
+  const DisplayState& d = p.display;
+  FieldPicture* view = p.machine.field_view;
+  if (d.field_picture_width <= 0 || d.field_picture_height <= 0 || view == nullptr ||
+      !view->ready() || series_.number() == 0)
+    return;
+  const std::string name = field_file_stem(series_.number()) + "-field.png";
+  try {
+    write_png(series_.settings().folder / name,
+              view->picture(d.field_picture_width, d.field_picture_height));
+  } catch (const SystemError& error) {
+    report(p, std::string(error.message()) + ": " + name + " not written");
+  }
 }
 
 void RunExport::report(Program& p, const std::string& message) {

@@ -23,6 +23,8 @@ class RunExport : public RunObserver {
   virtual void report(Program& p, const std::string& message);
 
  private:
+  void write_field_picture(Program& p);
+
   FieldSeries series_;
 };
 

@@ -35,6 +35,8 @@ class FieldSeries {
   bool written_at(const SimulationState& s) const;
 
   const ExportSettings& settings() const { return settings_; }
+  // The number of the latest files written (0 before the first).
+  int number() const { return number_; }
   // The collection of the current run and the files listed in it.
   std::string collection_name() const;
   const std::vector<SeriesEntry>& entries() const { return entries_; }
@@ -44,7 +46,7 @@ class FieldSeries {
   int run_ = 1;
   int number_ = 0;
   std::vector<SeriesEntry> entries_;
-  std::optional<std::pair<Real, Int16>> last_;  // TIME and CYCLE of the latest write
+  std::optional<std::pair<Real, Int32>> last_;  // TIME and CYCLE of the latest write
 };
 
 // FIELDS_0001, FIELDS_0002, ... (more digits beyond 9999).

@@ -155,5 +155,21 @@ TEST(BatchRun, ProbesWriteTheirSeriesIntoTheExportFolder) {
   EXPECT_NE(probes.find("\n0.25,0.25,0.75,"), std::string::npos);
 }
 
+// With --field-view the field view's picture stands beside each moment's files.
+TEST(BatchRun, FieldViewPicturesBesideTheExportedFiles) {
+  ScratchDir dir;
+  const auto batch = run_flowsim(
+      dir.path(),
+      "--batch FLOW --until .5 --export out --field-view=vorticity --field-size 320x200");
+  ASSERT_EQ(batch.status, 0) << batch.stderr_;
+  // Plots at TIME 0, .25 and .5: three moments, each with its picture.
+  for (const char* stem : {"FIELDS_0001", "FIELDS_0002", "FIELDS_0003"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / (std::string(stem) + ".vti"))) << stem;
+    EXPECT_GT(std::filesystem::file_size(dir / "out" / (std::string(stem) + "-field.png")), 1000u)
+        << stem;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "FIELDS_0004-field.png"));
+}
+
 }  // namespace
 }  // namespace flowsim

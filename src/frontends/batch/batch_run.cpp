@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/errors.hpp"
+#include "display/field_view.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "driver/run_export.hpp"
@@ -75,6 +76,14 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   auto program = std::make_unique<Program>(machine);
   Program& p = *program;
   choose_pressure_method(p, o.pressure);
+  FieldViewSettings field_settings;
+  field_settings.quantity = o.field_quantity;
+  FieldView field_view(p.sim, font, field_settings);
+  if (o.field_view) {
+    machine.field_view = &field_view;
+    p.display.field_picture_width = o.field_width;
+    p.display.field_picture_height = o.field_height;
+  }
   p.probes.points = o.probes;
   if (o.export_settings)
     p.probes.folder = o.export_settings->folder;

@@ -13,6 +13,7 @@
 #include "driver/program.hpp"
 #include "export/export_settings.hpp"
 #include "platform/font.hpp"
+#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 
@@ -28,6 +29,12 @@ struct BatchOptions {
   std::optional<ExportSettings> export_settings;     // --export DIR
   PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
   std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
+  // --field-view with --export: the field view's picture beside each moment's
+  // files, of this quantity and size.
+  bool field_view = false;
+  Quantity field_quantity = Quantity::kSpeed;
+  int field_width = 1280;
+  int field_height = 800;
 };
 
 // What a batch run exits with besides 1 (an error report) and 2 (a usage
