@@ -1,9 +1,13 @@
 // Benchmarks of the solver: each step of a cycle, one point sweep, one line
 // sweep and one whole cycle on a lid-driven cavity of 32, 124, 256 and 512
 // cells square, the plain loops and the fast steps side by side in one run;
-// then whole runs of the shipped cavity (32 x 32 cells, 1280 cycles): the
-// solver alone with either set of steps, and the real program driven by a key
-// script through its headless front end.
+// one cycle of a developed flow on 32, 64 and 128 cells square with the moves
+// of the fields into the sweep layout and back that it makes; then whole runs
+// of the shipped cavity (32 x 32 cells) to its end time T = 10 (1280 cycles)
+// and on to T = 80 (10,240 cycles): the solver alone with either set of
+// steps, and the real program driven by a key script through its headless
+// front end, once as built and once with the plain loops in place of the
+// fast steps.
 //
 // After the usual lines a table compares the two: nanoseconds per cell of the
 // grid for one call, the speedup, and the cycles per second of the cycle and
@@ -178,6 +182,49 @@ void line_sweep(benchmark::State& st, const Steps* k, int n) {
   count(st, n);
 }
 
+// The cavity once its flow has developed: after 2000 cycles (T = 15.6 on
+// 32 x 32 cells, 7.8 on 64 x 64, 2.4 on 128 x 128), where most cycles converge
+// in 3 to 10 sweeps, as the cycles of a long run do.
+const SimulationState& developed_flow(int n) {
+  static std::map<int, SimulationState> cache;
+  auto it = cache.find(n);
+  if (it == cache.end()) {
+    SimulationState s = cavity(n);
+    for (int cycle = 0; cycle < 2000; ++cycle)
+      run_cycle(s, kFast);
+    s.TIME = 0;  // the last cycles may have met the iteration limit
+    it = cache.emplace(n, std::move(s)).first;
+  }
+  return it->second;
+}
+
+// The next cycle of the developed flow, every time from the same fields; its
+// sweeps are the counter "sweeps".
+void developed_cycle(benchmark::State& st, const Steps* k, int n) {
+  const SimulationState& start = developed_flow(n);
+  SimulationState s = start;
+  for (auto _ : st) {
+    st.PauseTiming();
+    s = start;
+    st.ResumeTiming();
+    run_cycle(s, *k);
+    benchmark::ClobberMemory();
+  }
+  st.counters["sweeps"] = s.ITER;
+  count(st, n, true);
+}
+
+// The moves into the layout and back that the developed cycle makes.
+void developed_moves(benchmark::State& st, const Steps*, int n) {
+  SimulationState s = developed_flow(n);
+  for (auto _ : st) {
+    fast::SweepFields fields(s);
+    fields.store(s);
+    benchmark::ClobberMemory();
+  }
+  count(st, n);
+}
+
 // One whole cycle, every time from the same developed field.
 void whole_cycle(benchmark::State& st, const Steps* k, int n) {
   const SimulationState& start = developed_cavity(n);
@@ -193,12 +240,13 @@ void whole_cycle(benchmark::State& st, const Steps* k, int n) {
   count(st, n, true);
 }
 
-// The shipped cavity from rest to its end time, solver only.
-void flow_run(benchmark::State& st, const Steps* k, int) {
+// The shipped cavity from rest to the end time `twfin`, solver only.
+void flow_run(benchmark::State& st, const Steps* k, int twfin) {
   int cycles = 0;
   for (auto _ : st) {
     SimulationState s = cavity(32);
     s.DELT = 0.0078125F;
+    s.TWFIN = static_cast<Real>(twfin);
     cycles = 0;
     while (s.TIME < s.TWFIN) {
       run_cycle(s, *k);
@@ -209,16 +257,32 @@ void flow_run(benchmark::State& st, const Steps* k, int) {
 }
 
 // The real program on the shipped cavity: title, default setup, run to the
-// end time with its plots, End.
-void headless_program(benchmark::State& st, const Steps*, int) {
+// end time `twfin` with its plots, End. The program as built for the fast
+// steps, or built once more with the plain loops in their place. For an end
+// time other than the shipped one the run's directory holds the shipped
+// setup file with that end time, which the program reads before its own.
+void headless_program(benchmark::State& st, const Steps* k, int twfin) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "flowsim-bench";
+  const fs::path dir = fs::temp_directory_path() /
+                       ("flowsim-bench-" + std::string(k->name) + "-" + std::to_string(twfin));
   fs::create_directories(dir);
   std::ofstream(dir / "keys.txt")
       << "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IIE";
-  const std::string command = "cd '" + dir.string() +
-                              "' && '" FLOWSIM_BINARY
-                              "' --headless --keys keys.txt >/dev/null 2>&1";
+  if (twfin != 10) {
+    std::ifstream shipped(FLOWSIM_SOURCE_DIR "/data/FLOW.DAT", std::ios::binary);
+    std::string setup((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    const std::string line = "\"TWFIN (end time) =\",10,";
+    const std::size_t at = setup.find(line);
+    if (at == std::string::npos) {
+      st.SkipWithError("the shipped setup file has no end time of 10");
+      return;
+    }
+    setup.replace(at, line.size(), "\"TWFIN (end time) =\"," + std::to_string(twfin) + ",");
+    std::ofstream(dir / "FLOW.DAT", std::ios::binary) << setup;
+  }
+  const std::string binary = k == &kPlain ? FLOWSIM_PLAIN_BINARY : FLOWSIM_BINARY;
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + binary + "' --headless --keys keys.txt >/dev/null 2>&1";
   for (auto _ : st) {
     if (std::system(command.c_str()) != 0) {
       st.SkipWithError("the program did not end with status 0");
@@ -275,6 +339,11 @@ std::string key(const char* op, const char* impl, int n) {
   return std::string(op) + "/" + impl + "/" + std::to_string(n);
 }
 
+const int kDevelopedSizes[] = {32, 64, 128};
+// The whole runs: the solver alone and the program, each plain and fast, to
+// the shipped end time and on to T = 80.
+const int kEndTimes[] = {10, 80};
+
 void print_table(const TableReporter& r) {
   const auto find = [&](const std::string& k) {
     const auto it = r.results.find(k);
@@ -300,15 +369,31 @@ void print_table(const TableReporter& r) {
       std::printf("%-16s %5d^2 %12s %12.2f   (once per point iteration)\n", "layout moves", n, "",
                   moves / cells(n));
   }
-  const double plain_run = find(key("cavity run", "plain", 32));
-  const double fast_run = find(key("cavity run", "fast", 32));
-  if (plain_run > 0 && fast_run > 0)
-    std::printf("%-16s %5d^2 %10.1f ms %10.1f ms %7.1fx  (1280 cycles, solver only)\n",
-                "cavity run", 32, plain_run / 1e6, fast_run / 1e6, plain_run / fast_run);
-  const double program = find(key("headless program", "fast", 32));
-  if (program > 0)
-    std::printf("%-16s %5d^2 %12s %10.1f ms %8s  (1280 cycles with its plots)\n",
-                "headless program", 32, "", program / 1e6, "");
+
+  std::printf("\n%-16s %5s %12s %12s %8s %12s %8s\n", "developed cycle", "cells", "plain us",
+              "fast us", "speedup", "moves us", "share");
+  for (const int n : kDevelopedSizes) {
+    const double plain = find(key("developed cycle", "plain", n));
+    const double fast = find(key("developed cycle", "fast", n));
+    const double moves = find(key("developed moves", "fast", n));
+    if (plain == 0 || fast == 0)
+      continue;
+    std::printf("%-16s %5d^2 %12.2f %12.2f %7.1fx %12.2f %7.1f%%\n", "developed cycle", n,
+                plain / 1e3, fast / 1e3, plain / fast, moves / 1e3, 100 * moves / fast);
+  }
+
+  std::printf("\n%-16s %5s %12s %12s %8s %8s\n", "whole run", "T", "plain ms", "fast ms", "speedup",
+              "fast/plain");
+  for (const char* run : {"cavity run", "headless program"}) {
+    for (const int twfin : kEndTimes) {
+      const double plain = find(key(run, "plain", twfin)), fast = find(key(run, "fast", twfin));
+      if (plain == 0 || fast == 0)
+        continue;
+      std::printf("%-16s %5d %12.1f %12.1f %7.1fx %8.3f\n", run, twfin, plain / 1e6, fast / 1e6,
+                  plain / fast, fast / plain);
+    }
+  }
+  std::printf("(cavity run: solver only; headless program: the whole program with its plots)\n");
 }
 
 }  // namespace
@@ -329,16 +414,32 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(key("layout moves", "fast", n).c_str(), layout_moves, &kFast, n)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-  for (const Steps* k : {&kPlain, &kFast})
-    benchmark::RegisterBenchmark(key("cavity run", k->name, 32).c_str(), flow_run, k, 32)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(k == &kPlain ? 2 : 10);
-  benchmark::RegisterBenchmark(key("headless program", "fast", 32).c_str(), headless_program,
-                               &kFast, 32)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(5);
+  for (const int n : kDevelopedSizes) {
+    for (const Steps* k : {&kPlain, &kFast})
+      benchmark::RegisterBenchmark(key("developed cycle", k->name, n).c_str(), developed_cycle, k,
+                                   n)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    benchmark::RegisterBenchmark(key("developed moves", "fast", n).c_str(), developed_moves, &kFast,
+                                 n)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  }
+  // The plain and the fast run one after the other, for each end time and
+  // each of the two ways of running.
+  const Operation runs[] = {{"cavity run", flow_run, false},
+                            {"headless program", headless_program, false}};
+  for (const auto& [name, run, per_cycle] : runs) {
+    for (const int twfin : kEndTimes) {
+      for (const Steps* k : {&kPlain, &kFast}) {
+        const int repeats = twfin == 10 ? (k == &kPlain ? 3 : 10) : (k == &kPlain ? 2 : 5);
+        benchmark::RegisterBenchmark(key(name, k->name, twfin).c_str(), run, k, twfin)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(repeats);
+      }
+    }
+  }
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -85,6 +85,11 @@ struct Sse2Lanes {
   static Floats select(Mask m, Floats fresh, Floats kept) {
     return {_mm_or_ps(_mm_and_ps(m.v, fresh.v), _mm_andnot_ps(m.v, kept.v))};
   }
+  // The four by four values of a, b, c and d transposed: lane k of the s-th
+  // becomes lane s of the k-th. Moves values, so any bits go through.
+  static void transpose(Floats& a, Floats& b, Floats& c, Floats& d) {
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+  }
 };
 
 inline Sse2Lanes::Floats operator+(Sse2Lanes::Floats a, Sse2Lanes::Floats b) {
@@ -255,6 +260,15 @@ struct Sse2Lanes {
       if (m.v[k])
         kept.v[k] = fresh.v[k];
     return kept;
+  }
+  static void transpose(Floats& a, Floats& b, Floats& c, Floats& d) {
+    Floats* const rows[kLanes] = {&a, &b, &c, &d};
+    Floats t[kLanes];
+    for (int s = 0; s < kLanes; ++s)
+      for (int k = 0; k < kLanes; ++k)
+        t[s].v[k] = rows[k]->v[s];
+    for (int s = 0; s < kLanes; ++s)
+      *rows[s] = t[s];
   }
 };
 

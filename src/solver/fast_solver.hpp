@@ -102,10 +102,11 @@ class SweepFields {
   bool sweep_one_band(int band, const SimulationState& s, const SweepScalars& c, Lanes lanes,
                       const std::atomic<int>* below, std::atomic<int>* progress);
   int bands_to_sweep(const SimulationState& s) const;
+  // Copies U, V and P of every cell from the plain arrays of `s` into the
+  // layout (kIntoLayout) or back.
+  template <bool kIntoLayout, class State>
+  void move_fields(State& s) const;
   static Shape shape_for(const SimulationState& s);
-  // The rows of band `band` that hold values of the fields on diagonal t, as
-  // band rows: first..last (none when first > last).
-  void rows_on_diagonal(int band, int t, int& first, int& last) const;
 
   int j0_ = 0;                 // the first row of the first band: JPMIN
   int rows_ = 0;               // rows per band, a multiple of kLanes
