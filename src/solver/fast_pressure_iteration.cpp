@@ -153,23 +153,28 @@ template <bool kIntoLayout>
 void move_four_rows(PlainValues<kIntoLayout> plain, std::size_t stride, Real* layout,
                     std::size_t slots, int idim) {
   using L = Sse2Lanes;
+  // Row dr from column i - dr on.
+  const PlainValues<kIntoLayout> row0 = plain, row1 = plain + (stride - 1),
+                                 row2 = plain + (2 * stride - 2), row3 = plain + (3 * stride - 3);
   int i = kLanes - 1;
   for (; i + kLanes - 1 <= idim; i += kLanes) {
-    const PlainValues<kIntoLayout> row[kLanes] = {plain + i, plain + stride + (i - 1),
-                                                  plain + 2 * stride + (i - 2),
-                                                  plain + 3 * stride + (i - 3)};
     Real* const diagonal = layout + static_cast<std::size_t>(i) * slots;
-    Real* const diagonals[kLanes] = {diagonal, diagonal + slots, diagonal + 2 * slots,
-                                     diagonal + 3 * slots};
-    L::Floats v[kLanes];
-    for (int k = 0; k < kLanes; ++k)
-      v[k] = L::load(kIntoLayout ? row[k] : diagonals[k]);
-    L::transpose(v[0], v[1], v[2], v[3]);
-    for (int k = 0; k < kLanes; ++k) {
-      if constexpr (kIntoLayout)
-        L::store(diagonals[k], v[k]);
-      else
-        L::store(row[k], v[k]);
+    if constexpr (kIntoLayout) {
+      L::Floats a = L::load(row0 + i), b = L::load(row1 + i), c = L::load(row2 + i),
+                d = L::load(row3 + i);
+      L::transpose(a, b, c, d);
+      L::store(diagonal, a);
+      L::store(diagonal + slots, b);
+      L::store(diagonal + 2 * slots, c);
+      L::store(diagonal + 3 * slots, d);
+    } else {
+      L::Floats a = L::load(diagonal), b = L::load(diagonal + slots),
+                c = L::load(diagonal + 2 * slots), d = L::load(diagonal + 3 * slots);
+      L::transpose(a, b, c, d);
+      L::store(row0 + i, a);
+      L::store(row1 + i, b);
+      L::store(row2 + i, c);
+      L::store(row3 + i, d);
     }
   }
   const auto one = [&](int column, int dr) {
