@@ -69,6 +69,21 @@ int threads_that_pay(int bands, int columns) {
   return std::max(1, std::min({bands / 2, cores, 8}));
 }
 
+// The block of the last layout of a grid of at most kLargestSpareBlock
+// values, kept for the next call of the iteration, which on the same grid
+// takes it again instead of allocating and zeroing a new one: in a run of a
+// small grid that is a tenth of a cycle. It holds memory, never a value that
+// reaches a result: every value of the fields is moved in by the call that
+// uses the block, and the slots that hold none are read only by lanes that
+// leave everything as it was. Larger grids, whose 300 sweeps dwarf the
+// allocation, do not keep theirs.
+struct SpareBlock {
+  std::unique_ptr<Real[]> values;
+  std::size_t size = 0;
+};
+thread_local SpareBlock spare_block;
+constexpr std::size_t kLargestSpareBlock = std::size_t{3} << 20;
+
 }  // namespace
 
 SweepFields::SweepFields(const SimulationState& s, int threads)
@@ -94,9 +109,15 @@ SweepFields::SweepFields(const SimulationState& s, int threads)
   const std::size_t size = band_size_ * static_cast<std::size_t>(bands_);
   // The slots that hold no value of the fields (the ends of the diagonals,
   // and the copied row under every band but the first, until a sweep fills
-  // it) are read by the lanes that a sweep leaves as they were; they hold
-  // zeros.
-  block_ = std::make_unique<Real[]>(3 * size);
+  // it) are read by the lanes that a sweep leaves as they were; in a new
+  // block they hold zeros, in a spare one what the last call left.
+  block_size_ = 3 * size;
+  if (spare_block.values && spare_block.size == block_size_) {
+    block_ = std::move(spare_block.values);
+    spare_block.size = 0;
+  } else {
+    block_ = std::make_unique<Real[]>(block_size_);
+  }
   u_ = block_.get();
   v_ = u_ + size;
   p_ = v_ + size;
@@ -351,7 +372,13 @@ struct SweepFields::Team {
   std::vector<std::jthread> workers;  // last: they start once the rest is ready
 };
 
-SweepFields::~SweepFields() = default;
+SweepFields::~SweepFields() {
+  team_.reset();
+  if (block_size_ <= kLargestSpareBlock) {
+    spare_block.values = std::move(block_);
+    spare_block.size = block_size_;
+  }
+}
 
 int SweepFields::bands_to_sweep(const SimulationState& s) const {
   const int jpmax = loop_last(s.JPMAX);

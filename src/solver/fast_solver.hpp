@@ -116,10 +116,12 @@ class SweepFields {
   int bands_ = 0;
   int idim_ = 0, jdim_ = 0;              // the largest subscripts of the fields
   std::vector<std::size_t> row_origin_;  // where (0, J) would sit, for every row J
-  // One block for the three fields: freed and taken again once per call of
-  // the iteration, it stays with the program's heap instead of going back to
-  // the system each time, which would cost a page fault per page.
+  // One block for the three fields: a small grid's block is kept for the
+  // next call of the iteration on that grid; a large one is freed and taken
+  // again once per call, and stays with the program's heap instead of going
+  // back to the system each time, which would cost a page fault per page.
   std::unique_ptr<Real[]> block_;
+  std::size_t block_size_ = 0;  // values of the block
   std::unique_ptr<Team> team_;
   Real* u_ = nullptr;
   Real* v_ = nullptr;
