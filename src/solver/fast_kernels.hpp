@@ -44,9 +44,32 @@ inline int greatest(int a, int b) {
   return a > b ? a : b;
 }
 
+// The constants of the tentative velocity step in every lane, taken from the
+// state once per step: the fields' stores could change the state's numbers
+// as far as the compiler knows, which would make it read them again for
+// every group.
+template <class L>
+struct TentativeConstants {
+  using Doubles = typename L::Doubles;
+  explicit TentativeConstants(const SimulationState& s)
+      : ALPHA(L::splat_wide(s.ALPHA)),
+        CYL(L::splat_wide(s.CYL)),
+        DXINV(L::splat_wide(s.DXINV)),
+        DYINV(L::splat_wide(s.DYINV)),
+        NU(L::splat_wide(s.NU)),
+        DELX(L::splat_wide(s.DELX)),
+        GX(L::splat_wide(s.GX)),
+        GY(L::splat_wide(s.GY)),
+        DELT(L::splat_wide(s.DELT)),
+        viscous(Wide{s.NU} != 0) {}
+  Doubles ALPHA, CYL, DXINV, DYINV, NU, DELX, GX, GY, DELT;
+  bool viscous;  // NU is not 0
+};
+
 // The four faces I..I+3 of row J of the tentative velocity step.
 template <class L>
-void tentative_group(SimulationState& s, int I, int J) {
+[[gnu::always_inline]] inline void tentative_group(SimulationState& s,
+                                                   const TentativeConstants<L>& k, int I, int J) {
   using Doubles = typename L::Doubles;
   const auto UOLD = [&s](int i, int j) { return L::widen(L::load(&s.UOLD(i, j))); };
   const auto VOLD = [&s](int i, int j) { return L::widen(L::load(&s.VOLD(i, j))); };
@@ -54,8 +77,7 @@ void tentative_group(SimulationState& s, int I, int J) {
   // A statement's value rounded to single precision and widened again, as a
   // stored intermediate enters the next statement.
   const auto rounded = [](Doubles x) { return L::widen(L::narrow(x)); };
-  const Doubles ALPHA = L::splat_wide(s.ALPHA), CYL = L::splat_wide(s.CYL);
-  const Doubles DXINV = L::splat_wide(s.DXINV), DYINV = L::splat_wide(s.DYINV);
+  const Doubles ALPHA = k.ALPHA, CYL = k.CYL, DXINV = k.DXINV, DYINV = k.DYINV;
   const Doubles two = L::splat_wide(2), half = L::splat_wide(0.5), quarter = L::splat_wide(0.25);
 
   const Doubles u = UOLD(I, J), u_e = UOLD(I + 1, J), u_w = UOLD(I - 1, J);
@@ -80,8 +102,8 @@ void tentative_group(SimulationState& s, int I, int J) {
       rounded(((((v_n - v_s) - (L::sign_of(v) * ALPHA) * D2VY) * v) * DYINV) * half);
 
   Doubles UVISC = L::splat_wide(0), VVISC = L::splat_wide(0);
-  if (Wide{s.NU} != 0) {
-    const Doubles NU = L::splat_wide(s.NU), DELX = L::splat_wide(s.DELX);
+  if (k.viscous) {
+    const Doubles NU = k.NU, DELX = k.DELX;
     // The radius of each U face and twice the radius of each V face, exact
     // whole numbers times DELX, as the plain step forms them.
     const Doubles RU = L::counting(I - 1, 1) * DELX;
@@ -94,8 +116,7 @@ void tentative_group(SimulationState& s, int I, int J) {
         NU);
   }
 
-  const Doubles GX = L::splat_wide(s.GX), GY = L::splat_wide(s.GY);
-  const Doubles DELT = L::splat_wide(s.DELT);
+  const Doubles GX = k.GX, GY = k.GY, DELT = k.DELT;
   L::store(
       &s.U(I, J),
       L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u));
@@ -112,12 +133,13 @@ template <class L>
 void tentative_rows(SimulationState& s) {
   const int jlast = loop_last(s.JLAST);
   const int ilast = loop_last(s.ILAST);
+  const TentativeConstants<L> k(s);
   for (int J = 2; J <= jlast; ++J) {
     int I = 2;
     for (; I + kLanes - 1 <= ilast; I += kLanes)
-      tentative_group<L>(s, I, J);
+      tentative_group<L>(s, k, I, J);
     if (I <= ilast)
-      tentative_group<L>(s, ilast - kLanes + 1, J);
+      tentative_group<L>(s, k, ilast - kLanes + 1, J);
   }
 }
 
