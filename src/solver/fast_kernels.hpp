@@ -61,8 +61,19 @@ struct TentativeConstants {
         GX(L::splat_wide(s.GX)),
         GY(L::splat_wide(s.GY)),
         DELT(L::splat_wide(s.DELT)),
+        minus_ALPHA(L::splat_wide(-1.0 * Wide{s.ALPHA})),
+        zero_ALPHA(L::splat_wide(0.0 * Wide{s.ALPHA})),
+        DXINV_half(L::splat_wide(Wide{s.DXINV} * 0.5)),
+        DYINV_half(L::splat_wide(Wide{s.DYINV} * 0.5)),
         viscous(Wide{s.NU} != 0) {}
   Doubles ALPHA, CYL, DXINV, DYINV, NU, DELX, GX, GY, DELT;
+  // SGN(x)*ALPHA for x < 0 and for x = 0 (or NaN), each the product itself.
+  Doubles minus_ALPHA, zero_ALPHA;
+  // Half of DXINV and DYINV, exact: in the two convective terms that end
+  // "* DXINV) * 0.5" (DYINV) the product with the half is the same as the
+  // product with DXINV halved, as no product there comes near the ends of
+  // the double range, where halving would not be exact.
+  Doubles DXINV_half, DYINV_half;
   bool viscous;  // NU is not 0
 };
 
@@ -77,7 +88,10 @@ template <class L>
   // A statement's value rounded to single precision and widened again, as a
   // stored intermediate enters the next statement.
   const auto rounded = [](Doubles x) { return L::widen(L::narrow(x)); };
-  const Doubles ALPHA = k.ALPHA, CYL = k.CYL, DXINV = k.DXINV, DYINV = k.DYINV;
+  const Doubles CYL = k.CYL, DXINV = k.DXINV, DYINV = k.DYINV;
+  const auto SGN_ALPHA = [&k](Doubles x) {
+    return L::sign_times(x, k.ALPHA, k.minus_ALPHA, k.zero_ALPHA);
+  };
   const Doubles two = L::splat_wide(2), half = L::splat_wide(0.5), quarter = L::splat_wide(0.25);
 
   const Doubles u = UOLD(I, J), u_e = UOLD(I + 1, J), u_w = UOLD(I - 1, J);
@@ -90,16 +104,12 @@ template <class L>
   const Doubles D2VY = rounded((v_n - two * v) + v_s);
   const Doubles D2VX = rounded((v_e - two * v) + v_w);
 
-  const Doubles UCONX =
-      rounded(((((u_e - u_w) - (L::sign_of(u) * ALPHA) * D2UX) * u) * DXINV) * half);
+  const Doubles UCONX = rounded((((u_e - u_w) - SGN_ALPHA(u) * D2UX) * u) * k.DXINV_half);
   const Doubles VATU = rounded((((v + v_e) + v_s) + v_se) * quarter);
-  const Doubles UCONY =
-      rounded(((((u_n - u_s) - (L::sign_of(VATU) * ALPHA) * D2UY) * DYINV) * VATU) * half);
+  const Doubles UCONY = rounded(((((u_n - u_s) - SGN_ALPHA(VATU) * D2UY) * DYINV) * VATU) * half);
   const Doubles UATV = rounded((((u_nw + u_n) + u_w) + u) * quarter);
-  const Doubles VCONX =
-      rounded(((((v_e - v_w) - (L::sign_of(UATV) * ALPHA) * D2VX) * DXINV) * UATV) * half);
-  const Doubles VCONY =
-      rounded(((((v_n - v_s) - (L::sign_of(v) * ALPHA) * D2VY) * v) * DYINV) * half);
+  const Doubles VCONX = rounded(((((v_e - v_w) - SGN_ALPHA(UATV) * D2VX) * DXINV) * UATV) * half);
+  const Doubles VCONY = rounded((((v_n - v_s) - SGN_ALPHA(v) * D2VY) * v) * k.DYINV_half);
 
   Doubles UVISC = L::splat_wide(0), VVISC = L::splat_wide(0);
   if (k.viscous) {

@@ -68,6 +68,12 @@ struct Sse2Lanes {
     };
     return {sign(x.lo), sign(x.hi)};
   }
+  // SGN(x)*a for a = `plus`: `plus` where x > 0, `minus` (-1*a) where x < 0,
+  // `zero` (0*a) elsewhere. Here it is the product itself.
+  static Doubles sign_times(Doubles x, Doubles plus, Doubles, Doubles) {
+    const Doubles s = sign_of(x);
+    return {_mm_mul_pd(s.lo, plus.lo), _mm_mul_pd(s.hi, plus.hi)};
+  }
   // ABS(x) > limit, lane by lane (false for NaN, as the scalar test).
   static Mask abs_greater(Floats x, Floats limit) {
     return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
@@ -150,6 +156,13 @@ struct Avx2Lanes {
     return {
         _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(x.v, zero, _CMP_GT_OQ), _mm256_set1_pd(1.0)),
                      _mm256_and_pd(_mm256_cmp_pd(x.v, zero, _CMP_LT_OQ), _mm256_set1_pd(-1.0)))};
+  }
+  // The product chosen by the sign instead of made: the same bits, as each
+  // choice was made by the same multiplication.
+  FLOWSIM_AVX2 static Doubles sign_times(Doubles x, Doubles plus, Doubles minus, Doubles zero) {
+    const __m256d z = _mm256_setzero_pd();
+    const __m256d positive = _mm256_blendv_pd(zero.v, plus.v, _mm256_cmp_pd(x.v, z, _CMP_GT_OQ));
+    return {_mm256_blendv_pd(positive, minus.v, _mm256_cmp_pd(x.v, z, _CMP_LT_OQ))};
   }
   FLOWSIM_AVX2 static Mask abs_greater(Floats x, Floats limit) {
     return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
@@ -239,6 +252,12 @@ struct Sse2Lanes {
   static Doubles sign_of(Doubles x) {
     for (int k = 0; k < kLanes; ++k)
       x.v[k] = x.v[k] > 0 ? 1.0 : (x.v[k] < 0 ? -1.0 : 0.0);
+    return x;
+  }
+  static Doubles sign_times(Doubles x, Doubles plus, Doubles, Doubles) {
+    const Doubles s = sign_of(x);
+    for (int k = 0; k < kLanes; ++k)
+      x.v[k] = s.v[k] * plus.v[k];
     return x;
   }
   static Mask abs_greater(Floats x, Floats limit) {
