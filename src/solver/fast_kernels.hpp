@@ -77,14 +77,32 @@ struct TentativeConstants {
   bool viscous;  // NU is not 0
 };
 
-// The four faces I..I+3 of row J of the tentative velocity step.
+// The arrays of the tentative velocity step, all of one shape.
+struct TentativeFields {
+  explicit TentativeFields(SimulationState& s)
+      : UOLD(s.UOLD.data()),
+        VOLD(s.VOLD.data()),
+        P(s.P.data()),
+        U(s.U.data()),
+        V(s.V.data()),
+        stride(s.U.stride()) {}
+  const Real *UOLD, *VOLD, *P;
+  Real *U, *V;
+  std::ptrdiff_t stride;  // from (I, J) to (I, J + 1)
+};
+
+// The four faces I..I+3 of row J of the tentative velocity step, whose first
+// is `at` in the arrays; the neighbours' subscripts are written as the
+// grid's, (I + 1, J) and so on.
 template <class L>
-[[gnu::always_inline]] inline void tentative_group(SimulationState& s,
-                                                   const TentativeConstants<L>& k, int I, int J) {
+[[gnu::always_inline]] inline void tentative_group(const TentativeFields& f,
+                                                   const TentativeConstants<L>& k, int I, int J,
+                                                   std::ptrdiff_t at) {
   using Doubles = typename L::Doubles;
-  const auto UOLD = [&s](int i, int j) { return L::widen(L::load(&s.UOLD(i, j))); };
-  const auto VOLD = [&s](int i, int j) { return L::widen(L::load(&s.VOLD(i, j))); };
-  const auto P = [&s](int i, int j) { return L::widen(L::load(&s.P(i, j))); };
+  const auto offset = [&](int i, int j) { return at + (j - J) * f.stride + (i - I); };
+  const auto UOLD = [&](int i, int j) { return L::widen(L::load(f.UOLD + offset(i, j))); };
+  const auto VOLD = [&](int i, int j) { return L::widen(L::load(f.VOLD + offset(i, j))); };
+  const auto P = [&](int i, int j) { return L::widen(L::load(f.P + offset(i, j))); };
   // A statement's value rounded to single precision and widened again, as a
   // stored intermediate enters the next statement.
   const auto rounded = [](Doubles x) { return L::widen(L::narrow(x)); };
@@ -128,10 +146,10 @@ template <class L>
 
   const Doubles GX = k.GX, GY = k.GY, DELT = k.DELT;
   L::store(
-      &s.U(I, J),
+      f.U + at,
       L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u));
   L::store(
-      &s.V(I, J),
+      f.V + at,
       L::narrow(((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) + v));
 }
 
@@ -144,12 +162,14 @@ void tentative_rows(SimulationState& s) {
   const int jlast = loop_last(s.JLAST);
   const int ilast = loop_last(s.ILAST);
   const TentativeConstants<L> k(s);
+  const TentativeFields f(s);
   for (int J = 2; J <= jlast; ++J) {
+    const std::ptrdiff_t row = J * f.stride;
     int I = 2;
     for (; I + kLanes - 1 <= ilast; I += kLanes)
-      tentative_group<L>(s, k, I, J);
+      tentative_group<L>(f, k, I, J, row + I);
     if (I <= ilast)
-      tentative_group<L>(s, k, ilast - kLanes + 1, J);
+      tentative_group<L>(f, k, ilast - kLanes + 1, J, row + (ilast - kLanes + 1));
   }
 }
 
