@@ -198,19 +198,19 @@ const SimulationState& developed_flow(int n) {
   return it->second;
 }
 
-// The next cycle of the developed flow, every time from the same fields; its
-// sweeps are the counter "sweeps".
+// The cycles of the developed flow that follow, one per iteration: they
+// change it little, and timing them one after the other needs no pause of
+// the clock, which on a cycle of a few microseconds would weigh more than
+// the moves. The counter "sweeps" is their mean number of sweeps.
 void developed_cycle(benchmark::State& st, const Steps* k, int n) {
-  const SimulationState& start = developed_flow(n);
-  SimulationState s = start;
+  SimulationState s = developed_flow(n);
+  double sweeps = 0;
   for (auto _ : st) {
-    st.PauseTiming();
-    s = start;
-    st.ResumeTiming();
     run_cycle(s, *k);
+    sweeps += s.ITER;
     benchmark::ClobberMemory();
   }
-  st.counters["sweeps"] = s.ITER;
+  st.counters["sweeps"] = benchmark::Counter(sweeps, benchmark::Counter::kAvgIterations);
   count(st, n, true);
 }
 
@@ -300,11 +300,17 @@ class TableReporter : public benchmark::ConsoleReporter {
   };
   std::map<std::string, Result> results;
 
+  // A benchmark repeated several times enters the table with the median of
+  // its repetitions.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred)
+    for (const Run& run : runs) {
+      if (run.error_occurred)
+        continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median)
         results[run.run_name.function_name].ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+    }
   }
 
  private:
@@ -419,14 +425,16 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(key("developed cycle", k->name, n).c_str(), developed_cycle, k,
                                    n)
           ->Unit(benchmark::kMicrosecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->Repetitions(5);
     benchmark::RegisterBenchmark(key("developed moves", "fast", n).c_str(), developed_moves, &kFast,
                                  n)
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Repetitions(5);
   }
   // The plain and the fast run one after the other, for each end time and
-  // each of the two ways of running.
+  // each of the two ways of running; the table takes the median of three.
   const Operation runs[] = {{"cavity run", flow_run, false},
                             {"headless program", headless_program, false}};
   for (const auto& [name, run, per_cycle] : runs) {
@@ -436,7 +444,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(key(name, k->name, twfin).c_str(), run, k, twfin)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(repeats);
+            ->Iterations(repeats)
+            ->Repetitions(3);
       }
     }
   }

@@ -136,13 +136,15 @@ SweepFields::Shape SweepFields::shape_for(const SimulationState& s) {
   // As many rows as the iteration has, up to the largest band, and not more
   // than the columns: a band's diagonals are `columns + rows` long, so that a
   // grid only a few cells wide does not take a layout many times its size.
-  // Where all rows from the first iterated one up fit one band, the band
-  // takes them all, so that the rows above the last iterated one do not take
-  // a second band of their own.
+  // Where all rows from the first iterated one up fit one band of at most
+  // two groups of rows more than the largest, the band takes them all, so
+  // that the rows above the last iterated one do not take a second band of
+  // their own (on a 64 x 64 grid, one that makes the moves a third slower).
+  constexpr int kOneBandRows = kMaxBandRows + 2 * kLanes;
   const int all_rows = round_up_to_lanes(std::max(jdim - j0 + 1, 1));
   const int iterated_rows = round_up_to_lanes(std::max(loop_last(s.JPMAX) - j0 + 1, 1));
-  shape.rows = std::min({kMaxBandRows, all_rows <= kMaxBandRows ? all_rows : iterated_rows,
-                         round_up_to_lanes(columns)});
+  shape.rows = std::min(all_rows <= kOneBandRows ? all_rows : std::min(kMaxBandRows, iterated_rows),
+                        round_up_to_lanes(columns));
   shape.slots = shape.rows + kLanes;
   shape.diagonals = columns + shape.rows + kLanes - 1;
   shape.bands = jdim >= j0 ? (jdim - j0) / shape.rows + 1 : 1;

@@ -91,12 +91,12 @@ TEST(FastPointSweep, TheSweepLayoutHoldsEveryValueOfTheFields) {
 // The moves into the layout go four rows at a time where four rows lie in one
 // band, value by value at the ends of the rows and elsewhere: widths with no
 // group of four (up to 6 columns) and with one, heights around the largest
-// grid that fits one band (62 rows from JPMIN = 2, 63 from JPMIN = 3), and
+// grid that fits one band (70 rows from JPMIN = 2, 71 from JPMIN = 3), and
 // grids whose bands are cut short by their width.
 constexpr struct {
   Real IBAR, JBAR;
 } kMoveShapes[] = {{1, 9},  {2, 5},   {3, 3},  {4, 8},   {5, 11}, {11, 6},  {32, 32},
-                   {9, 61}, {10, 62}, {7, 63}, {12, 64}, {3, 70}, {33, 130}};
+                   {9, 69}, {10, 70}, {7, 71}, {12, 72}, {3, 70}, {33, 130}};
 
 TEST(FastPointSweep, SameBitsOnEveryShapeOfTheLayoutMoves) {
   unsigned seed = 700;
