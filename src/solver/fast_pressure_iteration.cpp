@@ -70,13 +70,13 @@ int threads_that_pay(int bands, int columns) {
 }
 
 // The block of the last layout of a grid of at most kLargestSpareBlock
-// values, kept for the next call of the iteration, which on the same grid
-// takes it again instead of allocating and zeroing a new one: in a run of a
-// small grid that is a tenth of a cycle. It holds memory, never a value that
-// reaches a result: every value of the fields is moved in by the call that
-// uses the block, and the slots that hold none are read only by lanes that
-// leave everything as it was. Larger grids, whose 300 sweeps dwarf the
-// allocation, do not keep theirs.
+// values, kept for the next call of the iteration: on the same grid that call
+// takes it again instead of allocating and zeroing a new one, which on a
+// 32 x 32 grid took half as long as the moves themselves. It holds memory,
+// never a value that reaches a result: every value of the fields is moved in
+// by the call that uses the block, and the slots that hold none are read only
+// by lanes that leave everything as it was. Larger grids, whose 300 sweeps
+// dwarf the allocation, do not keep theirs.
 struct SpareBlock {
   std::unique_ptr<Real[]> values;
   std::size_t size = 0;
@@ -159,6 +159,10 @@ std::size_t SweepFields::values_per_field(const SimulationState& s) {
 
 namespace {
 
+// The plain arrays are only read on the way into the layout.
+template <bool kIntoLayout>
+using PlainValues = std::conditional_t<kIntoLayout, const Real*, Real*>;
+
 // The moves between the plain arrays and the layout. The value of column i of
 // row j sits at origin(j) + i*slots, and the next row of the same band at
 // origin(j) + slots + 1. So the values of four rows j..j+3 of a band that lie
@@ -168,10 +172,6 @@ namespace {
 // diagonals by one transposition. The few columns at the ends of the rows
 // that such a group would take from beyond a row go one by one. `plain` and
 // `layout` point at (0, j); the moves copy bits and change none.
-// The plain arrays are only read on the way into the layout.
-template <bool kIntoLayout>
-using PlainValues = std::conditional_t<kIntoLayout, const Real*, Real*>;
-
 template <bool kIntoLayout>
 void move_four_rows(PlainValues<kIntoLayout> plain, std::size_t stride, Real* layout,
                     std::size_t slots, int idim) {
