@@ -14,6 +14,7 @@
 // the runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -240,20 +241,17 @@ void whole_cycle(benchmark::State& st, const Steps* k, int n) {
   count(st, n, true);
 }
 
-// The shipped cavity from rest to the end time `twfin`, solver only.
-void flow_run(benchmark::State& st, const Steps* k, int twfin) {
-  int cycles = 0;
-  for (auto _ : st) {
-    SimulationState s = cavity(32);
-    s.DELT = 0.0078125F;
-    s.TWFIN = static_cast<Real>(twfin);
-    cycles = 0;
-    while (s.TIME < s.TWFIN) {
-      run_cycle(s, *k);
-      ++cycles;
-    }
-  }
-  st.counters["cycles"] = cycles;
+// The shipped cavity from rest to the end time `twfin`, solver only; its
+// seconds.
+double flow_run(const Steps& k, int twfin) {
+  const auto start = std::chrono::steady_clock::now();
+  SimulationState s = cavity(32);
+  s.DELT = 0.0078125F;
+  s.TWFIN = static_cast<Real>(twfin);
+  while (s.TIME < s.TWFIN)
+    run_cycle(s, k);
+  benchmark::DoNotOptimize(s.U.data()[0]);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The real program on the shipped cavity: title, default setup, run to the
@@ -261,10 +259,11 @@ void flow_run(benchmark::State& st, const Steps* k, int twfin) {
 // steps, or built once more with the plain loops in their place. For an end
 // time other than the shipped one the run's directory holds the shipped
 // setup file with that end time, which the program reads before its own.
-void headless_program(benchmark::State& st, const Steps* k, int twfin) {
+// Its seconds, or a negative number when it failed.
+double headless_program(const Steps& k, int twfin) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() /
-                       ("flowsim-bench-" + std::string(k->name) + "-" + std::to_string(twfin));
+                       ("flowsim-bench-" + std::string(k.name) + "-" + std::to_string(twfin));
   fs::create_directories(dir);
   std::ofstream(dir / "keys.txt")
       << "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IIE";
@@ -273,30 +272,66 @@ void headless_program(benchmark::State& st, const Steps* k, int twfin) {
     std::string setup((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
     const std::string line = "\"TWFIN (end time) =\",10,";
     const std::size_t at = setup.find(line);
-    if (at == std::string::npos) {
-      st.SkipWithError("the shipped setup file has no end time of 10");
-      return;
-    }
+    if (at == std::string::npos)
+      return -1;
     setup.replace(at, line.size(), "\"TWFIN (end time) =\"," + std::to_string(twfin) + ",");
     std::ofstream(dir / "FLOW.DAT", std::ios::binary) << setup;
   }
-  const std::string binary = k == &kPlain ? FLOWSIM_PLAIN_BINARY : FLOWSIM_BINARY;
+  const std::string binary = &k == &kPlain ? FLOWSIM_PLAIN_BINARY : FLOWSIM_BINARY;
   const std::string command =
       "cd '" + dir.string() + "' && '" + binary + "' --headless --keys keys.txt >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::remove_all(dir);
+  return status == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Whole runs of the plain and the fast steps in turn, each plain run next to
+// a fast one, so that the machine's changing speed weighs on both alike: the
+// medians of the plain and of the fast runs and of the pairs' ratios, as the
+// counters plain_ms, fast_ms and ratio. Every other pair runs the fast steps
+// first, as a run right after a long one is slower on this machine (by up to
+// a third for the short fast run after a plain one).
+void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfin, int pairs) {
+  std::vector<double> plain, fast, ratio;
   for (auto _ : st) {
-    if (std::system(command.c_str()) != 0) {
-      st.SkipWithError("the program did not end with status 0");
-      break;
+    for (int pair = 0; pair < pairs; ++pair) {
+      double p = 0, f = 0;
+      if (pair % 2 == 0) {
+        p = run(kPlain, twfin);
+        f = run(kFast, twfin);
+      } else {
+        f = run(kFast, twfin);
+        p = run(kPlain, twfin);
+      }
+      if (p < 0 || f < 0) {
+        st.SkipWithError("the program did not end with status 0");
+        return;
+      }
+      plain.push_back(p);
+      fast.push_back(f);
+      ratio.push_back(f / p);
     }
   }
-  fs::remove_all(dir);
+  st.counters["plain_ms"] = median(plain) * 1e3;
+  st.counters["fast_ms"] = median(fast) * 1e3;
+  st.counters["ratio"] = median(ratio);
 }
 
 // Collects the results for the comparison table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Result {
-    double ns = 0;  // real time of one call
+    double ns = 0;                           // real time of one call
+    std::map<std::string, double> counters;  // the benchmark's counters
   };
   std::map<std::string, Result> results;
 
@@ -308,8 +343,12 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred)
         continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median)
-        results[run.run_name.function_name].ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+      if (run.run_type == Run::RT_Iteration || median) {
+        Result& r = results[run.run_name.function_name];
+        r.ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+        for (const auto& [name, counter] : run.counters)
+          r.counters[name] = counter.value;
+      }
     }
   }
 
@@ -392,14 +431,17 @@ void print_table(const TableReporter& r) {
               "fast/plain");
   for (const char* run : {"cavity run", "headless program"}) {
     for (const int twfin : kEndTimes) {
-      const double plain = find(key(run, "plain", twfin)), fast = find(key(run, "fast", twfin));
-      if (plain == 0 || fast == 0)
+      const auto it = r.results.find(key(run, "pairs", twfin));
+      if (it == r.results.end() || it->second.counters.count("ratio") == 0)
         continue;
-      std::printf("%-16s %5d %12.1f %12.1f %7.1fx %8.3f\n", run, twfin, plain / 1e6, fast / 1e6,
-                  plain / fast, fast / plain);
+      const auto& c = it->second.counters;
+      std::printf("%-16s %5d %12.1f %12.1f %7.1fx %8.3f\n", run, twfin, c.at("plain_ms"),
+                  c.at("fast_ms"), 1 / c.at("ratio"), c.at("ratio"));
     }
   }
-  std::printf("(cavity run: solver only; headless program: the whole program with its plots)\n");
+  std::printf(
+      "(cavity run: solver only; headless program: the whole program with its plots;\n"
+      " medians of runs made in plain and fast pairs, fast/plain the median of the pairs)\n");
 }
 
 }  // namespace
@@ -433,20 +475,14 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Repetitions(5);
   }
-  // The plain and the fast run one after the other, for each end time and
-  // each of the two ways of running; the table takes the median of three.
-  const Operation runs[] = {{"cavity run", flow_run, false},
-                            {"headless program", headless_program, false}};
-  for (const auto& [name, run, per_cycle] : runs) {
+  for (const auto& [name, run] :
+       {std::pair{"cavity run", &flow_run}, std::pair{"headless program", &headless_program}}) {
     for (const int twfin : kEndTimes) {
-      for (const Steps* k : {&kPlain, &kFast}) {
-        const int repeats = twfin == 10 ? (k == &kPlain ? 3 : 10) : (k == &kPlain ? 2 : 5);
-        benchmark::RegisterBenchmark(key(name, k->name, twfin).c_str(), run, k, twfin)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(repeats)
-            ->Repetitions(3);
-      }
+      const int pairs = twfin == 10 ? 10 : 6;
+      benchmark::RegisterBenchmark(key(name, "pairs", twfin).c_str(), whole_runs, run, twfin, pairs)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
     }
   }
 
