@@ -10,8 +10,10 @@
 // fast steps.
 //
 // After the usual lines a table compares the two: nanoseconds per cell of the
-// grid for one call, the speedup, and the cycles per second of the cycle and
-// the runs.
+// grid for one call, the speedup and the cycles per second of the cycle; the
+// developed cycle with the time of its moves and their share of it; and the
+// whole runs, made in pairs of a plain and a fast run, with the ratio of the
+// two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -226,7 +228,7 @@ void developed_moves(benchmark::State& st, const Steps*, int n) {
   count(st, n);
 }
 
-// One whole cycle, every time from the same developed field.
+// One whole cycle, every time from the cavity after its first ten cycles.
 void whole_cycle(benchmark::State& st, const Steps* k, int n) {
   const SimulationState& start = developed_cavity(n);
   SimulationState s = start;
