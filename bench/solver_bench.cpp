@@ -1,15 +1,21 @@
 // Benchmarks of the solver: each step of a cycle, one point sweep, one line
 // sweep and one whole cycle on a lid-driven cavity of 32, 124, 256 and 512
 // cells square, the plain loops and the fast steps side by side in one run;
-// then whole runs of the shipped cavity (32 x 32 cells, 1280 cycles): the
-// solver alone with either set of steps, and the real program driven by a key
-// script through its headless front end.
+// one cycle of a developed flow on 32, 64 and 128 cells square with the moves
+// of the fields into the sweep layout and back that it makes; then whole runs
+// of the shipped cavity (32 x 32 cells) to its end time T = 10 (1280 cycles)
+// and on to T = 80 (10,240 cycles): the solver alone with either set of
+// steps, and the real program driven by a key script through its headless
+// front end, once as built and once with the plain loops in place of the
+// fast steps.
 //
 // After the usual lines a table compares the two: nanoseconds per cell of the
-// grid for one call, the speedup, and the cycles per second of the cycle and
-// the runs. A second table sets the multigrid pressure method beside the
-// point iteration: the first cycle from rest and a developed cycle of the
-// cavity from 64 to 2048 cells square (multigrid cycles or point sweeps, and
+// grid for one call, the speedup and the cycles per second of the cycle; the
+// developed cycle with the time of its moves and their share of it; and the
+// whole runs, made in pairs of a plain and a fast run, with the ratio of the
+// two. A last table sets the multigrid pressure method beside the point
+// iteration: the first cycle from rest and a developed cycle of the cavity
+// from 64 to 2048 cells square (multigrid cycles or point sweeps, and
 // nanoseconds per cell of the whole cycle), and the time per cell and cycle
 // of whole runs.
 #include <benchmark/benchmark.h>
@@ -184,7 +190,50 @@ void line_sweep(benchmark::State& st, const Steps* k, int n) {
   count(st, n);
 }
 
-// One whole cycle, every time from the same developed field.
+// The cavity once its flow has developed: after 2000 cycles (T = 15.6 on
+// 32 x 32 cells, 7.8 on 64 x 64, 2.4 on 128 x 128), where most cycles converge
+// in 3 to 10 sweeps, as the cycles of a long run do.
+const SimulationState& developed_flow(int n) {
+  static std::map<int, SimulationState> cache;
+  auto it = cache.find(n);
+  if (it == cache.end()) {
+    SimulationState s = cavity(n);
+    for (int cycle = 0; cycle < 2000; ++cycle)
+      run_cycle(s, kFast);
+    s.TIME = 0;  // the last cycles may have met the iteration limit
+    it = cache.emplace(n, std::move(s)).first;
+  }
+  return it->second;
+}
+
+// The cycles of the developed flow that follow, one per iteration: they
+// change it little, and timing them one after the other needs no pause of
+// the clock, which on a cycle of a few microseconds would weigh more than
+// the moves. The counter "sweeps" is their mean number of sweeps.
+void developed_cycle(benchmark::State& st, const Steps* k, int n) {
+  SimulationState s = developed_flow(n);
+  double sweeps = 0;
+  for (auto _ : st) {
+    run_cycle(s, *k);
+    sweeps += s.ITER;
+    benchmark::ClobberMemory();
+  }
+  st.counters["sweeps"] = benchmark::Counter(sweeps, benchmark::Counter::kAvgIterations);
+  count(st, n, true);
+}
+
+// The moves into the layout and back that the developed cycle makes.
+void developed_moves(benchmark::State& st, const Steps*, int n) {
+  SimulationState s = developed_flow(n);
+  for (auto _ : st) {
+    fast::SweepFields fields(s);
+    fields.store(s);
+    benchmark::ClobberMemory();
+  }
+  count(st, n);
+}
+
+// One whole cycle, every time from the cavity after its first ten cycles.
 void whole_cycle(benchmark::State& st, const Steps* k, int n) {
   const SimulationState& start = developed_cavity(n);
   SimulationState s = start;
@@ -199,39 +248,89 @@ void whole_cycle(benchmark::State& st, const Steps* k, int n) {
   count(st, n, true);
 }
 
-// The shipped cavity from rest to its end time, solver only.
-void flow_run(benchmark::State& st, const Steps* k, int) {
-  int cycles = 0;
-  for (auto _ : st) {
-    SimulationState s = cavity(32);
-    s.DELT = 0.0078125F;
-    cycles = 0;
-    while (s.TIME < s.TWFIN) {
-      run_cycle(s, *k);
-      ++cycles;
-    }
-  }
-  st.counters["cycles"] = cycles;
+// The shipped cavity from rest to the end time `twfin`, solver only; its
+// seconds.
+double flow_run(const Steps& k, int twfin) {
+  const auto start = std::chrono::steady_clock::now();
+  SimulationState s = cavity(32);
+  s.DELT = 0.0078125F;
+  s.TWFIN = static_cast<Real>(twfin);
+  while (s.TIME < s.TWFIN)
+    run_cycle(s, k);
+  benchmark::DoNotOptimize(s.U.data()[0]);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The real program on the shipped cavity: title, default setup, run to the
-// end time with its plots, End.
-void headless_program(benchmark::State& st, const Steps*, int) {
+// end time `twfin` with its plots, End. The program as built for the fast
+// steps, or built once more with the plain loops in their place. For an end
+// time other than the shipped one the run's directory holds the shipped
+// setup file with that end time, which the program reads before its own.
+// Its seconds, or a negative number when it failed.
+double headless_program(const Steps& k, int twfin) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "flowsim-bench";
+  const fs::path dir = fs::temp_directory_path() /
+                       ("flowsim-bench-" + std::string(k.name) + "-" + std::to_string(twfin));
   fs::create_directories(dir);
   std::ofstream(dir / "keys.txt")
       << "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IIE";
-  const std::string command = "cd '" + dir.string() +
-                              "' && '" FLOWSIM_BINARY
-                              "' --headless --keys keys.txt >/dev/null 2>&1";
+  if (twfin != 10) {
+    std::ifstream shipped(FLOWSIM_SOURCE_DIR "/data/FLOW.DAT", std::ios::binary);
+    std::string setup((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    const std::string line = "\"TWFIN (end time) =\",10,";
+    const std::size_t at = setup.find(line);
+    if (at == std::string::npos)
+      return -1;
+    setup.replace(at, line.size(), "\"TWFIN (end time) =\"," + std::to_string(twfin) + ",");
+    std::ofstream(dir / "FLOW.DAT", std::ios::binary) << setup;
+  }
+  const std::string binary = &k == &kPlain ? FLOWSIM_PLAIN_BINARY : FLOWSIM_BINARY;
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + binary + "' --headless --keys keys.txt >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::remove_all(dir);
+  return status == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Whole runs of the plain and the fast steps in turn, each plain run next to
+// a fast one, so that the machine's changing speed weighs on both alike: the
+// medians of the plain and of the fast runs and of the pairs' ratios, as the
+// counters plain_ms, fast_ms and ratio. Every other pair runs the fast steps
+// first, as a run right after a long one is slower on this machine (by up to
+// a third for the short fast run after a plain one).
+void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfin, int pairs) {
+  std::vector<double> plain, fast, ratio;
   for (auto _ : st) {
-    if (std::system(command.c_str()) != 0) {
-      st.SkipWithError("the program did not end with status 0");
-      break;
+    for (int pair = 0; pair < pairs; ++pair) {
+      double p = 0, f = 0;
+      if (pair % 2 == 0) {
+        p = run(kPlain, twfin);
+        f = run(kFast, twfin);
+      } else {
+        f = run(kFast, twfin);
+        p = run(kPlain, twfin);
+      }
+      if (p < 0 || f < 0) {
+        st.SkipWithError("the program did not end with status 0");
+        return;
+      }
+      plain.push_back(p);
+      fast.push_back(f);
+      ratio.push_back(f / p);
     }
   }
-  fs::remove_all(dir);
+  st.counters["plain_ms"] = median(plain) * 1e3;
+  st.counters["fast_ms"] = median(fast) * 1e3;
+  st.counters["ratio"] = median(ratio);
 }
 
 // The multigrid method beside the point iteration: the cycle as the program
@@ -309,20 +408,25 @@ void multigrid_run(benchmark::State& st, bool, int n) {
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Result {
-    double ns = 0;      // real time of one call
-    double cycles = 0;  // the counter "cycles", where the benchmark has it
+    double ns = 0;                           // real time of one call
+    std::map<std::string, double> counters;  // the benchmark's counters
   };
   std::map<std::string, Result> results;
 
+  // A benchmark repeated several times enters the table with the median of
+  // its repetitions.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred)
         continue;
-      Result& r = results[run.run_name.function_name];
-      r.ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
-      if (const auto c = run.counters.find("cycles"); c != run.counters.end())
-        r.cycles = c->second.value;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) {
+        Result& r = results[run.run_name.function_name];
+        r.ns = run.GetAdjustedRealTime() * to_ns(run.time_unit);
+        for (const auto& [name, counter] : run.counters)
+          r.counters[name] = counter.value;
+      }
     }
   }
 
@@ -362,6 +466,11 @@ std::string key(const char* op, const char* impl, int n) {
   return std::string(op) + "/" + impl + "/" + std::to_string(n);
 }
 
+const int kDevelopedSizes[] = {32, 64, 128};
+// The whole runs: the solver alone and the program, each plain and fast, to
+// the shipped end time and on to T = 80.
+const int kEndTimes[] = {10, 80};
+
 void print_table(const TableReporter& r) {
   const auto find = [&](const std::string& k) {
     const auto it = r.results.find(k);
@@ -387,14 +496,42 @@ void print_table(const TableReporter& r) {
       std::printf("%-16s %5d^2 %12s %12.2f   (once per point iteration)\n", "layout moves", n, "",
                   moves / cells(n));
   }
-  const double plain_run = find(key("cavity run", "plain", 32));
-  const double fast_run = find(key("cavity run", "fast", 32));
-  if (plain_run > 0 && fast_run > 0)
-    std::printf("%-16s %5d^2 %10.1f ms %10.1f ms %7.1fx  (1280 cycles, solver only)\n",
-                "cavity run", 32, plain_run / 1e6, fast_run / 1e6, plain_run / fast_run);
+
+  std::printf("\n%-16s %5s %12s %12s %8s %12s %8s\n", "developed cycle", "cells", "plain us",
+              "fast us", "speedup", "moves us", "share");
+  for (const int n : kDevelopedSizes) {
+    const double plain = find(key("developed cycle", "plain", n));
+    const double fast = find(key("developed cycle", "fast", n));
+    const double moves = find(key("developed moves", "fast", n));
+    if (plain == 0 || fast == 0)
+      continue;
+    std::printf("%-16s %5d^2 %12.2f %12.2f %7.1fx %12.2f %7.1f%%\n", "developed cycle", n,
+                plain / 1e3, fast / 1e3, plain / fast, moves / 1e3, 100 * moves / fast);
+  }
+
+  std::printf("\n%-16s %5s %12s %12s %8s %8s\n", "whole run", "T", "plain ms", "fast ms", "speedup",
+              "fast/plain");
+  for (const char* run : {"cavity run", "headless program"}) {
+    for (const int twfin : kEndTimes) {
+      const auto it = r.results.find(key(run, "pairs", twfin));
+      if (it == r.results.end() || it->second.counters.count("ratio") == 0)
+        continue;
+      const auto& c = it->second.counters;
+      std::printf("%-16s %5d %12.1f %12.1f %7.1fx %8.3f\n", run, twfin, c.at("plain_ms"),
+                  c.at("fast_ms"), 1 / c.at("ratio"), c.at("ratio"));
+    }
+  }
+  std::printf(
+      "(cavity run: solver only; headless program: the whole program with its plots;\n"
+      " medians of runs made in plain and fast pairs, fast/plain the median of the pairs)\n");
+
   const auto found = [&](const std::string& k) {
     const auto it = r.results.find(k);
     return it == r.results.end() ? TableReporter::Result{} : it->second;
+  };
+  const auto cycles_of = [](const TableReporter::Result& res) {
+    const auto c = res.counters.find("cycles");
+    return c == res.counters.end() ? 0.0 : c->second;
   };
   std::printf("\n%-16s %6s %10s %12s %10s %12s %14s\n", "cycle", "cells", "mg cycles", "mg ns/cell",
               "sweeps", "point ns/cell", "mg ns/cell-cycle");
@@ -404,9 +541,9 @@ void print_table(const TableReporter& r) {
       const auto run = found(key("multigrid run", "multigrid", n));
       if (mg.ns == 0)
         continue;
-      std::printf("%-16s %5d^2 %10.0f %12.2f", op, n, mg.cycles, mg.ns / cells(n));
+      std::printf("%-16s %5d^2 %10.0f %12.2f", op, n, cycles_of(mg), mg.ns / cells(n));
       if (point.ns > 0)
-        std::printf(" %10.0f %12.2f", point.cycles, point.ns / cells(n));
+        std::printf(" %10.0f %12.2f", cycles_of(point), point.ns / cells(n));
       else
         std::printf(" %10s %12s", "", "");
       if (run.ns > 0 && op[0] == 'd')
@@ -414,10 +551,6 @@ void print_table(const TableReporter& r) {
       std::printf("\n");
     }
   }
-  const double program = find(key("headless program", "fast", 32));
-  if (program > 0)
-    std::printf("%-16s %5d^2 %12s %10.1f ms %8s  (1280 cycles with its plots)\n",
-                "headless program", 32, "", program / 1e6, "");
 }
 
 }  // namespace
@@ -438,16 +571,29 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(key("layout moves", "fast", n).c_str(), layout_moves, &kFast, n)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-  for (const Steps* k : {&kPlain, &kFast})
-    benchmark::RegisterBenchmark(key("cavity run", k->name, 32).c_str(), flow_run, k, 32)
-        ->Unit(benchmark::kMillisecond)
+  for (const int n : kDevelopedSizes) {
+    for (const Steps* k : {&kPlain, &kFast})
+      benchmark::RegisterBenchmark(key("developed cycle", k->name, n).c_str(), developed_cycle, k,
+                                   n)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime()
+          ->Repetitions(5);
+    benchmark::RegisterBenchmark(key("developed moves", "fast", n).c_str(), developed_moves, &kFast,
+                                 n)
+        ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
-        ->Iterations(k == &kPlain ? 2 : 10);
-  benchmark::RegisterBenchmark(key("headless program", "fast", 32).c_str(), headless_program,
-                               &kFast, 32)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(5);
+        ->Repetitions(5);
+  }
+  for (const auto& [name, run] :
+       {std::pair{"cavity run", &flow_run}, std::pair{"headless program", &headless_program}}) {
+    for (const int twfin : kEndTimes) {
+      const int pairs = twfin == 10 ? 10 : 6;
+      benchmark::RegisterBenchmark(key(name, "pairs", twfin).c_str(), whole_runs, run, twfin, pairs)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
+    }
+  }
 
   for (const int n : kMultigridSizes) {
     using Cycle = void (*)(benchmark::State&, bool, int);

@@ -44,18 +44,72 @@ inline int greatest(int a, int b) {
   return a > b ? a : b;
 }
 
-// The four faces I..I+3 of row J of the tentative velocity step.
+// The constants of the tentative velocity step in every lane, taken from the
+// state once per step: the fields' stores could change the state's numbers
+// as far as the compiler knows, which would make it read them again for
+// every group.
 template <class L>
-void tentative_group(SimulationState& s, int I, int J) {
+struct TentativeConstants {
   using Doubles = typename L::Doubles;
-  const auto UOLD = [&s](int i, int j) { return L::widen(L::load(&s.UOLD(i, j))); };
-  const auto VOLD = [&s](int i, int j) { return L::widen(L::load(&s.VOLD(i, j))); };
-  const auto P = [&s](int i, int j) { return L::widen(L::load(&s.P(i, j))); };
+  explicit TentativeConstants(const SimulationState& s)
+      : ALPHA(L::splat_wide(s.ALPHA)),
+        CYL(L::splat_wide(s.CYL)),
+        DXINV(L::splat_wide(s.DXINV)),
+        DYINV(L::splat_wide(s.DYINV)),
+        NU(L::splat_wide(s.NU)),
+        DELX(L::splat_wide(s.DELX)),
+        GX(L::splat_wide(s.GX)),
+        GY(L::splat_wide(s.GY)),
+        DELT(L::splat_wide(s.DELT)),
+        minus_ALPHA(L::splat_wide(-1.0 * Wide{s.ALPHA})),
+        zero_ALPHA(L::splat_wide(0.0 * Wide{s.ALPHA})),
+        DXINV_half(L::splat_wide(Wide{s.DXINV} * 0.5)),
+        DYINV_half(L::splat_wide(Wide{s.DYINV} * 0.5)),
+        viscous(Wide{s.NU} != 0) {}
+  Doubles ALPHA, CYL, DXINV, DYINV, NU, DELX, GX, GY, DELT;
+  // SGN(x)*ALPHA for x < 0 and for x = 0 (or NaN), each the product itself.
+  Doubles minus_ALPHA, zero_ALPHA;
+  // Half of DXINV and DYINV, exact: in the two convective terms that end
+  // "* DXINV) * 0.5" (DYINV) the product with the half is the same as the
+  // product with DXINV halved, as no product there comes near the ends of
+  // the double range, where halving would not be exact.
+  Doubles DXINV_half, DYINV_half;
+  bool viscous;  // NU is not 0
+};
+
+// The arrays of the tentative velocity step, all of one shape.
+struct TentativeFields {
+  explicit TentativeFields(SimulationState& s)
+      : UOLD(s.UOLD.data()),
+        VOLD(s.VOLD.data()),
+        P(s.P.data()),
+        U(s.U.data()),
+        V(s.V.data()),
+        stride(s.U.stride()) {}
+  const Real *UOLD, *VOLD, *P;
+  Real *U, *V;
+  std::ptrdiff_t stride;  // from (I, J) to (I, J + 1)
+};
+
+// The four faces I..I+3 of row J of the tentative velocity step, whose first
+// is `at` in the arrays; the neighbours' subscripts are written as the
+// grid's, (I + 1, J) and so on.
+template <class L>
+[[gnu::always_inline]] inline void tentative_group(const TentativeFields& f,
+                                                   const TentativeConstants<L>& k, int I, int J,
+                                                   std::ptrdiff_t at) {
+  using Doubles = typename L::Doubles;
+  const auto offset = [&](int i, int j) { return at + (j - J) * f.stride + (i - I); };
+  const auto UOLD = [&](int i, int j) { return L::widen(L::load(f.UOLD + offset(i, j))); };
+  const auto VOLD = [&](int i, int j) { return L::widen(L::load(f.VOLD + offset(i, j))); };
+  const auto P = [&](int i, int j) { return L::widen(L::load(f.P + offset(i, j))); };
   // A statement's value rounded to single precision and widened again, as a
   // stored intermediate enters the next statement.
   const auto rounded = [](Doubles x) { return L::widen(L::narrow(x)); };
-  const Doubles ALPHA = L::splat_wide(s.ALPHA), CYL = L::splat_wide(s.CYL);
-  const Doubles DXINV = L::splat_wide(s.DXINV), DYINV = L::splat_wide(s.DYINV);
+  const Doubles CYL = k.CYL, DXINV = k.DXINV, DYINV = k.DYINV;
+  const auto SGN_ALPHA = [&k](Doubles x) {
+    return L::sign_times(x, k.ALPHA, k.minus_ALPHA, k.zero_ALPHA);
+  };
   const Doubles two = L::splat_wide(2), half = L::splat_wide(0.5), quarter = L::splat_wide(0.25);
 
   const Doubles u = UOLD(I, J), u_e = UOLD(I + 1, J), u_w = UOLD(I - 1, J);
@@ -68,20 +122,16 @@ void tentative_group(SimulationState& s, int I, int J) {
   const Doubles D2VY = rounded((v_n - two * v) + v_s);
   const Doubles D2VX = rounded((v_e - two * v) + v_w);
 
-  const Doubles UCONX =
-      rounded(((((u_e - u_w) - (L::sign_of(u) * ALPHA) * D2UX) * u) * DXINV) * half);
+  const Doubles UCONX = rounded((((u_e - u_w) - SGN_ALPHA(u) * D2UX) * u) * k.DXINV_half);
   const Doubles VATU = rounded((((v + v_e) + v_s) + v_se) * quarter);
-  const Doubles UCONY =
-      rounded(((((u_n - u_s) - (L::sign_of(VATU) * ALPHA) * D2UY) * DYINV) * VATU) * half);
+  const Doubles UCONY = rounded(((((u_n - u_s) - SGN_ALPHA(VATU) * D2UY) * DYINV) * VATU) * half);
   const Doubles UATV = rounded((((u_nw + u_n) + u_w) + u) * quarter);
-  const Doubles VCONX =
-      rounded(((((v_e - v_w) - (L::sign_of(UATV) * ALPHA) * D2VX) * DXINV) * UATV) * half);
-  const Doubles VCONY =
-      rounded(((((v_n - v_s) - (L::sign_of(v) * ALPHA) * D2VY) * v) * DYINV) * half);
+  const Doubles VCONX = rounded(((((v_e - v_w) - SGN_ALPHA(UATV) * D2VX) * DXINV) * UATV) * half);
+  const Doubles VCONY = rounded((((v_n - v_s) - SGN_ALPHA(v) * D2VY) * v) * k.DYINV_half);
 
   Doubles UVISC = L::splat_wide(0), VVISC = L::splat_wide(0);
-  if (Wide{s.NU} != 0) {
-    const Doubles NU = L::splat_wide(s.NU), DELX = L::splat_wide(s.DELX);
+  if (k.viscous) {
+    const Doubles NU = k.NU, DELX = k.DELX;
     // The radius of each U face and twice the radius of each V face, exact
     // whole numbers times DELX, as the plain step forms them.
     const Doubles RU = L::counting(I - 1, 1) * DELX;
@@ -94,13 +144,12 @@ void tentative_group(SimulationState& s, int I, int J) {
         NU);
   }
 
-  const Doubles GX = L::splat_wide(s.GX), GY = L::splat_wide(s.GY);
-  const Doubles DELT = L::splat_wide(s.DELT);
+  const Doubles GX = k.GX, GY = k.GY, DELT = k.DELT;
   L::store(
-      &s.U(I, J),
+      f.U + at,
       L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u));
   L::store(
-      &s.V(I, J),
+      f.V + at,
       L::narrow(((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) + v));
 }
 
@@ -112,12 +161,15 @@ template <class L>
 void tentative_rows(SimulationState& s) {
   const int jlast = loop_last(s.JLAST);
   const int ilast = loop_last(s.ILAST);
+  const TentativeConstants<L> k(s);
+  const TentativeFields f(s);
   for (int J = 2; J <= jlast; ++J) {
+    const std::ptrdiff_t row = J * f.stride;
     int I = 2;
     for (; I + kLanes - 1 <= ilast; I += kLanes)
-      tentative_group<L>(s, I, J);
+      tentative_group<L>(f, k, I, J, row + I);
     if (I <= ilast)
-      tentative_group<L>(s, ilast - kLanes + 1, J);
+      tentative_group<L>(f, k, ilast - kLanes + 1, J, row + (ilast - kLanes + 1));
   }
 }
 

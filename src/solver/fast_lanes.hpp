@@ -68,6 +68,12 @@ struct Sse2Lanes {
     };
     return {sign(x.lo), sign(x.hi)};
   }
+  // SGN(x)*a for a = `plus`: `plus` where x > 0, `minus` (-1*a) where x < 0,
+  // `zero` (0*a) elsewhere. Here it is the product itself.
+  static Doubles sign_times(Doubles x, Doubles plus, Doubles, Doubles) {
+    const Doubles s = sign_of(x);
+    return {_mm_mul_pd(s.lo, plus.lo), _mm_mul_pd(s.hi, plus.hi)};
+  }
   // ABS(x) > limit, lane by lane (false for NaN, as the scalar test).
   static Mask abs_greater(Floats x, Floats limit) {
     return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
@@ -84,6 +90,11 @@ struct Sse2Lanes {
   // `fresh` where the mask is set, `kept` elsewhere: the bits of either, unchanged.
   static Floats select(Mask m, Floats fresh, Floats kept) {
     return {_mm_or_ps(_mm_and_ps(m.v, fresh.v), _mm_andnot_ps(m.v, kept.v))};
+  }
+  // The four by four values of a, b, c and d transposed: lane k of the s-th
+  // becomes lane s of the k-th. Moves values, so any bits go through.
+  static void transpose(Floats& a, Floats& b, Floats& c, Floats& d) {
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
   }
 };
 
@@ -145,6 +156,13 @@ struct Avx2Lanes {
     return {
         _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(x.v, zero, _CMP_GT_OQ), _mm256_set1_pd(1.0)),
                      _mm256_and_pd(_mm256_cmp_pd(x.v, zero, _CMP_LT_OQ), _mm256_set1_pd(-1.0)))};
+  }
+  // The product chosen by the sign instead of made: the same bits, as each
+  // choice was made by the same multiplication.
+  FLOWSIM_AVX2 static Doubles sign_times(Doubles x, Doubles plus, Doubles minus, Doubles zero) {
+    const __m256d z = _mm256_setzero_pd();
+    const __m256d positive = _mm256_blendv_pd(zero.v, plus.v, _mm256_cmp_pd(x.v, z, _CMP_GT_OQ));
+    return {_mm256_blendv_pd(positive, minus.v, _mm256_cmp_pd(x.v, z, _CMP_LT_OQ))};
   }
   FLOWSIM_AVX2 static Mask abs_greater(Floats x, Floats limit) {
     return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
@@ -236,6 +254,12 @@ struct Sse2Lanes {
       x.v[k] = x.v[k] > 0 ? 1.0 : (x.v[k] < 0 ? -1.0 : 0.0);
     return x;
   }
+  static Doubles sign_times(Doubles x, Doubles plus, Doubles, Doubles) {
+    const Doubles s = sign_of(x);
+    for (int k = 0; k < kLanes; ++k)
+      x.v[k] = s.v[k] * plus.v[k];
+    return x;
+  }
   static Mask abs_greater(Floats x, Floats limit) {
     Mask m;
     for (int k = 0; k < kLanes; ++k)
@@ -255,6 +279,15 @@ struct Sse2Lanes {
       if (m.v[k])
         kept.v[k] = fresh.v[k];
     return kept;
+  }
+  static void transpose(Floats& a, Floats& b, Floats& c, Floats& d) {
+    Floats* const rows[kLanes] = {&a, &b, &c, &d};
+    Floats t[kLanes];
+    for (int s = 0; s < kLanes; ++s)
+      for (int k = 0; k < kLanes; ++k)
+        t[s].v[k] = rows[k]->v[s];
+    for (int s = 0; s < kLanes; ++s)
+      *rows[s] = t[s];
   }
 };
 

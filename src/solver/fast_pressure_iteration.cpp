@@ -28,6 +28,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <type_traits>
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_boundary_conditions.hpp"
@@ -68,6 +69,21 @@ int threads_that_pay(int bands, int columns) {
   return std::max(1, std::min({bands / 2, cores, 8}));
 }
 
+// The block of the last layout of a grid of at most kLargestSpareBlock
+// values, kept for the next call of the iteration: on the same grid that call
+// takes it again instead of allocating and zeroing a new one, which on a
+// 32 x 32 grid took half as long as the moves themselves. It holds memory,
+// never a value that reaches a result: every value of the fields is moved in
+// by the call that uses the block, and the slots that hold none are read only
+// by lanes that leave everything as it was. Larger grids, whose 300 sweeps
+// dwarf the allocation, do not keep theirs.
+struct SpareBlock {
+  std::unique_ptr<Real[]> values;
+  std::size_t size = 0;
+};
+thread_local SpareBlock spare_block;
+constexpr std::size_t kLargestSpareBlock = std::size_t{3} << 20;
+
 }  // namespace
 
 SweepFields::SweepFields(const SimulationState& s, int threads)
@@ -91,36 +107,21 @@ SweepFields::SweepFields(const SimulationState& s, int threads)
   }
 
   const std::size_t size = band_size_ * static_cast<std::size_t>(bands_);
-  block_ = std::make_unique_for_overwrite<Real[]>(3 * size);
+  // The slots that hold no value of the fields (the ends of the diagonals,
+  // and the copied row under every band but the first, until a sweep fills
+  // it) are read by the lanes that a sweep leaves as they were; in a new
+  // block they hold zeros, in a spare one what the last call left.
+  block_size_ = 3 * size;
+  if (spare_block.values && spare_block.size == block_size_) {
+    block_ = std::move(spare_block.values);
+    spare_block.size = 0;
+  } else {
+    block_ = std::make_unique<Real[]>(block_size_);
+  }
   u_ = block_.get();
   v_ = u_ + size;
   p_ = v_ + size;
-  // Diagonal by diagonal, so that the layout is written in order and the rows
-  // are read a few values at a time each. The slots that hold no value of the
-  // fields (the ends of the diagonals, and the copied row under every band but
-  // the first, until a sweep fills it) are read by the lanes that a sweep
-  // leaves as they were; they hold zeros.
-  const std::size_t stride = static_cast<std::size_t>(s.U.stride());
-  for (int band = 0; band < bands_; ++band) {
-    const int jb = j0_ + band * rows_;
-    for (int t = 0; t < diagonals_; ++t) {
-      int first = 0, last = 0;
-      rows_on_diagonal(band, t, first, last);
-      const std::size_t diagonal = static_cast<std::size_t>(band) * band_size_ +
-                                   static_cast<std::size_t>(t) * slots_ + kLanes;
-      for (int r = -kLanes; r < std::min(first, rows_); ++r)
-        u_[diagonal + r] = v_[diagonal + r] = p_[diagonal + r] = 0;
-      for (int r = std::max(last + 1, -kLanes); r < rows_; ++r)
-        u_[diagonal + r] = v_[diagonal + r] = p_[diagonal + r] = 0;
-      for (int r = first; r <= last; ++r) {
-        // Column t - kLanes - r of row jb + r.
-        const std::size_t k = static_cast<std::size_t>(jb + r) * stride + (t - kLanes - r);
-        u_[diagonal + r] = s.U.data()[k];
-        v_[diagonal + r] = s.V.data()[k];
-        p_[diagonal + r] = s.P.data()[k];
-      }
-    }
-  }
+  move_fields<true>(s);
 
   if (threads == 0)
     threads = threads_that_pay(bands_to_sweep(s), idim_ + 1);
@@ -135,8 +136,15 @@ SweepFields::Shape SweepFields::shape_for(const SimulationState& s) {
   // As many rows as the iteration has, up to the largest band, and not more
   // than the columns: a band's diagonals are `columns + rows` long, so that a
   // grid only a few cells wide does not take a layout many times its size.
-  shape.rows = std::min({kMaxBandRows, round_up_to_lanes(std::max(loop_last(s.JPMAX) - j0 + 1, 1)),
-                         round_up_to_lanes(columns)});
+  // Where all rows from the first iterated one up fit one band of at most
+  // two groups of rows more than the largest, the band takes them all, so
+  // that the rows above the last iterated one do not take a second band of
+  // their own (on a 64 x 64 grid, one that makes the moves a third slower).
+  constexpr int kOneBandRows = kMaxBandRows + 2 * kLanes;
+  const int all_rows = round_up_to_lanes(std::max(jdim - j0 + 1, 1));
+  const int iterated_rows = round_up_to_lanes(std::max(loop_last(s.JPMAX) - j0 + 1, 1));
+  shape.rows = std::min(all_rows <= kOneBandRows ? all_rows : std::min(kMaxBandRows, iterated_rows),
+                        round_up_to_lanes(columns));
   shape.slots = shape.rows + kLanes;
   shape.diagonals = columns + shape.rows + kLanes - 1;
   shape.bands = jdim >= j0 ? (jdim - j0) / shape.rows + 1 : 1;
@@ -149,31 +157,104 @@ std::size_t SweepFields::values_per_field(const SimulationState& s) {
          static_cast<std::size_t>(shape.bands);
 }
 
-void SweepFields::rows_on_diagonal(int band, int t, int& first, int& last) const {
-  const int jb = j0_ + band * rows_;
-  // Column t - r - kLanes within 0..idim, row jb + r within 0..jdim, and only
-  // the first band holds rows under its first.
-  first = std::max({t - kLanes - idim_, -jb, band == 0 ? -kLanes : 0});
-  last = std::min({t - kLanes, jdim_ - jb, rows_ - 1});
+namespace {
+
+// The plain arrays are only read on the way into the layout.
+template <bool kIntoLayout>
+using PlainValues = std::conditional_t<kIntoLayout, const Real*, Real*>;
+
+// The moves between the plain arrays and the layout. The value of column i of
+// row j sits at origin(j) + i*slots, and the next row of the same band at
+// origin(j) + slots + 1. So the values of four rows j..j+3 of a band that lie
+// on one diagonal, (i+k, j), (i+k-1, j+1), (i+k-2, j+2), (i+k-3, j+3), are
+// four neighbouring values of the layout, and four neighbouring values of each
+// row, each next row's taken one column further left, become four such
+// diagonals by one transposition. The few columns at the ends of the rows
+// that such a group would take from beyond a row go one by one. `plain` and
+// `layout` point at (0, j); the moves copy bits and change none.
+template <bool kIntoLayout>
+void move_four_rows(PlainValues<kIntoLayout> plain, std::size_t stride, Real* layout,
+                    std::size_t slots, int idim) {
+  using L = Sse2Lanes;
+  // Row dr from column i - dr on.
+  const PlainValues<kIntoLayout> row0 = plain, row1 = plain + (stride - 1),
+                                 row2 = plain + (2 * stride - 2), row3 = plain + (3 * stride - 3);
+  int i = kLanes - 1;
+  for (; i + kLanes - 1 <= idim; i += kLanes) {
+    Real* const diagonal = layout + static_cast<std::size_t>(i) * slots;
+    if constexpr (kIntoLayout) {
+      L::Floats a = L::load(row0 + i), b = L::load(row1 + i), c = L::load(row2 + i),
+                d = L::load(row3 + i);
+      L::transpose(a, b, c, d);
+      L::store(diagonal, a);
+      L::store(diagonal + slots, b);
+      L::store(diagonal + 2 * slots, c);
+      L::store(diagonal + 3 * slots, d);
+    } else {
+      L::Floats a = L::load(diagonal), b = L::load(diagonal + slots),
+                c = L::load(diagonal + 2 * slots), d = L::load(diagonal + 3 * slots);
+      L::transpose(a, b, c, d);
+      L::store(row0 + i, a);
+      L::store(row1 + i, b);
+      L::store(row2 + i, c);
+      L::store(row3 + i, d);
+    }
+  }
+  const auto one = [&](int column, int dr) {
+    const std::size_t in_plain = static_cast<std::size_t>(dr) * stride + column;
+    Real& in_layout = layout[static_cast<std::size_t>(dr) * (slots + 1) +
+                             static_cast<std::size_t>(column) * slots];
+    if constexpr (kIntoLayout)
+      in_layout = plain[in_plain];
+    else
+      plain[in_plain] = in_layout;
+  };
+  for (int dr = 0; dr < kLanes; ++dr) {
+    for (int column = 0; column < kLanes - 1 - dr; ++column)
+      one(column, dr);
+    for (int column = i - dr; column <= idim; ++column)
+      one(column, dr);
+  }
+}
+
+template <bool kIntoLayout>
+void move_row(PlainValues<kIntoLayout> plain, Real* layout, std::size_t slots, int idim) {
+  for (int column = 0; column <= idim; ++column) {
+    Real& in_layout = layout[static_cast<std::size_t>(column) * slots];
+    if constexpr (kIntoLayout)
+      in_layout = plain[column];
+    else
+      plain[column] = in_layout;
+  }
+}
+
+}  // namespace
+
+template <bool kIntoLayout, class State>
+void SweepFields::move_fields(State& s) const {
+  const std::size_t stride = static_cast<std::size_t>(s.U.stride());
+  const std::size_t slots = static_cast<std::size_t>(slots_);
+  const PlainValues<kIntoLayout> plain[] = {s.U.data(), s.V.data(), s.P.data()};
+  Real* const layout[] = {u_, v_, p_};
+  for (int j = 0; j <= jdim_;) {
+    const std::size_t origin = row_origin_[static_cast<std::size_t>(j)];
+    // Four rows at once where they lie in one band.
+    const bool four =
+        j + kLanes - 1 <= jdim_ && row_origin_[static_cast<std::size_t>(j + kLanes - 1)] ==
+                                       origin + (kLanes - 1) * (slots + 1);
+    for (int f = 0; f < 3; ++f) {
+      const PlainValues<kIntoLayout> row = plain[f] + static_cast<std::size_t>(j) * stride;
+      if (four)
+        move_four_rows<kIntoLayout>(row, stride, layout[f] + origin, slots, idim_);
+      else
+        move_row<kIntoLayout>(row, layout[f] + origin, slots, idim_);
+    }
+    j += four ? kLanes : 1;
+  }
 }
 
 void SweepFields::store(SimulationState& s) const {
-  const std::size_t stride = static_cast<std::size_t>(s.U.stride());
-  for (int band = 0; band < bands_; ++band) {
-    const int jb = j0_ + band * rows_;
-    for (int t = 0; t < diagonals_; ++t) {
-      int first = 0, last = 0;
-      rows_on_diagonal(band, t, first, last);
-      const std::size_t diagonal = static_cast<std::size_t>(band) * band_size_ +
-                                   static_cast<std::size_t>(t) * slots_ + kLanes;
-      for (int r = first; r <= last; ++r) {
-        const std::size_t k = static_cast<std::size_t>(jb + r) * stride + (t - kLanes - r);
-        s.U.data()[k] = u_[diagonal + r];
-        s.V.data()[k] = v_[diagonal + r];
-        s.P.data()[k] = p_[diagonal + r];
-      }
-    }
-  }
+  move_fields<false>(s);
 }
 
 void SweepFields::boundary_conditions(const SimulationState& s) {
@@ -293,7 +374,13 @@ struct SweepFields::Team {
   std::vector<std::jthread> workers;  // last: they start once the rest is ready
 };
 
-SweepFields::~SweepFields() = default;
+SweepFields::~SweepFields() {
+  team_.reset();
+  if (block_size_ <= kLargestSpareBlock) {
+    spare_block.values = std::move(block_);
+    spare_block.size = block_size_;
+  }
+}
 
 int SweepFields::bands_to_sweep(const SimulationState& s) const {
   const int jpmax = loop_last(s.JPMAX);

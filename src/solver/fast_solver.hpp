@@ -102,10 +102,11 @@ class SweepFields {
   bool sweep_one_band(int band, const SimulationState& s, const SweepScalars& c, Lanes lanes,
                       const std::atomic<int>* below, std::atomic<int>* progress);
   int bands_to_sweep(const SimulationState& s) const;
+  // Copies U, V and P of every cell from the plain arrays of `s` into the
+  // layout (kIntoLayout) or back.
+  template <bool kIntoLayout, class State>
+  void move_fields(State& s) const;
   static Shape shape_for(const SimulationState& s);
-  // The rows of band `band` that hold values of the fields on diagonal t, as
-  // band rows: first..last (none when first > last).
-  void rows_on_diagonal(int band, int t, int& first, int& last) const;
 
   int j0_ = 0;                 // the first row of the first band: JPMIN
   int rows_ = 0;               // rows per band, a multiple of kLanes
@@ -115,10 +116,12 @@ class SweepFields {
   int bands_ = 0;
   int idim_ = 0, jdim_ = 0;              // the largest subscripts of the fields
   std::vector<std::size_t> row_origin_;  // where (0, J) would sit, for every row J
-  // One block for the three fields: freed and taken again once per call of
-  // the iteration, it stays with the program's heap instead of going back to
-  // the system each time, which would cost a page fault per page.
+  // One block for the three fields: a small grid's block is kept for the
+  // next call of the iteration on that grid; a large one is freed and taken
+  // again once per call, and stays with the program's heap instead of going
+  // back to the system each time, which would cost a page fault per page.
   std::unique_ptr<Real[]> block_;
+  std::size_t block_size_ = 0;  // values of the block
   std::unique_ptr<Team> team_;
   Real* u_ = nullptr;
   Real* v_ = nullptr;

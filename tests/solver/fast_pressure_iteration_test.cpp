@@ -88,6 +88,69 @@ TEST(FastPointSweep, TheSweepLayoutHoldsEveryValueOfTheFields) {
   }
 }
 
+// The moves into the layout go four rows at a time where four rows lie in one
+// band, value by value at the ends of the rows and elsewhere: widths with no
+// group of four (up to 6 columns) and with one, heights around the largest
+// grid that fits one band (70 rows from JPMIN = 2, 71 from JPMIN = 3), and
+// grids whose bands are cut short by their width.
+constexpr struct {
+  Real IBAR, JBAR;
+} kMoveShapes[] = {{1, 9},  {2, 5},   {3, 3},  {4, 8},   {5, 11}, {11, 6},  {32, 32},
+                   {9, 69}, {10, 70}, {7, 71}, {12, 72}, {3, 70}, {33, 130}};
+
+TEST(FastPointSweep, SameBitsOnEveryShapeOfTheLayoutMoves) {
+  unsigned seed = 700;
+  for (const auto& shape : kMoveShapes) {
+    for (const testing::Sides w : {testing::Sides{2, 2, 2, 2}, testing::Sides{5, 5, 5, 5}}) {
+      SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, 1, kPoint, seed++);
+      plain.NOCONV = 0;
+      SimulationState other = random_state(shape.IBAR, shape.JBAR, w, 1, kPoint, seed++);
+      fast::SweepFields(plain).store(other);
+      for (const auto& [name, a, b] :
+           {std::tuple{"U", &plain.U, &other.U}, std::tuple{"V", &plain.V, &other.V},
+            std::tuple{"P", &plain.P, &other.P}})
+        ASSERT_TRUE(testing::same_field(name, *a, *b))
+            << "moves, " << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w);
+      const SimulationState start = plain;
+      point_sweep(plain);
+      for (const fast::Lanes lanes : testing::available_lanes()) {
+        SimulationState fast = start;
+        fast::SweepFields fields(fast);
+        fields.sweep(fast, lanes);
+        fields.store(fast);
+        ASSERT_TRUE(same_state(plain, fast))
+            << "sweep, " << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << ", "
+            << testing::describe(lanes);
+      }
+    }
+  }
+}
+
+// The block of a small grid's layout is taken again by the next call on the
+// same grid with what the last call left in it: here infinities and NaNs
+// from a field of them. The next call's results are still the plain loops'.
+TEST(FastPressureIteration, SameBitsAfterACallThatLeftNonFiniteValuesInTheLayout) {
+  unsigned seed = 800;
+  for (const auto& shape : {kMoveShapes[6], kMoveShapes[11], kMoveShapes[12]}) {
+    for (const fast::Lanes lanes : testing::available_lanes()) {
+      SimulationState left = random_state(shape.IBAR, shape.JBAR, {2, 4, 3, 4}, 0, kPoint, seed++);
+      std::mt19937 rng(seed);
+      for (Field2D* f : {&left.U, &left.V, &left.P})
+        testing::fill_zeros_and_non_finite(*f, rng);
+      enter(left);
+      fast::pressure_iteration(left, lanes);
+      SimulationState plain = random_state(shape.IBAR, shape.JBAR, {2, 4, 3, 4}, 0, kPoint, seed++);
+      plain.EPSI = 0.05F;
+      enter(plain);
+      SimulationState fast = plain;
+      pressure_iteration(plain);
+      fast::pressure_iteration(fast, lanes);
+      ASSERT_TRUE(same_state(plain, fast))
+          << shape.IBAR << "x" << shape.JBAR << ", " << testing::describe(lanes);
+    }
+  }
+}
+
 // Every shape, every type on every side, both geometries and both methods,
 // once with a tolerance the iteration meets and once with EPSI = 0, which
 // only exact zeros meet, so that the call ends at the iteration limit.

@@ -95,6 +95,41 @@ TEST(FastTentativeVelocity, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
   }
 }
 
+// The lanes choose SGN(x)*ALPHA among its three products instead of making
+// it, and halve DXINV and DYINV before the convective products instead of
+// the products: the same bits for upwind weights whose zero product is a
+// negative zero or a NaN, and for cells so small or so large that DXINV and
+// DYINV lie at the ends of the single-precision range.
+TEST(FastTentativeVelocity, SameBitsForEveryUpwindWeightAndCellSize) {
+  const Real weights[] = {-0.5F, -0.0F, std::numeric_limits<Real>::infinity(),
+                          std::numeric_limits<Real>::quiet_NaN(), 1e-38F};
+  const struct {
+    Real DELX, DELY;
+  } cells[] = {{0.1F, 0.07F}, {1e-38F, 3e-39F}, {3e38F, 1e37F}, {2e-6F, 5e30F}};
+  unsigned seed = 300;
+  for (const Real alpha : weights) {
+    for (const auto& cell : cells) {
+      SimulationState plain = random_state(9, 6, kWalls, 0, 1.7F, seed++);
+      std::mt19937 rng(seed);
+      testing::fill_zeros_and_non_finite(plain.P, rng);
+      plain.ALPHA = alpha;
+      plain.DELX = cell.DELX;
+      plain.DELY = cell.DELY;
+      plain.DXINV = static_cast<Real>(1 / Wide{cell.DELX});
+      plain.DYINV = static_cast<Real>(1 / Wide{cell.DELY});
+      const SimulationState start = plain;
+      tentative_velocity_step(plain);
+      for (const fast::Lanes lanes : testing::available_lanes()) {
+        SimulationState fast = start;
+        fast::tentative_velocity_step(fast, lanes);
+        EXPECT_TRUE(same_state(plain, fast))
+            << "ALPHA " << alpha << " DELX " << cell.DELX << " DELY " << cell.DELY << ", "
+            << testing::describe(lanes);
+      }
+    }
+  }
+}
+
 TEST(FastTimeLevelCopy, SameBitsBoundaryCellsIncluded) {
   for (const auto& shape : kShapes) {
     SimulationState plain = random_state(shape.IBAR, shape.JBAR, kWalls, 0, 1.7F, 7);
