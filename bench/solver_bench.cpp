@@ -382,10 +382,10 @@ void method_cycle(benchmark::State& st, bool multigrid, int n, bool impulsive) {
   st.counters["cycles"] = s.ITER;
   count(st, n, true);
 }
-void first_cycle(benchmark::State& st, bool multigrid, int n) {
+void first_cycle_of(benchmark::State& st, bool multigrid, int n) {
   method_cycle(st, multigrid, n, true);
 }
-void developed_cycle(benchmark::State& st, bool multigrid, int n) {
+void developed_cycle_of(benchmark::State& st, bool multigrid, int n) {
   method_cycle(st, multigrid, n, false);
 }
 
@@ -597,8 +597,8 @@ int main(int argc, char** argv) {
 
   for (const int n : kMultigridSizes) {
     using Cycle = void (*)(benchmark::State&, bool, int);
-    const std::pair<const char*, Cycle> cycles[] = {{"first cycle", first_cycle},
-                                                    {"developed cycle", developed_cycle}};
+    const std::pair<const char*, Cycle> cycles[] = {{"first cycle", first_cycle_of},
+                                                    {"developed cycle", developed_cycle_of}};
     for (const auto& [op, run] : cycles) {
       auto* b = benchmark::RegisterBenchmark(key(op, "multigrid", n).c_str(), run, true, n);
       b->Unit(benchmark::kMillisecond)->UseRealTime();
