@@ -17,7 +17,7 @@
 // iteration: the first cycle from rest and a developed cycle of the cavity
 // from 64 to 2048 cells square (multigrid cycles or point sweeps, and
 // nanoseconds per cell of the whole cycle), and the time per cell and cycle
-// of whole runs.
+// of whole runs, and the first cycle of a long channel with a pressure end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -404,6 +404,50 @@ void multigrid_run(benchmark::State& st, bool, int n) {
       Counter(cells(n) * kCycles, Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
+// A channel 2.2 long and 0.41 wide with n x (41 n / 220) cells (the shipped
+// cylinder's channel without the cylinder), a no-slip left side that stops
+// the start flow UI = 1 and a pressure side on the right: the first cycle
+// from rest, whose slowest error the held pressures at the far end remove.
+// 440 and 1760 columns halve to odd counts, with a narrower last coarse
+// column right at the pressure side.
+int channel_rows(int n) {
+  return n * 41 / 220;
+}
+void channel_first_cycle(benchmark::State& st, bool, int n) {
+  SimulationState start;
+  start.IBAR = static_cast<Real>(n);
+  start.JBAR = static_cast<Real>(channel_rows(n));
+  start.DELX = start.DELY = static_cast<Real>(2.2 / n);
+  start.UI = 1;
+  start.NU = 0.001F;
+  start.DELT = static_cast<Real>(0.25 * 2.2 / n);
+  start.TWFIN = 10;
+  start.EPSI = 1e-3F;
+  start.WL = start.WT = start.WB = 2;
+  start.WR = 5;
+  start.PRTDT = 100;
+  derived_constant_pass(start);
+  for (int J = 2; J <= loop_last(start.JLAST); ++J)
+    for (int I = 2; I <= loop_last(start.ILAST); ++I)
+      start.U(I, J) = start.UI;
+  boundary_conditions(start);
+  time_level_copy(start);
+  SimulationState s = start;
+  MultigridPressure method;
+  for (auto _ : st) {
+    st.PauseTiming();
+    s = start;
+    st.ResumeTiming();
+    cycle_with(s, &method);
+    benchmark::ClobberMemory();
+  }
+  st.counters["cycles"] = s.ITER;
+  st.counters["per_cell"] = benchmark::Counter(
+      static_cast<double>(n) * channel_rows(n),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+const int kChannelColumns[] = {440, 1760};
+
 // Collects the results for the comparison table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -551,6 +595,13 @@ void print_table(const TableReporter& r) {
       std::printf("\n");
     }
   }
+  for (const int n : kChannelColumns) {
+    const auto mg = found(key("channel first cycle", "multigrid", n));
+    if (mg.ns > 0)
+      std::printf("%-16s %4dx%-4d %7.0f %12.2f   (pressure side on the right)\n", "channel first",
+                  n, channel_rows(n), cycles_of(mg),
+                  mg.ns / (static_cast<double>(n) * channel_rows(n)));
+  }
 }
 
 }  // namespace
@@ -617,6 +668,13 @@ int main(int argc, char** argv) {
           ->UseRealTime()
           ->Iterations(n >= 256 ? 1 : 3);
   }
+
+  for (const int n : kChannelColumns)
+    benchmark::RegisterBenchmark(key("channel first cycle", "multigrid", n).c_str(),
+                                 channel_first_cycle, true, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n >= 1760 ? 3 : 10);
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

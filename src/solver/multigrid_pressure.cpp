@@ -35,9 +35,10 @@
 // precision (the outer loop's true divergence makes up for its rounding). A
 // coarse cell's equation is the sum of its four fine cells' equations, with
 // the fine couplings across its sides (the Galerkin operator of piecewise
-// constant transfers) halved along each direction that was coarsened, which
-// makes it the coarse grid's own Laplacian and keeps every boundary model
-// without a second derivation. After a round that did poorly the cycle's
+// constant transfers) scaled from the fine to the coarse distance between
+// centres (a halving where the cells are of equal width), which makes it the
+// coarse grid's own Laplacian and keeps every boundary model without a
+// second derivation. After a round that did poorly the cycle's
 // correction is scaled to its minimal residual. The sweeps within one colour
 // are independent, so rows are split among threads on large grids, with the
 // same result on any number of threads.
@@ -155,7 +156,7 @@ struct Level {
   std::size_t stride = 0;  // distance in memory from cell (a,b) to (a,b+1)
   bool wrap_x = false, wrap_y = false;
   bool coarser_x = false, coarser_y = false;  // this grid halves the finer one's columns, rows
-  int depth_x = 0, depth_y = 0;               // how many times the columns, rows were halved
+  std::vector<int> width_x, width_y;          // the finest cells in each column, row
   std::vector<float> d, w, e, s, n;           // the operator
   std::vector<float> inv;                     // 1/d, 0 for a cell no face of which moves
   std::vector<float> dx, dy;                  // d split into its parts along x and y
@@ -319,6 +320,8 @@ void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
   L.wrap_x = f.wrap_x;
   L.wrap_y = f.wrap_y;
   L.allocate();
+  L.width_x.assign(static_cast<std::size_t>(f.nx), 1);
+  L.width_y.assign(static_cast<std::size_t>(f.ny), 1);
   const Wide DXINV = s.DXINV, DYINV = s.DYINV, CYL = s.CYL, DELX = s.DELX;
   // Terms of cells that are no neighbours (a periodic side whose opposite
   // side is not periodic copies a face from the far end of the row) are left
@@ -373,6 +376,17 @@ void fine_operator(const SimulationState& s, const PressureFaces& f, Level& L) {
 
 // The next coarser grid: cells of 2 x 2 fine cells (2 x 1 or 1 x 2 once a
 // direction has a single cell left; the last cell of an odd count holds one).
+//
+// A coarse cell's equation is the sum of its fine cells' equations (the
+// Galerkin operator of piecewise constant transfers), with every coupling
+// rescaled from the distance it spans on the finer grid to the distance it
+// spans on this one, so that the coarse operator is this grid's own
+// Laplacian, on cells of unequal width too: the couplings across one fine
+// face stand for the difference of the two fine centres, those of the coarse
+// cells for that of the coarse centres. An odd count leaves a narrower last
+// cell, and the pressure side is often just there (the right end of a long
+// channel): a fixed halving would make its coupling to the held pressure,
+// and so the slowest mode of the channel, wrong by up to a half.
 void coarse_operator(const Level& F, Level& C) {
   C.coarser_x = F.nx > 1;
   C.coarser_y = F.ny > 1;
@@ -380,67 +394,75 @@ void coarse_operator(const Level& F, Level& C) {
   C.ny = C.coarser_y ? (F.ny + 1) / 2 : F.ny;
   C.wrap_x = F.wrap_x;
   C.wrap_y = F.wrap_y;
-  C.depth_x = F.depth_x + (C.coarser_x ? 1 : 0);
-  C.depth_y = F.depth_y + (C.coarser_y ? 1 : 0);
   C.allocate();
   const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
-  std::vector<Wide> dx(C.cells()), dy(C.cells()), w(C.cells()), e(C.cells()), s(C.cells()),
-      n(C.cells());
+  C.width_x.assign(static_cast<std::size_t>(C.nx), 0);
+  C.width_y.assign(static_cast<std::size_t>(C.ny), 0);
+  for (int a = 0; a < F.nx; ++a)
+    C.width_x[a / sx] += F.width_x[a];
+  for (int b = 0; b < F.ny; ++b)
+    C.width_y[b / sy] += F.width_y[b];
+  std::vector<Wide> held_x(C.cells()), held_y(C.cells()), rest_x(C.cells()), rest_y(C.cells()),
+      w(C.cells()), e(C.cells()), s(C.cells()), n(C.cells());
   for (int b = 0; b < F.ny; ++b) {
     for (int a = 0; a < F.nx; ++a) {
       const std::size_t i = F.at(a, b);
       const int A = a / sx, B = b / sy;
       const std::size_t k = static_cast<std::size_t>(B) * C.nx + A;
-      dx[k] += F.dx[i];
-      dy[k] += F.dy[i];
-      // A coupling to a fine neighbour in the same coarse cell joins the
-      // diagonal; one to another coarse cell joins that cell's coefficient.
-      auto couple = [&](int nb, int self, int scale, int lo, int hi, Wide c, Wide& diag, Wide& lo_c,
-                        Wide& hi_c) {
+      // A coupling to a fine neighbour in the same coarse cell cancels in the
+      // sum; one to another coarse cell joins that cell's coefficient, at the
+      // ratio of the fine to the coarse distance (widths in finest cells).
+      auto couple = [](int nb, int self, int scale, int lo, int hi, Wide c, Wide fine_span,
+                       const std::vector<int>& coarse_width, Wide& lo_c, Wide& hi_c) {
         if (nb < 0 || c == 0)
           return;
         const int N = nb / scale;
         if (N == self)
-          diag += c;
-        else if (N == lo)
-          lo_c += c;
+          return;
+        const Wide ratio = fine_span / (coarse_width[self] + coarse_width[N]);
+        if (N == lo)
+          lo_c += ratio * c;
         else if (N == hi)
-          hi_c += c;
+          hi_c += ratio * c;
       };
-      couple(F.west(a), A, sx, C.west(A), C.east(A), F.w[i], dx[k], w[k], e[k]);
-      couple(F.east(a), A, sx, C.west(A), C.east(A), F.e[i], dx[k], w[k], e[k]);
-      couple(F.south(b), B, sy, C.south(B), C.north(B), F.s[i], dy[k], s[k], n[k]);
-      couple(F.north(b), B, sy, C.south(B), C.north(B), F.n[i], dy[k], s[k], n[k]);
+      const int wa = F.width_x[a], wb = F.width_y[b];
+      if (const int nb = F.west(a); nb >= 0)
+        couple(nb, A, sx, C.west(A), C.east(A), F.w[i], wa + F.width_x[nb], C.width_x, w[k], e[k]);
+      if (const int nb = F.east(a); nb >= 0)
+        couple(nb, A, sx, C.west(A), C.east(A), F.e[i], wa + F.width_x[nb], C.width_x, w[k], e[k]);
+      if (const int nb = F.south(b); nb >= 0)
+        couple(nb, B, sy, C.south(B), C.north(B), F.s[i], wb + F.width_y[nb], C.width_y, s[k],
+               n[k]);
+      if (const int nb = F.north(b); nb >= 0)
+        couple(nb, B, sy, C.south(B), C.north(B), F.n[i], wb + F.width_y[nb], C.width_y, s[k],
+               n[k]);
+      // A fine row of the operator sums to zero but for the faces to a held
+      // pressure (dP = 0 half a finest cell beyond the face): that sum is
+      // their coupling, from the distance (width + 1)/2 of the fine cell's
+      // centre to the one of the coarse cell's. What else a row sums to (a
+      // periodic side facing another type, whose model leaves out terms)
+      // keeps the plain halving.
+      const Wide sum_x = Wide{F.dx[i]} + F.w[i] + F.e[i];
+      const Wide sum_y = Wide{F.dy[i]} + F.s[i] + F.n[i];
+      held_x[k] += std::max(0.0, sum_x) * (wa + 1) / (C.width_x[A] + 1);
+      held_y[k] += std::max(0.0, sum_y) * (wb + 1) / (C.width_y[B] + 1);
+      rest_x[k] += std::min(0.0, sum_x);
+      rest_y[k] += std::min(0.0, sum_y);
     }
   }
   const Wide hx = C.coarser_x ? 0.5 : 1, hy = C.coarser_y ? 0.5 : 1;
-  // A row of the operator sums to zero but for the faces to a held pressure
-  // (dP = 0 half a fine cell beyond the face): the sum is that face's
-  // coupling. The coupling of a cell 2^l fine cells wide to a held value at
-  // (2^l + 1)/2 fine cells from its centre is 2^(l+1)/(2^l + 1) times the
-  // fine one; the halved sum of the finer grid's gives 2^l/(2^(l-1) + 1)
-  // times it, so it is raised by the ratio of the two.
-  const auto held_factor = [](bool coarser, int depth) {
-    if (!coarser)
-      return 1.0;
-    const Wide cells = std::ldexp(1.0, depth);
-    return 2 * (cells / 2 + 1) / (cells + 1);
-  };
-  const Wide fx = held_factor(C.coarser_x, C.depth_x), fy = held_factor(C.coarser_y, C.depth_y);
   for (int B = 0; B < C.ny; ++B) {
     for (int A = 0; A < C.nx; ++A) {
       const std::size_t k = static_cast<std::size_t>(B) * C.nx + A, i = C.at(A, B);
-      const Wide held_x = std::max(0.0, hx * (dx[k] + w[k] + e[k]));
-      const Wide held_y = std::max(0.0, hy * (dy[k] + s[k] + n[k]));
-      dx[k] = hx * dx[k] + (fx - 1) * held_x;
-      dy[k] = hy * dy[k] + (fy - 1) * held_y;
-      C.dx[i] = static_cast<float>(dx[k]);
-      C.dy[i] = static_cast<float>(dy[k]);
-      C.d[i] = static_cast<float>(dx[k] + dy[k]);
-      C.w[i] = static_cast<float>(hx * w[k]);
-      C.e[i] = static_cast<float>(hx * e[k]);
-      C.s[i] = static_cast<float>(hy * s[k]);
-      C.n[i] = static_cast<float>(hy * n[k]);
+      const Wide dx = held_x[k] + hx * rest_x[k] - w[k] - e[k];
+      const Wide dy = held_y[k] + hy * rest_y[k] - s[k] - n[k];
+      C.dx[i] = static_cast<float>(dx);
+      C.dy[i] = static_cast<float>(dy);
+      C.d[i] = static_cast<float>(dx + dy);
+      C.w[i] = static_cast<float>(w[k]);
+      C.e[i] = static_cast<float>(e[k]);
+      C.s[i] = static_cast<float>(s[k]);
+      C.n[i] = static_cast<float>(n[k]);
     }
   }
   C.invert_diagonal();

@@ -184,6 +184,49 @@ TEST(MultigridPressure, ImpulsivelyStartedCavityOf128CellsPassesItsFirstCycle) {
   EXPECT_EQ(point.NOCONV, 1);  // why the method is there
 }
 
+// A channel five times as long as it is wide, closed at the top and bottom,
+// fed through its left side and held at a pressure on its right, from rest:
+// the slowest error is the one the held pressures at the far end remove, and
+// the coarse grids must see them at their true distance. 210 x 42 cells halve
+// to 105 and 53 columns, which leaves a narrower last coarse column right at
+// the pressure side; with its coupling to the held pressures taken as that of
+// a full column, the cycles stalled at the limit in every call. Now the two
+// calls of the impulsive start take 5 or 6 cycles, the later ones 1 or 2.
+TEST(MultigridPressure, LongChannelWithAPressureEndConvergesInAFewCycles) {
+  constexpr struct {
+    Int16 WL;
+    Real VLB, UI;
+  } kInlets[] = {
+      {7, 1, 0},  // parabolic inflow into fluid at rest
+      {6, 1, 0},  // uniform inflow
+      {2, 0, 1},  // a no-slip wall stopping a uniform start flow
+  };
+  for (const auto& inlet : kInlets) {
+    SCOPED_TRACE(::testing::Message() << "WL " << inlet.WL);
+    SimulationState s;
+    s.IBAR = 210;
+    s.JBAR = 42;
+    s.DELX = s.DELY = static_cast<Real>(1.0 / 42);
+    s.NU = 0.01F;
+    s.DELT = 0.0009765625F;
+    s.EPSI = 1E-3F;
+    s.WL = inlet.WL;
+    s.VLB = inlet.VLB;
+    s.UI = inlet.UI;
+    s.WR = 5;
+    s.WT = s.WB = 2;
+    s.PRTDT = 1;
+    testing::start_run(s);
+    MultigridPressure method(1);
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+      testing::run_cycle(s, [&](SimulationState& t) { method.solve(t); });
+      EXPECT_EQ(s.NOCONV, 0) << "cycle " << cycle;
+      EXPECT_LE(s.ITER, 8) << "cycle " << cycle;
+      EXPECT_LE(max_iterated_divergence(s), s.EPSI) << "cycle " << cycle;
+    }
+  }
+}
+
 // EPSI = 0 is met only by exact zeros, which the cavity's rounding never
 // gives: the call ends at the limit as the other methods do.
 TEST(MultigridPressure, LimitSetsNoconvIterAndTime) {
