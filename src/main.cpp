@@ -51,10 +51,10 @@ constexpr const char* kUsage =
     "  --headless           the same as --ui=headless\n"
     "  --scale N            window pixels per screen pixel, 1 to 8 (default: 2,\n"
     "                       or less when the desktop is smaller)\n"
-    "  --aspect=1:1         square pixels: the window and the PNG files show the\n"
-    "                       640x350 screen as it is (default: --aspect=4:3, the\n"
-    "                       proportions of a monitor of the time, so that a square\n"
-    "                       region looks square)\n"
+    "  --aspect=true        true to scale: a square region looks square (default;\n"
+    "                       the PNG files are 640x522)\n"
+    "  --aspect=4:3         the look of a 4:3 monitor of the time (PNG files 640x480)\n"
+    "  --aspect=1:1         square pixels: the 640x350 screen as it is\n"
     "  --pace=SECONDS       in the window and the terminal, each plot of a run stands\n"
     "                       at least this long (default: 0.05); 0 for full speed\n"
     "  --keys FILE          the key script of a headless run (required there)\n"
@@ -104,7 +104,7 @@ enum class Ui { kAuto, kWindow, kTerminal, kHeadless };
 struct Options {
   Ui ui = Ui::kAuto;
   int scale = 0;  // 0: the window's own choice
-  bool monitor_4_3 = true;
+  flowsim::PictureAspect aspect = flowsim::PictureAspect::kTrueToScale;
   double pace = flowsim::kDefaultPaceSeconds;  // seconds a plot stands at least
   std::string keys;
   std::string snapshots = ".";
@@ -181,12 +181,14 @@ Options parse_options(int argc, char** argv) {
       o.scale = static_cast<int>(n);
     } else if (is("--aspect")) {
       const std::string aspect = value("--aspect");
-      if (aspect == "4:3")
-        o.monitor_4_3 = true;
+      if (aspect == "true")
+        o.aspect = flowsim::PictureAspect::kTrueToScale;
+      else if (aspect == "4:3")
+        o.aspect = flowsim::PictureAspect::kMonitor4x3;
       else if (aspect == "1:1")
-        o.monitor_4_3 = false;
+        o.aspect = flowsim::PictureAspect::kSquarePixels;
       else
-        usage_error("--aspect is 4:3 or 1:1, not " + aspect);
+        usage_error("--aspect is true, 4:3 or 1:1, not " + aspect);
     } else if (is("--pace")) {
       const std::string text = value("--pace");
       char* end = nullptr;
@@ -309,7 +311,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
   if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
     try {
       return std::make_unique<WindowFrontEnd>(
-          WindowOptions{options.scale, options.monitor_4_3, options.pace, options.field_view});
+          WindowOptions{options.scale, options.aspect, options.pace, options.field_view});
     } catch (const FrontEndUnavailable& e) {
       if (options.ui == Ui::kWindow)
         throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
@@ -394,8 +396,7 @@ int main(int argc, char** argv) {
       front_end = choose_screen_front_end(options);
     }
     Machine machine(*front_end, font, options.printer);
-    machine.picture_aspect =
-        options.monitor_4_3 ? PictureAspect::kMonitor4x3 : PictureAspect::kSquarePixels;
+    machine.picture_aspect = options.aspect;
     auto program = std::make_unique<Program>(machine);
     program->first_setup = options.setup;
     if (run_export)

@@ -105,7 +105,7 @@ void capture_picture(Machine& machine, DisplayState& d) {
 void compute_plot_geometry(const SimulationState& s, PlotGeometry& g) {
   g.XLEN = static_cast<Real>((Wide{s.ILAST} - 1) * Wide{s.DELX});
   g.YLEN = static_cast<Real>((Wide{s.JLAST} - 1) * Wide{s.DELY});
-  g.ASPECT = static_cast<Real>(1.4911);
+  g.ASPECT = static_cast<Real>(Screen::kPixelAspect);
   g.XORG = 50;
   g.YORG = 315;
   g.PSCALE = static_cast<Real>(390 / (Wide{g.ASPECT} * Wide{g.XLEN}));

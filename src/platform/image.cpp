@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 
@@ -56,12 +57,24 @@ Image render(const Screen& screen, bool with_cursor) {
   return image;
 }
 
+int picture_height(int width, int height, PictureAspect aspect) {
+  switch (aspect) {
+    case PictureAspect::kTrueToScale:
+      return static_cast<int>(std::lround(height * Screen::kPixelAspect));
+    case PictureAspect::kMonitor4x3:
+      return width * 3 / 4;
+    case PictureAspect::kSquarePixels:
+      break;
+  }
+  return height;
+}
+
 Image shaped(const Image& screen_image, PictureAspect aspect) {
-  if (aspect == PictureAspect::kSquarePixels || screen_image.height <= 0)
-    return screen_image;
   const int w = screen_image.width;
   const int from_h = screen_image.height;
-  const int to_h = w * 3 / 4;
+  const int to_h = picture_height(w, from_h, aspect);
+  if (to_h == from_h || from_h <= 0 || to_h <= 0)
+    return screen_image;
   Image out{w, to_h, {}};
   out.rgb.resize(static_cast<std::size_t>(w) * to_h * 3);
   // In units of 1/(from_h * to_h) of the picture's height, screen line s

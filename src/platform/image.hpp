@@ -20,16 +20,21 @@ struct Image {
 // wide), with the cursor drawn as an underline where it is shown.
 Image render(const Screen& screen, bool with_cursor = false);
 
-// How a picture of the screen is proportioned: as a 4:3 monitor showed the
-// 640x350 screen (640x480, the 350 lines spread evenly down the taller
-// picture, so that a square region looks square), or one picture pixel per
-// screen pixel.
-enum class PictureAspect { kMonitor4x3, kSquarePixels };
+// How a picture of the screen is proportioned. True to scale: each line
+// stretched by the pixel aspect the plot draws for, so that a square region
+// looks square (640x522 for the 640x350 screen). The 4:3 monitor look: the
+// lines spread over the height of a 4:3 picture (640x480), a little flatter
+// than true to scale. Square pixels: one picture pixel per screen pixel.
+enum class PictureAspect { kTrueToScale, kMonitor4x3, kSquarePixels };
 
-// The rendered screen in the proportions asked for. For the 4:3 look each of
-// the 480 rows is the average of the screen lines it covers, weighted by how
-// much of it each one covers: a row inside one line is that line exactly, a
-// row across two is their blend, and the columns stay as they are.
+// The height of the picture of a screen image `width` x `height` pixels in
+// the proportions asked for, at the same width: 522, 480 or 350 for the screen.
+int picture_height(int width, int height, PictureAspect aspect);
+
+// The rendered screen in the proportions asked for. Each of the taller
+// picture's rows is the average of the screen lines it covers, weighted by
+// how much of it each one covers: a row inside one line is that line exactly,
+// a row across two is their blend, and the columns stay as they are.
 Image shaped(const Image& screen_image, PictureAspect aspect);
 
 // Writes an RGB PNG. Throws SystemError (Disk full, Path/File access error) on failure.

@@ -53,8 +53,9 @@ class Machine {
   Clock clock;
   Printer printer;
   // The proportions of the pictures written of the screen (snapshots, captured
-  // plots): the 4:3 monitor look unless the user asks for square pixels.
-  PictureAspect picture_aspect = PictureAspect::kMonitor4x3;
+  // plots): true to scale unless the user asks for the 4:3 monitor look or
+  // square pixels.
+  PictureAspect picture_aspect = PictureAspect::kTrueToScale;
   // The field view of the system's fields, for the front ends to show; none
   // until the program gives it one.
   FieldPicture* field_view = nullptr;

@@ -34,6 +34,10 @@ class Screen {
   static constexpr int kRows = 25;
   static constexpr int kWidth = 640;   // graphics pixels across
   static constexpr int kHeight = 350;  // graphics pixels down
+  // How many times taller than wide a graphics pixel was meant to be seen:
+  // the plot stretches lengths in x by this much, and a true-to-scale picture
+  // of the screen stretches its lines by this much.
+  static constexpr double kPixelAspect = 1.4911;
 
   explicit Screen(const Font& font);
 

@@ -1,7 +1,6 @@
 #include "display/field_view.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,21 +14,6 @@
 namespace flowsim {
 namespace {
 
-Image read_png(const std::filesystem::path& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  Image image;
-  if (png_image_begin_read_from_file(&png, path.c_str()) == 0)
-    return image;
-  png.format = PNG_FORMAT_RGB;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0)
-    image = {};
-  return image;
-}
-
 // Compares a picture with tests/display/golden/NAME, allowing for the small
 // differences that another compiler's rounding may make: a few pixels may
 // differ a lot (an anti-aliased edge one pixel over), the whole only a little.
@@ -41,7 +25,7 @@ void expect_golden_picture(const std::string& name, const Image& actual) {
     write_png(path, actual);
     return;
   }
-  const Image golden = read_png(path);
+  const Image golden = testing::read_png(path);
   ASSERT_EQ(golden.width, actual.width) << path;
   ASSERT_EQ(golden.height, actual.height) << path;
   long total = 0, far_off = 0;

@@ -385,11 +385,11 @@ TEST_F(PlotTest, CaptureWaitTicksUntilCAndKeepsThePicture) {
             testing::read_file(bench.dir / "expected.png"));
 }
 
-TEST_F(PlotTest, CapturedPicturesHaveTheMonitorsProportionsByDefault) {
+TEST_F(PlotTest, CapturedPicturesAreTrueToScaleByDefault) {
   testing::WorkingFolder here(bench.dir.path());
   bench.front_end.waiting_keys = {"C"};
   draw(1000);
-  EXPECT_EQ(testing::png_size(bench.dir / "PLOT0001.PNG"), (testing::PngSize{640, 480}));
+  EXPECT_EQ(testing::png_size(bench.dir / "PLOT0001.PNG"), (testing::PngSize{640, 522}));
 }
 
 TEST_F(PlotTest, OptionsKeyBehindTheCaptureReleaseCounts) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "display/plot.hpp"
+#include "platform/palette.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim {
@@ -50,14 +51,69 @@ TEST(Session, TheTitleScreenSnapshotAndTheEndOfTheScript) {
   EXPECT_TRUE(std::filesystem::exists(dir / "snaps" / "title.png"));
 }
 
-// Snapshots show the screen as a 4:3 monitor did, unless square pixels are asked for.
-TEST(Session, SnapshotsHaveTheMonitorsProportionsUnlessSquarePixelsAreAskedFor) {
+// Snapshots show the screen true to scale (each line 1.4911 rows), unless the
+// 4:3 monitor look or square pixels are asked for.
+TEST(Session, SnapshotsAreTrueToScaleUnlessAnotherAspectIsAskedFor) {
+  const struct {
+    const char* options;
+    testing::PngSize size;
+  } cases[] = {{"", {640, 522}},
+               {"--aspect=true", {640, 522}},
+               {"--aspect=4:3", {640, 480}},
+               {"--aspect=1:1", {640, 350}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    run_headless(dir.path(), "<Snap title>", c.options);
+    EXPECT_EQ(testing::png_size(dir / "snaps" / "title.png"), c.size);
+  }
   ScratchDir dir;
-  run_headless(dir.path(), "<Snap title>");
-  EXPECT_EQ(testing::png_size(dir / "snaps" / "title.png"), (testing::PngSize{640, 480}));
-  run_headless(dir.path(), "<Snap square>", "--aspect=1:1");
-  EXPECT_EQ(testing::png_size(dir / "snaps" / "square.png"), (testing::PngSize{640, 350}));
   EXPECT_EQ(testing::run_flowsim(dir.path(), "--aspect=16:9").status, 2);
+}
+
+// The shipped square cavity's frame, 358 pixels across on the screen and 240
+// lines down, is square in the default picture: its cyan lines measured where
+// they stand in full rows and columns. The 4:3 look draws it 9 % flatter,
+// square pixels at its screen height.
+TEST(Session, TheShippedCavityIsSquareInTheDefaultPicture) {
+  const struct {
+    const char* options;
+    int frame_height;  // in picture rows, within one
+  } cases[] = {{"", 358}, {"--aspect=4:3", 329}, {"--aspect=1:1", 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    testing::write_file(dir / "FLOW.DAT", read_file(testing::source_dir() / "data" / "FLOW.DAT"));
+    const auto result =
+        run_headless(dir.path(), "<Space>" + kDefaultSetup + "II<Snap menu>E", c.options);
+    ASSERT_EQ(result.status, 0) << result.stderr_;
+    const Image picture = testing::read_png(dir / "snaps" / "menu.png");
+    ASSERT_GT(picture.height, 0);
+    auto cyan = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+        return false;
+      const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+      const Rgb frame = palette()[3];
+      return p[0] == frame.r && p[1] == frame.g && p[2] == frame.b;
+    };
+    // The frame's left side: the first cyan column half way down; from there
+    // up and down its side, then along its bottom to the right side.
+    const int middle = picture.height / 2;
+    int left = 0;
+    while (left < picture.width && !cyan(left, middle))
+      ++left;
+    ASSERT_LT(left, picture.width) << "no frame half way down";
+    int top = middle, bottom = middle, right = left;
+    while (cyan(left, top - 1))
+      --top;
+    while (cyan(left, bottom + 1))
+      ++bottom;
+    while (cyan(right + 1, bottom))
+      ++right;
+    EXPECT_EQ(left, 50);
+    EXPECT_NEAR(right - left, 358, 1);
+    EXPECT_NEAR(bottom - top, c.frame_height, 1);
+  }
 }
 
 TEST(Session, OptionsAndTheirErrors) {

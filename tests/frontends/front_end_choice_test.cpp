@@ -89,7 +89,7 @@ TEST_F(FrontEndChoiceTest, BadOptionsAreUsageErrors) {
       {"--scale=9", "flowsim: --scale is a whole number from 1 to 8, not 9"},
       {"--scale 2x", "flowsim: --scale is a whole number from 1 to 8, not 2x"},
       {"--scale", "flowsim: --scale needs a value"},
-      {"--aspect 16:9", "flowsim: --aspect is 4:3 or 1:1, not 16:9"},
+      {"--aspect 16:9", "flowsim: --aspect is true, 4:3 or 1:1, not 16:9"},
       {"--pace=-1", "flowsim: --pace is a number of seconds from 0 to 60, not -1"},
       {"--pace 61", "flowsim: --pace is a number of seconds from 0 to 60, not 61"},
       {"--pace=fast", "flowsim: --pace is a number of seconds from 0 to 60, not fast"},

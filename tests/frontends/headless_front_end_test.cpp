@@ -56,10 +56,10 @@ TEST(HeadlessFrontEnd, FieldViewPicturesBesideSnapshotsAndCapturedPlots) {
     EXPECT_EQ(png_size(snaps / "menu-field.png"), c.size);
     EXPECT_EQ(png_size(dir / "PLOT0001-field.png"), c.size);
     EXPECT_EQ(png_size(dir / "PLOT0002-field.png"), c.size);
-    // The screen pictures stay as they were (the 4:3 look), and before a run
+    // The screen pictures stay as they were (true to scale), and before a run
     // there are no fields to show.
-    EXPECT_EQ(png_size(snaps / "menu.png"), (std::pair{640, 480}));
-    EXPECT_EQ(png_size(dir / "PLOT0002.PNG"), (std::pair{640, 480}));
+    EXPECT_EQ(png_size(snaps / "menu.png"), (std::pair{640, 522}));
+    EXPECT_EQ(png_size(dir / "PLOT0002.PNG"), (std::pair{640, 522}));
     EXPECT_FALSE(std::filesystem::exists(snaps / "title-field.png"));
   }
 }

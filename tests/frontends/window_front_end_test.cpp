@@ -105,7 +105,7 @@ void expect_scaled_copy(const Image& shown, const Image& screen, int k) {
 TEST_F(WindowFrontEndTest, TitleScreenIsShownAtTwiceTheSizeUntilTheSpaceBar) {
   // The dummy desktop (1024x768) has no room for twice the size: the window
   // opens at once the size and is then made twice as large.
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   resize_window(1280, 700);
   Machine machine(window, font, dir / "PRINTER.TXT");
   Program program(machine);
@@ -130,7 +130,7 @@ TEST_F(WindowFrontEndTest, TitleScreenIsShownAtTwiceTheSizeUntilTheSpaceBar) {
 }
 
 TEST_F(WindowFrontEndTest, KeysArriveAsThePollResults) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   push_text("a");
   push_text("A");
@@ -160,7 +160,7 @@ TEST_F(WindowFrontEndTest, KeysArriveAsThePollResults) {
 }
 
 TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -175,7 +175,7 @@ TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
 }
 
 TEST_F(WindowFrontEndTest, AStopSignalEndsTheProgramAtTheNextRead) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   std::raise(SIGTERM);
   try {
@@ -232,7 +232,7 @@ Typist::Step key(SDL_Keycode sym) {
 }
 
 TEST_F(WindowFrontEndTest, WholeSessionFromTheTitleToEnd) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Image at_menu;
   std::vector<Typist::Step> steps = {text(" "), key(SDLK_RETURN)};
   for (int i = 0; i < 7; ++i)
@@ -258,7 +258,7 @@ TEST_F(WindowFrontEndTest, WholeSessionFromTheTitleToEnd) {
 // A 4:3 monitor showed the 350 lines spread over the height of a 4:3 picture:
 // at 640 across, 480 down. Columns stay sharp.
 TEST_F(WindowFrontEndTest, FourByThreeLookStretchesTheLinesEvenly) {
-  WindowFrontEnd window(WindowOptions{1, true});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kMonitor4x3});
   Machine machine(window, font, dir / "PRINTER.TXT");
   machine.screen.set_graphics_mode();
   machine.screen.show_cursor(false);
@@ -292,11 +292,37 @@ TEST_F(WindowFrontEndTest, FourByThreeLookStretchesTheLinesEvenly) {
   EXPECT_FALSE(same(pixel_of(shown, 400, 280), palette()[4]));
 }
 
-// By default the window shows the 4:3 look: the square cavity is square.
-TEST_F(WindowFrontEndTest, TheDefaultLookIsFourByThree) {
+// By default the window shows the picture true to scale: a frame drawn as
+// the plot draws the square cavity's (358 pixels across, 240 lines down) is
+// square in the window, within a pixel. The dummy desktop (1024x768) has no
+// room for twice the size, so the window opens at 640x522.
+TEST_F(WindowFrontEndTest, TheDefaultLookIsTrueToScale) {
   WindowFrontEnd window(WindowOptions{});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  machine.screen.rectangle(50, 315, 408, 75, 3);
+  window.present(machine);
   const Image shown = window.read_back();
-  EXPECT_EQ(shown.width * 3, shown.height * 4);
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 522);
+  // The frame's sides where they are exactly its colour: the left one half
+  // way down, followed up and down, and the right one across from it.
+  auto cyan = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < shown.width && y < shown.height &&
+           same(pixel_of(shown, x, y), palette()[3]);
+  };
+  const int left = 50, middle = 195 * 522 / 350;
+  ASSERT_TRUE(cyan(left, middle));
+  int top = middle, bottom = middle, right = left + 1;
+  while (cyan(left, top - 1))
+    --top;
+  while (cyan(left, bottom + 1))
+    ++bottom;
+  while (right < shown.width && !cyan(right, middle))
+    ++right;
+  EXPECT_EQ(right - left, 358);
+  EXPECT_NEAR(bottom - top, right - left, 1);
 }
 
 // A scale too large for the desktop gives the largest whole scale that fits,
@@ -314,9 +340,11 @@ TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
     int width, height;
     bool reported;
   } cases[] = {
-      {{8, true}, 640 * fitting(480), 480 * fitting(480), true},
-      {{8, false}, 640 * fitting(350), 350 * fitting(350), true},
-      {{1, true}, 640, 480, false},
+      {{8}, 640 * fitting(522), 522 * fitting(522), true},
+      {{8, PictureAspect::kMonitor4x3}, 640 * fitting(480), 480 * fitting(480), true},
+      {{8, PictureAspect::kSquarePixels}, 640 * fitting(350), 350 * fitting(350), true},
+      {{1}, 640, 522, false},
+      {{1, PictureAspect::kMonitor4x3}, 640, 480, false},
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
@@ -330,7 +358,7 @@ TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
     EXPECT_EQ(shown.height, c.height) << c.options.scale;
     if (c.reported) {
       const std::string wanted = "flowsim: --scale 8 makes a window of 5120x" +
-                                 std::to_string(c.options.monitor_4_3 ? 3840 : 2800) +
+                                 std::to_string(8 * picture_height(640, 350, c.options.aspect)) +
                                  " pixels, larger than the desktop (" + std::to_string(usable.w) +
                                  "x" + std::to_string(usable.h) + "); the window opens at " +
                                  std::to_string(c.width) + "x" + std::to_string(c.height) +
@@ -345,7 +373,7 @@ TEST_F(WindowFrontEndTest, AScaleLargerThanTheDesktopIsFittedToIt) {
 // Alt+Enter fills the display with the picture, letterboxed, and a second
 // Alt+Enter brings the window back as it was; the program sees neither.
 TEST_F(WindowFrontEndTest, AltEnterSwitchesToTheFullScreenAndBack) {
-  WindowFrontEnd window(WindowOptions{1, true});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kMonitor4x3});
   Machine machine(window, font, dir / "PRINTER.TXT");
   SDL_Rect display{};
   ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
@@ -366,15 +394,16 @@ TEST_F(WindowFrontEndTest, AltEnterSwitchesToTheFullScreenAndBack) {
 // centred on black, smoothly scaled when the size is no whole multiple.
 TEST_F(WindowFrontEndTest, AResizedWindowIsFilledSmoothlyAndLetterboxed) {
   const struct {
-    bool monitor_4_3;
+    PictureAspect aspect;
     int w, h;
     SDL_Rect picture;
   } cases[] = {
-      {true, 1000, 600, {100, 0, 800, 600}},   // bars left and right
-      {false, 1000, 700, {0, 77, 1000, 546}},  // bars above and below
+      {PictureAspect::kTrueToScale, 1000, 600, {132, 0, 735, 600}},  // bars left and right
+      {PictureAspect::kMonitor4x3, 1000, 600, {100, 0, 800, 600}},
+      {PictureAspect::kSquarePixels, 1000, 700, {0, 77, 1000, 546}},  // bars above and below
   };
   for (const auto& c : cases) {
-    WindowFrontEnd window(WindowOptions{1, c.monitor_4_3});
+    WindowFrontEnd window(WindowOptions{1, c.aspect});
     Machine machine(window, font, dir / "PRINTER.TXT");
     machine.screen.set_graphics_mode();
     machine.screen.show_cursor(false);
@@ -413,7 +442,7 @@ TEST_F(WindowFrontEndTest, AResizedWindowIsFilledSmoothlyAndLetterboxed) {
 }
 
 TEST_F(WindowFrontEndTest, DefaultScaleIsTwoUnlessTheDesktopIsSmaller) {
-  WindowFrontEnd window(WindowOptions{0, false});
+  WindowFrontEnd window(WindowOptions{0, PictureAspect::kSquarePixels});
   SDL_Rect usable{};
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
   const int expected = (1280 <= usable.w && 700 <= usable.h) ? 2 : 1;
@@ -423,7 +452,7 @@ TEST_F(WindowFrontEndTest, DefaultScaleIsTwoUnlessTheDesktopIsSmaller) {
 }
 
 TEST_F(WindowFrontEndTest, AnUnchangedScreenIsNotPresentedAgain) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   machine.screen.set_graphics_mode();
   machine.screen.show_cursor(false);
@@ -436,7 +465,7 @@ TEST_F(WindowFrontEndTest, AnUnchangedScreenIsNotPresentedAgain) {
 }
 
 TEST_F(WindowFrontEndTest, ASolverThatRedrawsAllTheTimeIsPresentedAtMostSixtyTimesASecond) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   machine.screen.set_graphics_mode();
   const auto start = SteadyClock::now();
@@ -452,7 +481,7 @@ TEST_F(WindowFrontEndTest, ASolverThatRedrawsAllTheTimeIsPresentedAtMostSixtyTim
 }
 
 TEST_F(WindowFrontEndTest, TheCursorBlinks) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   machine.screen.set_text_mode(80);
   machine.screen.clear();
@@ -473,7 +502,7 @@ TEST_F(WindowFrontEndTest, TheCursorBlinks) {
 }
 
 TEST_F(WindowFrontEndTest, TunesPlayOnTheSoundCardWhenThereIsOne) {
-  WindowFrontEnd window(WindowOptions{1, false});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   EXPECT_TRUE(window.audible()) << "SDL's dummy sound card is there to be opened";
   machine.play("O0 MS L64 T255 A");
@@ -483,7 +512,7 @@ TEST_F(WindowFrontEndTest, TunesPlayOnTheSoundCardWhenThereIsOne) {
 // A plot's options read holds the plot on the screen for the frame time; the
 // reads of cycles that do not plot go on at once.
 TEST_F(WindowFrontEndTest, EachPlotStandsForTheFrameTime) {
-  WindowFrontEnd window(WindowOptions{1, true, 0.2});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kMonitor4x3, 0.2});
   Machine machine(window, font, dir / "PRINTER.TXT");
   machine.screen.set_graphics_mode();  // a plot
   machine.screen.show_cursor(false);
@@ -501,7 +530,7 @@ TEST_F(WindowFrontEndTest, EachPlotStandsForTheFrameTime) {
 // key test can take it. The program never sees F5 to F8, and the title bar
 // tells the keys.
 TEST_F(WindowFrontEndTest, F5PausesF8StepsAndTheProgramNeverSeesThem) {
-  WindowFrontEnd window(WindowOptions{1, true, 0.01});
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kMonitor4x3, 0.01});
   Machine machine(window, font, dir / "PRINTER.TXT");
   machine.screen.set_graphics_mode();
   machine.inkey();  // the first plot's options read
@@ -570,16 +599,17 @@ TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
       "--version >/dev/null; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; xvfb-run -a -s "
       "'-screen 0 1600x1200x24' sh session.sh");
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.stderr_;
-  EXPECT_EQ(testing::read_file(dir / "before.txt"), "160 120 1280 960\n");
+  // The default window: twice the size, true to scale, centred.
+  EXPECT_EQ(testing::read_file(dir / "before.txt"), "160 78 1280 1044\n");
   EXPECT_EQ(testing::read_file(dir / "full.txt"), "0 0 1600 1200\n");
-  EXPECT_EQ(testing::read_file(dir / "back.txt"), "160 120 1280 960\n");
+  EXPECT_EQ(testing::read_file(dir / "back.txt"), "160 78 1280 1044\n");
   EXPECT_EQ(testing::read_file(dir / "err.txt"), "") << "nothing said, not even by the sound";
 }
 
 // F2 shows the field view in place of the graphics screen and back, F3 and
 // F4 change it; the program never reads those keys while it has a field view.
 TEST_F(WindowFrontEndTest, FunctionKeysShowAndChangeTheFieldView) {
-  WindowFrontEnd window(WindowOptions{.scale = 1, .monitor_4_3 = false});
+  WindowFrontEnd window(WindowOptions{.scale = 1, .aspect = PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
   const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
   FieldView view(s, font);
@@ -627,7 +657,8 @@ TEST_F(WindowFrontEndTest, FunctionKeysShowAndChangeTheFieldView) {
 // --field-view starts with the field view shown, drawn at the window's size.
 TEST_F(WindowFrontEndTest, FieldViewShownFromTheStartAtTheWindowSize) {
   // Scale 1: the dummy driver's desktop of 1024 x 768 cannot hold scale 2.
-  WindowFrontEnd window(WindowOptions{.scale = 1, .monitor_4_3 = false, .field_view = true});
+  WindowFrontEnd window(
+      WindowOptions{.scale = 1, .aspect = PictureAspect::kSquarePixels, .field_view = true});
   Machine machine(window, font, dir / "PRINTER.TXT");
   const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
   FieldView view(s, font);

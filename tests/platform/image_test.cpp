@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "support/scripted_machine.hpp"
 #include "support/test_support.hpp"
@@ -33,33 +34,48 @@ TEST(Shaped, SquarePixelsKeepTheScreensOwnPixels) {
   EXPECT_EQ(out.rgb, image.rgb);
 }
 
-// The 350 lines spread evenly over 480 rows: a band of lines 100 to 199 lands
-// on rows 137 to 273, rows inside one line show it exactly, and the rows at
-// the band's edges blend the two lines they cross.
-TEST(Shaped, TheMonitorLookSpreadsTheLinesEvenlyOverFourThirdsOfTheWidth) {
+// The 350 lines spread evenly over the taller picture: 522 rows true to
+// scale (each line 1.4911 rows, as the plot's x stretch asks), 480 for the
+// 4:3 monitor look. A band of lines 100 to 199 lands on rows 100*h/350 to
+// 200*h/350 (137 to 273 at 480), rows inside one line show it exactly, and
+// the rows at the band's edges blend the two lines they cross.
+TEST(Shaped, TallerLooksSpreadTheLinesEvenly) {
+  const struct {
+    PictureAspect aspect;
+    int height;
+  } cases[] = {{PictureAspect::kTrueToScale, 522}, {PictureAspect::kMonitor4x3, 480}};
   const Image image = lines([](int y) { return y >= 100 && y < 200 ? 240 : 0; });
-  const Image out = shaped(image, PictureAspect::kMonitor4x3);
-  ASSERT_EQ(out.width, 640);
-  ASSERT_EQ(out.height, 480);
-  for (int y = 0; y < 480; ++y) {
-    // Row y covers lines y*350/480 .. (y+1)*350/480.
-    const double top = y * 350.0 / 480, bottom = (y + 1) * 350.0 / 480;
-    const double cover = std::max(0.0, std::min(bottom, 200.0) - std::max(top, 100.0));
-    EXPECT_NEAR(at(out, 321, y), 240 * cover / (350.0 / 480), 0.51) << "row " << y;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    EXPECT_EQ(picture_height(640, 350, c.aspect), c.height);
+    const Image out = shaped(image, c.aspect);
+    ASSERT_EQ(out.width, 640);
+    ASSERT_EQ(out.height, c.height);
+    const double rows_per_line = c.height / 350.0;
+    for (int y = 0; y < c.height; ++y) {
+      // Row y covers lines y*350/h .. (y+1)*350/h.
+      const double top = y / rows_per_line, bottom = (y + 1) / rows_per_line;
+      const double cover = std::max(0.0, std::min(bottom, 200.0) - std::max(top, 100.0));
+      EXPECT_NEAR(at(out, 321, y), 240 * cover * rows_per_line, 0.51) << "row " << y;
+    }
+    const int first_full = static_cast<int>(std::ceil(100 * rows_per_line));
+    const int last_full = static_cast<int>(std::floor(200 * rows_per_line)) - 1;
+    EXPECT_EQ(at(out, 0, first_full - 2), 0);
+    EXPECT_EQ(at(out, 0, first_full), 240);
+    EXPECT_EQ(at(out, 639, last_full), 240);
+    EXPECT_EQ(at(out, 639, last_full + 2), 0);
+    EXPECT_EQ(at(out, 0, c.height - 1), 0);
   }
-  EXPECT_EQ(at(out, 0, 136), 0);
-  EXPECT_EQ(at(out, 0, 138), 240);
-  EXPECT_EQ(at(out, 639, 273), 240);
-  EXPECT_EQ(at(out, 639, 275), 0);
-  EXPECT_EQ(at(out, 0, 479), 0);
 }
 
 TEST(WriteScreenPng, WritesThePictureInTheProportionsAskedFor) {
   testing::ScratchDir dir;
   Screen screen(testing::test_font());
   screen.set_graphics_mode();
+  write_screen_png(dir / "true.png", screen, PictureAspect::kTrueToScale);
   write_screen_png(dir / "monitor.png", screen, PictureAspect::kMonitor4x3);
   write_screen_png(dir / "square.png", screen, PictureAspect::kSquarePixels);
+  EXPECT_EQ(testing::png_size(dir / "true.png"), (testing::PngSize{640, 522}));
   EXPECT_EQ(testing::png_size(dir / "monitor.png"), (testing::PngSize{640, 480}));
   EXPECT_EQ(testing::png_size(dir / "square.png"), (testing::PngSize{640, 350}));
 }

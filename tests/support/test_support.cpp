@@ -1,5 +1,6 @@
 #include "support/test_support.hpp"
 
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,21 @@ PngSize png_size(const std::filesystem::path& path) {
   };
   // The header chunk follows the signature: length, "IHDR", width, height.
   return {word(16), word(20)};
+}
+
+Image read_png(const std::filesystem::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  Image image;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0)
+    return image;
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0)
+    image = {};
+  return image;
 }
 
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/image.hpp"
+
 namespace flowsim::testing {
 
 // A fresh empty folder that is removed with everything in it at the end.
@@ -53,6 +55,8 @@ struct PngSize {
   bool operator==(const PngSize&) const = default;
 };
 PngSize png_size(const std::filesystem::path& path);
+// A PNG file's picture as RGB (empty, 0 by 0, when it cannot be read).
+Image read_png(const std::filesystem::path& path);
 
 // Row `row` (1-based) of a snapshot .txt, as UTF-8.
 std::string snapshot_row(const std::filesystem::path& txt, int row);

@@ -22,7 +22,6 @@ using std::chrono::milliseconds;
 
 constexpr int kScreenW = Screen::kWidth;
 constexpr int kScreenH = Screen::kHeight;
-constexpr int kMonitorH = kScreenW * 3 / 4;  // 480: the 4:3 picture's height at 640 across
 constexpr int kDefaultScale = 2;
 // At most about 60 presents a second.
 constexpr milliseconds kPresentInterval{16};
@@ -75,11 +74,11 @@ class QuietStandardError {
 }  // namespace
 
 struct WindowFrontEnd::Impl {
-  bool monitor_4_3 = false;
+  PictureAspect aspect = PictureAspect::kSquarePixels;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* screen_texture = nullptr;   // 640x350, the screen as rendered
-  SDL_Texture* stretch_texture = nullptr;  // the screen at an integer scale, to be stretched to 4:3
+  SDL_Texture* stretch_texture = nullptr;  // the screen at an integer scale, to be stretched taller
   int stretch_scale = 0;
   SDL_AudioDeviceID audio = 0;
   PresentPacer pacer{kPresentInterval};
@@ -108,7 +107,8 @@ struct WindowFrontEnd::Impl {
     stop_signal::uninstall();
   }
 
-  int picture_height() const { return monitor_4_3 ? kMonitorH : kScreenH; }
+  // The picture's height at 640 across: 522 true to scale, 480 for 4:3, 350.
+  int picture_height() const { return flowsim::picture_height(kScreenW, kScreenH, aspect); }
 
   void open_audio() {
     const QuietStandardError quiet;
@@ -217,8 +217,8 @@ struct WindowFrontEnd::Impl {
 
   // The screen scaled up by whole pixels (each a k x k block), to be brought
   // to the picture's size with smoothing: the pixels stay sharp and only
-  // their edges are blended. For the 4:3 look this spreads the 350 lines
-  // evenly over the taller picture.
+  // their edges are blended. True to scale and for the 4:3 look this
+  // spreads the 350 lines evenly over the taller picture.
   SDL_Texture* sharp_source(int scale) {
     if (SDL_RenderTargetSupported(renderer) != SDL_TRUE)
       return nullptr;
@@ -250,8 +250,8 @@ struct WindowFrontEnd::Impl {
     const SDL_Rect dst = fit_into(out_w, out_h, picture_height());
     if (dst.w <= 0 || dst.h <= 0)
       return;
-    const bool whole =
-        !monitor_4_3 && dst.w % kScreenW == 0 && dst.h == dst.w / kScreenW * kScreenH;
+    const bool whole = aspect == PictureAspect::kSquarePixels && dst.w % kScreenW == 0 &&
+                       dst.h == dst.w / kScreenW * kScreenH;
     if (whole) {
       SDL_RenderCopy(renderer, screen_texture, nullptr, &dst);
       return;
@@ -329,7 +329,7 @@ struct WindowFrontEnd::Impl {
 
 WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
-  w.monitor_4_3 = options.monitor_4_3;
+  w.aspect = options.aspect;
   w.pace = RunPace(options.pace);
   if (options.field_view)
     w.field.show_from_start();

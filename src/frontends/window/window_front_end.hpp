@@ -17,9 +17,9 @@ struct WindowOptions {
   // Window pixels per screen pixel; 0 chooses 2, or less when the desktop is
   // smaller than that.
   int scale = 0;
-  // The 640x350 screen stretched to 4:3, as a monitor of the time showed it
-  // (so that a square region looks square); false for square pixels.
-  bool monitor_4_3 = true;
+  // The proportions of the picture in the window: by default the 640x350
+  // screen stretched true to scale (a square region looks square).
+  PictureAspect aspect = PictureAspect::kTrueToScale;
   // The least time that each plot of a run stands on the screen, in seconds;
   // 0 for full speed.
   double pace = kDefaultPaceSeconds;
