@@ -294,8 +294,9 @@ TEST_F(WindowFrontEndTest, FourByThreeLookStretchesTheLinesEvenly) {
 
 // By default the window shows the picture true to scale: a frame drawn as
 // the plot draws the square cavity's (358 pixels across, 240 lines down) is
-// square in the window, within a pixel. The dummy desktop (1024x768) has no
-// room for twice the size, so the window opens at 640x522.
+// square in the window, within a pixel or two of the smooth scaling. The
+// dummy desktop (1024x768) has no room for twice the size, so the window
+// takes the largest picture that fits: 941x768.
 TEST_F(WindowFrontEndTest, TheDefaultLookIsTrueToScale) {
   WindowFrontEnd window(WindowOptions{});
   Machine machine(window, font, dir / "PRINTER.TXT");
@@ -304,25 +305,31 @@ TEST_F(WindowFrontEndTest, TheDefaultLookIsTrueToScale) {
   machine.screen.rectangle(50, 315, 408, 75, 3);
   window.present(machine);
   const Image shown = window.read_back();
-  ASSERT_EQ(shown.width, 640);
-  ASSERT_EQ(shown.height, 522);
-  // The frame's sides where they are exactly its colour: the left one half
-  // way down, followed up and down, and the right one across from it.
+  ASSERT_EQ(shown.width, 941);
+  ASSERT_EQ(shown.height, 768);
+  // The frame's sides where they are nearly its colour (the smooth scaling
+  // blends its edges): the left one half way down, followed up and down, and
+  // the right one across from it.
   auto cyan = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < shown.width && y < shown.height &&
-           same(pixel_of(shown, x, y), palette()[3]);
+    if (x < 0 || y < 0 || x >= shown.width || y >= shown.height)
+      return false;
+    const Rgb p = pixel_of(shown, x, y), c = palette()[3];
+    return std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < 96;
   };
-  const int left = 50, middle = 195 * 522 / 350;
+  int left = 50 * 941 / 640 - 3;
+  const int middle = 195 * 768 / 350;
+  while (left < shown.width && !cyan(left, middle))
+    ++left;
   ASSERT_TRUE(cyan(left, middle));
-  int top = middle, bottom = middle, right = left + 1;
+  int top = middle, bottom = middle, right = left + 3;
   while (cyan(left, top - 1))
     --top;
   while (cyan(left, bottom + 1))
     ++bottom;
   while (right < shown.width && !cyan(right, middle))
     ++right;
-  EXPECT_EQ(right - left, 358);
-  EXPECT_NEAR(bottom - top, right - left, 1);
+  EXPECT_NEAR(right - left, 358 * 941 / 640, 2);
+  EXPECT_NEAR(bottom - top, right - left, 2);
 }
 
 // A scale too large for the desktop gives the largest whole scale that fits,
@@ -441,14 +448,22 @@ TEST_F(WindowFrontEndTest, AResizedWindowIsFilledSmoothlyAndLetterboxed) {
   }
 }
 
+// The default scale is 2; a desktop without room for it gets the largest
+// picture that fits, in the picture's proportions.
 TEST_F(WindowFrontEndTest, DefaultScaleIsTwoUnlessTheDesktopIsSmaller) {
   WindowFrontEnd window(WindowOptions{0, PictureAspect::kSquarePixels});
   SDL_Rect usable{};
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
-  const int expected = (1280 <= usable.w && 700 <= usable.h) ? 2 : 1;
   const Image shown = window.read_back();
-  EXPECT_EQ(shown.width, 640 * expected);
-  EXPECT_EQ(shown.height, 350 * expected);
+  if (1280 <= usable.w && 700 <= usable.h) {
+    EXPECT_EQ(shown.width, 1280);
+    EXPECT_EQ(shown.height, 700);
+  } else {
+    EXPECT_TRUE(shown.width == usable.w || shown.height == usable.h);
+    EXPECT_LE(shown.width, usable.w);
+    EXPECT_LE(shown.height, usable.h);
+    EXPECT_NEAR(shown.width * 350.0 / shown.height, 640, 2);
+  }
 }
 
 TEST_F(WindowFrontEndTest, AnUnchangedScreenIsNotPresentedAgain) {

@@ -348,9 +348,12 @@ WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_u
     throw FrontEndUnavailable("cannot open a window: no display was found");
 
   // The window at the scale asked for (2 by default), smaller when the
-  // desktop has no room for it: the largest whole scale that fits, or, on a
+  // desktop has no room for it. A scale the user named falls to the largest
+  // whole scale that fits, and that is reported. The default falls to the
+  // largest picture that fits (smoothly scaled): the true-to-scale picture at
+  // twice its size is 1044 rows high, more than a 1080-row desktop leaves, and
+  // one whole scale less would be a small window on a large screen. On a
   // desktop smaller than the picture itself, the largest picture that fits.
-  // A scale that the user named and that does not fit is reported.
   const int picture_h = w.picture_height();
   const int asked = options.scale > 0 ? options.scale : kDefaultScale;
   int win_w = kScreenW * asked, win_h = picture_h * asked;
@@ -362,7 +365,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowOptions& options) : impl_(std::make_u
       --scale;
     win_w = kScreenW * scale;
     win_h = picture_h * scale;
-    if (win_w > usable.w || win_h > usable.h) {
+    if (options.scale == 0 || win_w > usable.w || win_h > usable.h) {
       const SDL_Rect fit = fit_into(usable.w, usable.h, picture_h);
       win_w = fit.w;
       win_h = fit.h;
