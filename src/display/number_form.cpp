@@ -23,15 +23,18 @@ Decimal decimal_digits(Wide magnitude, int digits) {
   std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, magnitude);
   Decimal d;
   for (const char* p = buffer; *p && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') d.digits += *p;
+    if (*p >= '0' && *p <= '9')
+      d.digits += *p;
   }
   d.exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  while (d.digits.size() > 1 && d.digits.back() == '0')
+    d.digits.pop_back();
   return d;
 }
 
 std::string non_finite(Wide value) {
-  if (std::isnan(value)) return "NAN";
+  if (std::isnan(value))
+    return "NAN";
   return "INF";
 }
 
@@ -39,8 +42,10 @@ std::string non_finite(Wide value) {
 
 std::string number_form(Real value) {
   const Wide v = value;
-  if (!std::isfinite(v)) return std::string(v < 0 ? "-" : " ") + non_finite(v) + " ";
-  if (v == 0) return " 0 ";
+  if (!std::isfinite(v))
+    return std::string(v < 0 ? "-" : " ") + non_finite(v) + " ";
+  if (v == 0)
+    return " 0 ";
   const Decimal d = decimal_digits(std::fabs(v), 7);
   const int n = static_cast<int>(d.digits.size());
   const int k = d.exponent - (n - 1);  // power of ten of the last digit kept
@@ -57,7 +62,8 @@ std::string number_form(Real value) {
     }
   } else {
     body = d.digits.substr(0, 1);
-    if (n > 1) body += "." + d.digits.substr(1);
+    if (n > 1)
+      body += "." + d.digits.substr(1);
     char exponent[16];
     std::snprintf(exponent, sizeof exponent, "E%c%02d", d.exponent < 0 ? '-' : '+',
                   std::abs(d.exponent));
@@ -75,10 +81,21 @@ std::string number_form(Int32 value) {
   return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
 }
 
+std::string bare_number_form(Real value) {
+  std::string text = number_form(value);
+  if (!text.empty() && text.front() == ' ')
+    text.erase(0, 1);
+  if (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
 std::string exponent_form(Real value) {
   const Wide v = value;
-  if (!std::isfinite(v)) return std::string(v < 0 ? "-" : " ") + non_finite(v) + "     ";
-  if (v == 0) return " 0.00E+00";
+  if (!std::isfinite(v))
+    return std::string(v < 0 ? "-" : " ") + non_finite(v) + "     ";
+  if (v == 0)
+    return " 0.00E+00";
   // Every single-precision number has an exact decimal expansion of at most
   // about 150 digits; printing 120 significant digits gives it whole (or
   // enough of it), so rounding half up on it is judged on the exact value.
@@ -86,11 +103,13 @@ std::string exponent_form(Real value) {
   std::snprintf(buffer, sizeof buffer, "%.119e", std::fabs(v));
   std::string digits;
   for (const char* p = buffer; *p && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') digits += *p;
+    if (*p >= '0' && *p <= '9')
+      digits += *p;
   }
   int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
   int mantissa = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
-  if (digits[3] >= '5') ++mantissa;
+  if (digits[3] >= '5')
+    ++mantissa;
   if (mantissa >= 1000) {
     mantissa /= 10;
     ++exponent;

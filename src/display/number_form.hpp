@@ -20,6 +20,9 @@ std::string number_form(Real value);
 std::string number_form(Int16 value);
 // The cycle counter in the same form: " 40000 ".
 std::string number_form(Int32 value);
+// The number form without its sign position and trailing blank, for a value
+// inside a sentence: ".25", "-1.5", "INF".
+std::string bare_number_form(Real value);
 
 // The nine characters of the exponent form of the cell template: a sign
 // position, one digit, ".", two digits, "E", the exponent's sign and two

@@ -50,16 +50,6 @@ constexpr long kFollowedCycles = 4'000'000;
 constexpr Wide kPointTrialElements = 1028.0 * 1028.0;
 constexpr Wide kLineTrialElements = 260.0 * 260.0;
 
-// The number form without its sign position and trailing blank: ".25", "-1".
-std::string bare(Real value) {
-  std::string text = number_form(value);
-  if (!text.empty() && text.front() == ' ')
-    text.erase(0, 1);
-  if (!text.empty() && text.back() == ' ')
-    text.pop_back();
-  return text;
-}
-
 Real sum(Real a, Real b) {
   return static_cast<Real>(Wide{a} + Wide{b});
 }
@@ -118,11 +108,12 @@ std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollo
   }
   if (const auto step = plotting_step(in.DELT, in.PLTDT, in.TWFIN)) {
     if (step->PLTDT == in.PLTDT) {
-      rows.push_back("DELT = " + bare(step->DELT) + " would plot.");
+      rows.push_back("DELT = " + bare_number_form(step->DELT) + " would plot.");
     } else if (step->DELT == in.DELT) {
-      rows.push_back("PLTDT = " + bare(step->PLTDT) + " would plot.");
+      rows.push_back("PLTDT = " + bare_number_form(step->PLTDT) + " would plot.");
     } else {
-      rows.push_back("DELT = " + bare(step->DELT) + " with PLTDT = " + bare(step->PLTDT));
+      rows.push_back("DELT = " + bare_number_form(step->DELT) +
+                     " with PLTDT = " + bare_number_form(step->PLTDT));
       rows.push_back("would plot.");
     }
   }

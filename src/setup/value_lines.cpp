@@ -18,16 +18,6 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The number form without its sign position and trailing blank: "-1.5", "INF".
-std::string shown(Real value) {
-  std::string text = number_form(value);
-  if (!text.empty() && text.front() == ' ')
-    text.erase(0, 1);
-  if (!text.empty() && text.back() == ' ')
-    text.pop_back();
-  return text;
-}
-
 const std::string& value_text(const SetupTables& t, int line) {
   return t.LVALUE[line];
 }
@@ -163,23 +153,23 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   std::vector<UnusableValue> bad;
   auto cells = [&bad](const char* name, Real value) {
     if (!(value >= 1))
-      bad.push_back({std::string(name) + " = " + shown(value), "is below 1"});
+      bad.push_back({std::string(name) + " = " + bare_number_form(value), "is below 1"});
     else if (!std::isfinite(value) || std::floor(value) != value)
-      bad.push_back({std::string(name) + " = " + shown(value), "is not whole"});
+      bad.push_back({std::string(name) + " = " + bare_number_form(value), "is not whole"});
   };
   auto nonzero = [&bad](const char* name, Real value) {
     if (value == 0)
-      bad.push_back({std::string(name) + " = " + shown(value), "is zero"});
+      bad.push_back({std::string(name) + " = " + bare_number_form(value), "is zero"});
     else if (!std::isfinite(value))
-      bad.push_back({std::string(name) + " = " + shown(value), "is not finite"});
+      bad.push_back({std::string(name) + " = " + bare_number_form(value), "is not finite"});
   };
   // The wall types are judged on the typed number, before the 16-bit store
   // could hide how far out it is.
   auto wall = [&bad, &t](const char* name, int line) {
     const long type = round_half_even(leading_number(value_text(t, line)));
     if (type < 0 || type > 255)
-      bad.push_back(
-          {std::string(name) + " = " + shown(static_cast<Real>(type)), "is not 0 to 255"});
+      bad.push_back({std::string(name) + " = " + bare_number_form(static_cast<Real>(type)),
+                     "is not 0 to 255"});
   };
   const std::size_t before = bad.size();
   cells("IBAR", in.IBAR);
@@ -192,7 +182,7 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   // Time runs forward only: a negative step would run TIME away from the end
   // time for ever.
   if (in.DELT < 0 && std::isfinite(in.DELT))
-    bad.push_back({"DELT = " + shown(in.DELT), "is negative"});
+    bad.push_back({"DELT = " + bare_number_form(in.DELT), "is negative"});
   wall("WL", 16);
   wall("WR", 19);
   wall("WT", 22);
