@@ -121,8 +121,11 @@ struct Options {
   int field_height = 800;
 };
 
+// The message and one line on where the options are told, so that the
+// message stays in sight instead of scrolling away above the whole help.
 [[noreturn]] void usage_error(const std::string& message) {
-  std::cerr << "flowsim: " << message << "\n\n" << kUsage;
+  std::cerr << "flowsim: " << message << "\n"
+            << "usage: flowsim [options] [SETUP]; flowsim --help lists the options\n";
   std::exit(2);
 }
 

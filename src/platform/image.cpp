@@ -124,6 +124,11 @@ void write_png(const std::filesystem::path& path, const Image& image) {
     throw SystemError(ErrorCode::kDiskFull, path.string());
   }
   png_init_io(png, file);
+  // Quick compression: the pictures of a run are written while it computes
+  // (a field view beside every plot), and the default level costs several
+  // times the drawing for a few per cent of size.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

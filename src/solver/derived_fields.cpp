@@ -13,6 +13,12 @@ namespace {
 // J = jmin..jmax only; outside them the nearest edge value holds.
 Real bilinear(const SimulationState& s, const Field2D& f, Wide x, Wide y, Wide i0, Wide j0,
               int imin, int imax, int jmin, int jmax) {
+  // A point outside the region is taken to the nearest point of its edge
+  // first: the frame values beyond a wall are mirror values, not the flow.
+  const Wide width = (loop_last(s.ILAST) - 1) * Wide{s.DELX};
+  const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
+  x = std::clamp(x, Wide{0}, width);
+  y = std::clamp(y, Wide{0}, height);
   const Wide fi = std::clamp(x * Wide{s.DXINV} + i0, Wide(imin), Wide(imax));
   const Wide fj = std::clamp(y * Wide{s.DYINV} + j0, Wide(jmin), Wide(jmax));
   const int I = std::min(static_cast<int>(std::floor(fi)), std::max(imin, imax - 1));

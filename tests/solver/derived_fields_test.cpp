@@ -75,6 +75,11 @@ TEST(DerivedFields, PointSamplesAreExactOnLinearFieldsAndHeldAtTheEdges) {
     EXPECT_NEAR(sample_u(s, q.x, q.y), 2 * q.x - q.y, 1e-5);
     EXPECT_NEAR(sample_v(s, q.x, q.y), q.x + 3 * q.y, 1e-5);
   }
+  // Outside the region a point takes the value at the nearest point of its
+  // edge, not one from the mirrored frame values beyond it.
+  EXPECT_NEAR(sample_u(s, 1.0F, 5.0F), 2 * 1.0 - 2.0, 1e-5);
+  EXPECT_NEAR(sample_v(s, -3.0F, 1.0F), 0 + 3 * 1.0, 1e-5);
+  EXPECT_NEAR(sample_u(s, 9.0F, -1.0F), 2 * 3.0 - 0, 1e-5);
   // P is known at the interior centres only: 0.25..2.75 by 0.2..1.8.
   EXPECT_NEAR(sample_p(s, 1.25, 1.0), 4 * 1.25 + 1.0, 1e-5);
   EXPECT_NEAR(sample_p(s, 0.0, 0.0), 4 * 0.25 + 0.2, 1e-5);

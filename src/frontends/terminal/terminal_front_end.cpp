@@ -484,6 +484,10 @@ TerminalFrontEnd::TerminalFrontEnd(const TerminalOptions& options)
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  // Home and End as tmux, screen and the Linux console send them, also where
+  // TERM names a terminal whose entry has other sequences for them.
+  define_key("\033[1~", KEY_HOME);
+  define_key("\033[4~", KEY_END);
   nodelay(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
   t.colors.start();
