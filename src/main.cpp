@@ -113,6 +113,8 @@ struct Options {
   std::optional<ExportSettings> export_settings;  // --export DIR
   std::optional<flowsim::BatchOptions> batch;     // --batch SETUP and its options
   bool batch_only = false;                        // an option that only a batch run takes
+  std::string screen_option;  // the first option given that only a screen or a key script uses
+  bool field_size = false;    // --field-size was given
   std::vector<flowsim::ProbePoint> probes;
   flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
   bool field_view = false;  // the field view shown from the start and written beside pictures
@@ -176,6 +178,8 @@ Options parse_options(int argc, char** argv) {
       else
         usage_error("--ui is window, terminal, headless or auto, not " + ui);
     } else if (is("--scale")) {
+      if (o.screen_option.empty())
+        o.screen_option = "--scale";
       const std::string text = value("--scale");
       char* end = nullptr;
       const long n = std::strtol(text.c_str(), &end, 10);
@@ -183,6 +187,8 @@ Options parse_options(int argc, char** argv) {
         usage_error("--scale is a whole number from 1 to 8, not " + text);
       o.scale = static_cast<int>(n);
     } else if (is("--aspect")) {
+      if (o.screen_option.empty())
+        o.screen_option = "--aspect";
       const std::string aspect = value("--aspect");
       if (aspect == "true")
         o.aspect = flowsim::PictureAspect::kTrueToScale;
@@ -193,6 +199,8 @@ Options parse_options(int argc, char** argv) {
       else
         usage_error("--aspect is true, 4:3 or 1:1, not " + aspect);
     } else if (is("--pace")) {
+      if (o.screen_option.empty())
+        o.screen_option = "--pace";
       const std::string text = value("--pace");
       char* end = nullptr;
       const double seconds = std::strtod(text.c_str(), &end);
@@ -203,6 +211,8 @@ Options parse_options(int argc, char** argv) {
     } else if (is("--keys")) {
       o.keys = value("--keys");
     } else if (is("--snapshots")) {
+      if (o.screen_option.empty())
+        o.screen_option = "--snapshots";
       o.snapshots = value("--snapshots");
     } else if (is("--printer")) {
       o.printer = value("--printer");
@@ -248,6 +258,7 @@ Options parse_options(int argc, char** argv) {
       if (!flowsim::parse_quantity(q, o.field_quantity))
         usage_error("--field-view is speed, vorticity, pressure, u or v, not " + q);
     } else if (is("--field-size")) {
+      o.field_size = true;
       const std::string text = value("--field-size");
       int w = 0, h = 0;
       char x = 0, rest = 0;
@@ -350,6 +361,21 @@ int main(int argc, char** argv) {
   if (options.batch_only && !options.batch)
     usage_error(
         "--set, --until, --restart-in and --restart-out belong to a batch run: add --batch");
+  if (options.field_size && !options.field_view)
+    usage_error("--field-size is the size of the field view's pictures: add --field-view");
+  if (options.batch && !options.screen_option.empty())
+    usage_error("--batch runs without a screen or key script: leave out " + options.screen_option);
+  if (options.batch && options.field_view && !options.export_settings)
+    usage_error(
+        "--field-view in a batch run writes its pictures beside the exported files: add "
+        "--export DIR");
+  // Probes without an export folder write into the working folder: a file
+  // there that cannot take them stops the program before anything is done.
+  if (!options.probes.empty() && !options.export_settings) {
+    const std::string problem = flowsim::probe_file_problem({});
+    if (!problem.empty())
+      usage_error("--probe: " + problem);
+  }
   if (options.batch && options.setup)
     usage_error("--batch names its setup: leave out " + *options.setup);
   if (options.batch && (options.ui != Ui::kAuto || !options.keys.empty()))

@@ -19,9 +19,13 @@ struct ProbePoint {
   Real Y = 0;
 };
 
-// The file the probes write: PROBES.csv in `folder` (the export folder of
-// --export), or in the working folder when it is empty.
-std::filesystem::path probe_file_path(const std::filesystem::path& folder);
+// The file the probes of a session's run write in `folder` (the export
+// folder of --export, or the working folder when it is empty): PROBES.csv for
+// the first run, PROBES_RUN2.csv, ... after each Alter.
+std::filesystem::path probe_file_path(const std::filesystem::path& folder, int run);
+// Why the first probe file cannot be written there (empty when it can), for a
+// check before anything is computed.
+std::string probe_file_problem(const std::filesystem::path& folder);
 
 // Writes, at every cycle, u, v and P interpolated at each probe to the probe
 // file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle.
@@ -47,6 +51,8 @@ class ProbeRecorder {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, Close> file_;
+  int run_ = 0;                 // runs started in this session
+  std::filesystem::path path_;  // the file of the current run
 };
 
 }  // namespace flowsim

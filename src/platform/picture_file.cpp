@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "core/errors.hpp"
+#include "platform/files.hpp"
 
 namespace flowsim {
 namespace {
@@ -129,13 +130,14 @@ std::string read_png(const std::string& bytes, DarkPixels& out) {
 }  // namespace
 
 std::string read_dark_pixels(const std::filesystem::path& path, DarkPixels& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw SystemError(errno == ENOENT ? ErrorCode::kFileNotFound : ErrorCode::kPathFileAccessError,
-                      path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string data = bytes.str();
+  // Only a regular file is read, and none larger than a text picture of the
+  // largest grid (4096 x 4096 values of up to five characters each, and its
+  // header), so a huge file is refused before it is read, not after.
+  constexpr std::uintmax_t kMaxPictureBytes = 5ull * 4096 * 4096 + 4096;
+  ReadableFile file(path);
+  if (file.size() > kMaxPictureBytes)
+    return "larger than a picture of the largest grid";
+  std::string data = file.read_all();
   if (data.size() >= 2 && data[0] == 'P' && (data[1] == '2' || data[1] == '5')) {
     const bool text = data[1] == '2';
     return read_pgm(std::move(data), text, out);

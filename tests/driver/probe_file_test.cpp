@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
   probes.start(s);
   probes.record(s);
   probes.flush();
-  const std::string text = testing::read_file(probe_file_path({}));
+  const std::string text = testing::read_file(probe_file_path({}, 1));
   EXPECT_EQ(text.substr(0, 15), "TIME,X,Y,U,V,P\n");
   const auto rows = rows_of(text);
   ASSERT_EQ(rows.size(), 4U);  // the start and one cycle, two probes each
@@ -67,6 +68,20 @@ TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
     EXPECT_NEAR(row[4], 3 * y - x, 1E-5) << x << "," << y;
     EXPECT_NEAR(row[5], 4 + x + 2 * y, 1E-5) << x << "," << y;
   }
+  // The next run of the session (after Alter) keeps this one's series.
+  probes.start(s);
+  probes.flush();
+  EXPECT_EQ(testing::read_file(probe_file_path({}, 1)), text);
+  EXPECT_EQ(testing::read_file("PROBES_RUN2.csv").substr(0, 15), "TIME,X,Y,U,V,P\n");
+}
+
+// A probe file that cannot be written is found before anything is computed.
+TEST(ProbeFile, AFileThatCannotBeWrittenIsFoundBeforehand) {
+  testing::WorkingFolder folder;
+  EXPECT_EQ(probe_file_problem({}), "");
+  std::filesystem::remove("PROBES.csv");
+  std::filesystem::create_directory("PROBES.csv");
+  EXPECT_NE(probe_file_problem({}), "");
 }
 
 TEST(ProbeFile, ARunWritesOneLinePerProbeAndCycleAndABadProbeIsAUsageError) {

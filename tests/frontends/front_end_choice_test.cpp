@@ -96,6 +96,16 @@ TEST_F(FrontEndChoiceTest, BadOptionsAreUsageErrors) {
       {"--pace=nan", "flowsim: --pace is a number of seconds from 0 to 60, not nan"},
       {"--keys keys.txt", "flowsim: --keys belongs to a headless run: add --headless"},
       {"--ui=headless", "flowsim: --headless needs --keys FILE"},
+      // Options that would do nothing where they are given.
+      {"--batch FLOW --pace=0",
+       "flowsim: --batch runs without a screen or key script: leave "
+       "out --pace"},
+      {"--batch FLOW --field-view",
+       "flowsim: --field-view in a batch run writes its pictures "
+       "beside the exported files: add --export DIR"},
+      {"--field-size 320x200",
+       "flowsim: --field-size is the size of the field view's pictures: "
+       "add --field-view"},
   };
   for (const auto& c : cases) {
     const auto result = testing::run_flowsim(dir.path(), c.args);
