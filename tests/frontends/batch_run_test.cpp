@@ -147,9 +147,13 @@ TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
                                 0),
             0u)
       << point.stderr_;
-  const auto multigrid = run_flowsim(dir.path(), large + " --pressure=multigrid");
+  const auto multigrid =
+      run_flowsim(dir.path(), large + " --pressure=multigrid --restart-out R64.DAT");
   EXPECT_EQ(multigrid.status, 0);
   EXPECT_EQ(multigrid.stderr_.find("warning"), std::string::npos) << multigrid.stderr_;
+  // Nor from restart data: the trial from the start field says nothing of it.
+  const auto restarted = run_flowsim(dir.path(), large + " --restart-in R64.DAT");
+  EXPECT_EQ(restarted.stderr_.find("warning"), std::string::npos) << restarted.stderr_;
 }
 
 // The summary never shows the placeholder TIME of a cycle at the limit, but
