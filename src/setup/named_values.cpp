@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+
+#include "platform/files.hpp"
+#include "setup/value_lines.hpp"
 
 namespace flowsim {
 namespace {
@@ -18,6 +22,18 @@ constexpr std::array<std::string_view, 32> kNames = {
 constexpr std::size_t kFirstColumn = 5;
 constexpr std::size_t kLastColumn = 40;
 constexpr std::size_t kMaxLabelShown = 34;
+
+// A line takes a number when it allows at least one digit and nothing but
+// what a number is written with (digits, ".", "+", "-", the exponent's "E"):
+// IBAR's line (digits), NU's (digits, ".", "-", "E") and WL's (1 to 7) do;
+// CYL's (P, C) and HDCPY's (Y, N) take texts. The characters a line allows
+// decide, not its name, so a setup file of one's own is judged by its own
+// lines. "D" is left out on purpose: the applied value reads only "E" as the
+// exponent, so a line that allows "D" is judged as a text line.
+bool takes_number(const std::string& allowed) {
+  const bool digit = allowed.find_first_of("0123456789") != std::string::npos;
+  return digit && allowed.find_first_not_of("0123456789.+-E") == std::string::npos;
+}
 
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -63,6 +79,16 @@ std::optional<std::string> set_named_value(SetupTables& tables, std::string_view
   if (typed.size() > room)
     return "the line of " + std::string(kNames[line - 1]) + " holds " + std::to_string(room) +
            " characters";
+  // The value is applied by its leading number, as the editor leaves it ("1..2"
+  // would run as 1, "X" as 0); a value given on the command line is meant as
+  // it stands, so it must be one whole number.
+  Real number = 0;
+  if (takes_number(allowed) && !parse_number(typed, number)) {
+    if (!std::isfinite(leading_number(typed)))
+      return std::string(value) + " is beyond the range of single precision";
+    return std::string(value) + " is not a number (the line of " + std::string(kNames[line - 1]) +
+           " takes one number)";
+  }
   tables.LVALUE[line] = typed;
   return std::nullopt;
 }

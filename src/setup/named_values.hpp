@@ -17,9 +17,11 @@ int value_line_of(std::string_view name);
 
 // Sets LVALUE of NAME's line to `value` as a change in the page editor would
 // leave it: letters in upper case, only the characters the line allows, no
-// more than the line holds on the screen. Returns what is wrong and leaves the tables unchanged
-// when the value cannot be typed there; the check of the applied values (unusable_values) comes
-// after.
+// more than the line holds on the screen; and on a line that takes a number
+// (one that allows only digits, ".", "+", "-" and "E"), exactly one whole
+// number, not merely one that begins with a number. Returns what is wrong and
+// leaves the tables unchanged when the value cannot be set there; the check of
+// the applied values (unusable_values) comes after.
 std::optional<std::string> set_named_value(SetupTables& tables, std::string_view name,
                                            std::string_view value);
 

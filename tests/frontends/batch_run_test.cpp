@@ -70,6 +70,15 @@ TEST(BatchRun, UsageErrorsComputeNothing) {
       {"--set DELT=0 --set IBAR=0",
        "flowsim: the setup cannot be run: IBAR = 0 is below 1; DELT = 0 is zero\n"},
       {"--restart-in NONE.DAT", "flowsim: cannot read the restart file NONE.DAT: File not found\n"},
+      // A value on a line that takes a number is one whole number, not the
+      // leading number that the applied line would read.
+      {"--set NU=1..2",
+       "flowsim: --set NU=1..2: 1..2 is not a number (the line of NU takes one number)\n"},
+      {"--set DELT=1E",
+       "flowsim: --set DELT=1E: 1E is not a number (the line of DELT takes one "
+       "number)\n"},
+      {"--until 0", "flowsim: --until 0: the end time must be above 0\n"},
+      {"--until -2.5", "flowsim: --until -2.5: the end time must be above 0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -87,20 +96,102 @@ TEST(BatchRun, UsageErrorsComputeNothing) {
   EXPECT_EQ(missing.stderr_, "flowsim: cannot load the setup NOPE.DAT: File not found\n");
 }
 
-TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
+// The load prompt takes a name cut to nothing at its first "." for the
+// default setup; a batch run refuses it instead of running FLOW unasked.
+TEST(BatchRun, RefusesASetupNameThatWouldLoadTheDefaultUnasked) {
+  for (const char* name : {"./DEEP", ".hidden", "../x/DEEP.DAT", ".DAT"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const auto result =
+        run_flowsim(dir.path(), std::string("--batch ") + name + " --restart-out R.DAT");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.stderr_, std::string("flowsim: --batch ") + name +
+                                  ": no setup name before the first \".\" (give the name of a "
+                                  "setup data file in the working folder, such as FLOW or "
+                                  "DEEP.DAT)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "R.DAT"));
+  }
   ScratchDir dir;
-  // No divergence is below a limit of 0: the first cycle iterates to the limit.
-  const auto result = run_flowsim(dir.path(), "--batch FLOW --set EPSI=0 --restart-out R.DAT");
-  EXPECT_EQ(result.status, 4);
-  EXPECT_NE(result.stderr_.find("flowsim: 1 cycles, TIME 1e+10, largest ITER 300"),
-            std::string::npos)
-      << result.stderr_;
+  const auto empty = run_flowsim(dir.path(), "--batch '' --restart-out R.DAT");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.stderr_,
+            "flowsim: --batch takes the name of a setup data file, such as FLOW or DEEP.DAT\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.DAT"));
+}
+
+// The setup check's warnings come before the run, which goes on regardless.
+TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
+  ScratchDir dir;
+  // A step of .01 never meets the plot time .25 exactly.
+  const auto missed = run_flowsim(dir.path(), "--batch FLOW --set DELT=.01 --until .3");
+  EXPECT_EQ(missed.status, 0);
+  EXPECT_EQ(missed.stderr_.rfind("flowsim: warning: No plot follows the first one: TIME never "
+                                 "equals PLT = .25 exactly. DELT = .0078125 would plot.\n"
+                                 "flowsim: 31 cycles, TIME 0.30999997, ",
+                                 0),
+            0u)
+      << missed.stderr_;
+  const auto blows_up = run_flowsim(dir.path(), "--batch FLOW --set NU=.05 --until .05");
   EXPECT_NE(
-      result.stderr_.find("flowsim: the pressure iteration reached its limit in cycle 1 (ITER = "
-                          "300)\n"),
+      blows_up.stderr_.find(
+          "flowsim: warning: DELT is above the viscous limit: the run is likely to blow up.\n"),
       std::string::npos)
-      << result.stderr_;
-  EXPECT_EQ(lines_of(dir / "R.DAT"), 34 * 34);
+      << blows_up.stderr_;
+  // The grid that the point iteration cannot start: the hint names multigrid,
+  // and with multigrid on it is left out.
+  const std::string large = "--batch FLOW --set IBAR=64 --set JBAR=64 --until .05";
+  const auto point = run_flowsim(dir.path(), large);
+  EXPECT_EQ(point.stderr_.rfind("flowsim: warning: The point iteration cannot get through the "
+                                "first cycle of this grid from its start field: try "
+                                "--pressure=multigrid, ",
+                                0),
+            0u)
+      << point.stderr_;
+  const auto multigrid =
+      run_flowsim(dir.path(), large + " --pressure=multigrid --restart-out R64.DAT");
+  EXPECT_EQ(multigrid.status, 0);
+  EXPECT_EQ(multigrid.stderr_.find("warning"), std::string::npos) << multigrid.stderr_;
+  // Nor from restart data: the trial from the start field says nothing of it.
+  const auto restarted = run_flowsim(dir.path(), large + " --restart-in R64.DAT");
+  EXPECT_EQ(restarted.stderr_.find("warning"), std::string::npos) << restarted.stderr_;
+}
+
+// The summary never shows the placeholder TIME of a cycle at the limit, but
+// the TIME of the last cycle that ended; a large grid stuck in its first
+// cycle gets the menu's hint to multigrid.
+TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
+  const struct {
+    const char* sets;
+    const char* summary;
+    const char* end;  // what follows the summary and its wall time
+    long cells;       // the restart file's records: (IBAR + 2) * (JBAR + 2)
+  } cases[] = {
+      // No divergence is below a limit of 0: the first cycle iterates to the limit.
+      {"--set EPSI=0", "flowsim: 1 cycles, stopped at the iteration limit, largest ITER 300, ",
+       "flowsim: the pressure iteration reached its limit in cycle 1 (ITER = 300)\n", 34 * 34},
+      // DELT far above the viscous limit: the flow blows up within a few cycles.
+      {"--set NU=.05",
+       "flowsim: 13 cycles, TIME 0.09375 at the last completed cycle, stopped at the iteration "
+       "limit, largest ITER 300, ",
+       "flowsim: the pressure iteration reached its limit in cycle 13 (ITER = 300)\n", 34 * 34},
+      {"--set IBAR=64 --set JBAR=64",
+       "flowsim: 1 cycles, stopped at the iteration limit, largest ITER 300, ",
+       "flowsim: the pressure iteration reached its limit in cycle 1 (ITER = 300)\n"
+       "flowsim: For grids this large, run flowsim with --pressure=multigrid\n",
+       66 * 66},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    ScratchDir dir;
+    const auto result =
+        run_flowsim(dir.path(), std::string("--batch FLOW --restart-out R.DAT ") + c.sets);
+    EXPECT_EQ(result.status, 4);
+    const auto summary = result.stderr_.find(c.summary);
+    ASSERT_NE(summary, std::string::npos) << result.stderr_;
+    const auto after = result.stderr_.find('\n', summary);
+    EXPECT_EQ(result.stderr_.substr(after + 1), c.end);
+    EXPECT_EQ(lines_of(dir / "R.DAT"), c.cells);
+  }
 }
 
 TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
@@ -117,7 +208,8 @@ TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string err = (dir / "err.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -130,6 +222,12 @@ TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 143);
   EXPECT_EQ(lines_of(dir / "R.DAT"), 34 * 34);
+  // After the summary, one line for the signal and the file it kept.
+  const std::string told = read_file(dir / "err.txt");
+  const auto stopped = told.find("\nflowsim: stopped by SIGTERM after cycle ");
+  ASSERT_NE(stopped, std::string::npos) << told;
+  EXPECT_TRUE(told.ends_with("; the restart file R.DAT was written\n")) << told;
+  EXPECT_EQ(told.find('\n', stopped + 1), told.size() - 1) << told;
   // The series stays whole, through the last file it lists.
   const std::string pvd = read_file(dir / "out" / "FIELDS.pvd");
   EXPECT_TRUE(pvd.ends_with("</Collection>\n</VTKFile>\n")) << pvd;

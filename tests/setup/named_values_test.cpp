@@ -51,6 +51,19 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
       {"IBAR", "1.5", nullptr, "'.' cannot be typed into the line of IBAR (it takes 0123456789)"},
       {"CYL", "X", nullptr, "'X' cannot be typed into the line of CYL (it takes PC)"},
       {"NU", "", nullptr, "the value is empty"},
+      // A line that takes a number takes exactly one whole number, not the
+      // leading number the applied value would read.
+      {"NU", "-.5E-3", "-.5E-3", nullptr},
+      {"NU", "1E-50", "1E-50", nullptr},  // below the single range: a zero, as typed
+      {"NU", "E", nullptr, "E is not a number (the line of NU takes one number)"},
+      {"NU", "1..2", nullptr, "1..2 is not a number (the line of NU takes one number)"},
+      {"NU", "1E", nullptr, "1E is not a number (the line of NU takes one number)"},
+      {"NU", ".5.5", nullptr, ".5.5 is not a number (the line of NU takes one number)"},
+      {"NU", "-", nullptr, "- is not a number (the line of NU takes one number)"},
+      {"DELT", "1-2", nullptr, "1-2 is not a number (the line of DELT takes one number)"},
+      {"NU", "1E39", nullptr, "1E39 is beyond the range of single precision"},
+      {"WL", "77", "77", nullptr},   // a number; the run's check judges the wall type
+      {"CYL", "PC", "PC", nullptr},  // a text line keeps the editor's check alone
       // "NU (viscosity) =" and a blank leave 18 of the 35 columns.
       {"NU", "0.0000000000000001", "0.0000000000000001", nullptr},
       {"NU", "0.00000000000000001", nullptr, "the line of NU holds 18 characters"},

@@ -28,6 +28,16 @@ void BatchFrontEnd::poll(Machine& machine) {
     progress_.update(*sim_, cycles_);
 }
 
+void BatchFrontEnd::cycle_started(Machine&, int) {
+  ++cycles_;
+  // A new cycle starts only when the one before it ended well (the loop stops
+  // at a pressure iteration at its limit), and its TIME is already advanced.
+  if (sim_ != nullptr) {
+    completed_time_ = started_time_;
+    started_time_ = sim_->TIME;
+  }
+}
+
 void BatchFrontEnd::wait(Machine&) {
   throw ProgramExit{1, "flowsim: the batch run was asked for a key"};
 }

@@ -18,8 +18,11 @@ class BatchFrontEnd : public FrontEnd {
   BatchFrontEnd(const BatchFrontEnd&) = delete;
   BatchFrontEnd& operator=(const BatchFrontEnd&) = delete;
 
-  // The state whose progress is shown.
-  void follow(const SimulationState& s) { sim_ = &s; }
+  // The state whose progress is shown, from its TIME now on.
+  void follow(const SimulationState& s) {
+    sim_ = &s;
+    started_time_ = completed_time_ = s.TIME;
+  }
 
   void poll(Machine& machine) override;
   // Nothing in a batch run waits for a key; a wait would be a fault, and it
@@ -27,9 +30,13 @@ class BatchFrontEnd : public FrontEnd {
   void wait(Machine& machine) override;
   void pause(Machine&, std::chrono::milliseconds) override {}
   void play(Machine&, const std::vector<ToneNote>&) override {}
-  void cycle_started(Machine&, int) override { ++cycles_; }
+  void cycle_started(Machine&, int) override;
 
   long cycles() const { return cycles_; }
+  // The TIME of the last cycle that ran to its end (the start time before the
+  // first): a cycle whose pressure iteration reaches its limit leaves TIME at
+  // a placeholder far beyond any end time, and this is the time then reached.
+  Real completed_time() const { return completed_time_; }
   // The stop signal that ended the run, 0 when none came.
   int stop_signal() const;
 
@@ -37,6 +44,8 @@ class BatchFrontEnd : public FrontEnd {
   BatchProgress& progress_;
   const SimulationState* sim_ = nullptr;
   long cycles_ = 0;
+  Real started_time_ = 0;    // TIME of the cycle under way
+  Real completed_time_ = 0;  // TIME of the cycle before it
 };
 
 }  // namespace flowsim

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "export/number_text.hpp"
+#include "solver/pressure_iteration.hpp"
 
 namespace flowsim {
 namespace {
@@ -49,37 +50,39 @@ double seconds_between(BatchProgress::Clock::time_point a, BatchProgress::Clock:
 BatchProgress::BatchProgress(std::ostream& out, bool terminal)
     : out_(out), terminal_(terminal), start_(Clock::now()), shown_(start_) {}
 
-std::string BatchProgress::status(const SimulationState& s, long cycles,
+std::string BatchProgress::status(const SimulationState& s, Real time, long cycles,
                                   Clock::time_point now) const {
   const double elapsed = seconds_between(start_, now);
   const double rate = elapsed > 0 ? cycles / elapsed : 0;
   // The cycles still to go at this time step, at the rate so far.
-  const double to_go = (Wide{s.TWFIN} - Wide{s.TIME}) / Wide{s.DELT};
+  const double to_go = (Wide{s.TWFIN} - Wide{time}) / Wide{s.DELT};
   const double left = rate > 0 ? std::max(to_go, 0.0) / rate : NAN;
-  return "TIME " + time_text(s.TIME) + " / " + time_text(s.TWFIN) + "  " +
-         number(std::round(rate)) + " cycles/s  ITER " + std::to_string(s.ITER) + "  " +
-         clock_time(left) + " left";
+  return "TIME " + time_text(time) + " / " + time_text(s.TWFIN) + "  " + number(std::round(rate)) +
+         " cycles/s  ITER " + std::to_string(s.ITER) + "  " + clock_time(left) + " left";
 }
 
 void BatchProgress::update(const SimulationState& s, long cycles) {
   largest_iter_ = std::max(largest_iter_, s.ITER);
+  // A cycle at the iteration limit holds a placeholder TIME: the summary tells.
+  if (s.NOCONV == 1 && s.TIME == kTimeAtLimit)
+    return;
   const Clock::time_point now = Clock::now();
   if (now - shown_ < (terminal_ ? Clock::duration(kBarInterval) : Clock::duration(kLineInterval)))
     return;
   shown_ = now;
   if (terminal_)
-    draw_bar(s, cycles, now);
+    draw_bar(s, s.TIME, cycles, now);
   else
-    out_ << "flowsim: cycle " << cycles << ", " << status(s, cycles, now) << std::endl;
+    out_ << "flowsim: cycle " << cycles << ", " << status(s, s.TIME, cycles, now) << std::endl;
 }
 
-void BatchProgress::draw_bar(const SimulationState& s, long cycles, Clock::time_point now) {
-  const double done =
-      s.TWFIN > 0 ? std::clamp(Wide{s.TIME} / Wide{s.TWFIN}, Wide{0}, Wide{1}) : 1.0;
+void BatchProgress::draw_bar(const SimulationState& s, Real time, long cycles,
+                             Clock::time_point now) {
+  const double done = s.TWFIN > 0 ? std::clamp(Wide{time} / Wide{s.TWFIN}, Wide{0}, Wide{1}) : 1.0;
   const int filled = static_cast<int>(done * kBarWidth);
   // Carriage return and erase to the end of the line: the bar is redrawn in place.
   out_ << "\r\x1b[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] "
-       << std::lround(done * 100) << "%  " << status(s, cycles, now) << std::flush;
+       << std::lround(done * 100) << "%  " << status(s, time, cycles, now) << std::flush;
   bar_drawn_ = true;
 }
 
@@ -90,20 +93,29 @@ void BatchProgress::note(const std::string& line) {
   out_ << line << std::endl;
 }
 
-void BatchProgress::finish(const SimulationState& s, long cycles) {
+void BatchProgress::finish(const SimulationState& s, long cycles, std::optional<Real> limit_after) {
   largest_iter_ = std::max(largest_iter_, s.ITER);
   const Clock::time_point now = Clock::now();
   if (bar_drawn_) {
-    draw_bar(s, cycles, now);
+    draw_bar(s, limit_after.value_or(s.TIME), cycles, now);
     out_ << "\n";
   }
   bar_drawn_ = false;
   const double wall = seconds_between(start_, now);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", wall);
-  out_ << "flowsim: " << cycles << " cycles, TIME " << time_text(s.TIME) << ", largest ITER "
-       << largest_iter_ << ", wall time " << (wall < 60 ? std::string(seconds) : clock_time(wall))
-       << std::endl;
+  // The cycle that reached the limit did not end, so the time shown is that
+  // of the one before it; after a first cycle at the limit there is none.
+  std::string reached;
+  if (!limit_after)
+    reached = "TIME " + time_text(s.TIME);
+  else if (cycles > 1)
+    reached = "TIME " + time_text(*limit_after) +
+              " at the last completed cycle, stopped at the iteration limit";
+  else
+    reached = "stopped at the iteration limit";
+  out_ << "flowsim: " << cycles << " cycles, " << reached << ", largest ITER " << largest_iter_
+       << ", wall time " << (wall < 60 ? std::string(seconds) : clock_time(wall)) << std::endl;
 }
 
 }  // namespace flowsim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,12 +23,14 @@ class BatchProgress {
   // A message line ("flowsim: ..."), written under the bar.
   void note(const std::string& line);
   // The last bar (on a terminal) and the summary line: cycles, TIME, the
-  // largest ITER and the wall time.
-  void finish(const SimulationState& s, long cycles);
+  // largest ITER and the wall time. After a pressure iteration at its limit
+  // TIME holds a placeholder; `limit_after` is then the TIME of the last cycle
+  // that ran to its end, and the summary says where the run stopped.
+  void finish(const SimulationState& s, long cycles, std::optional<Real> limit_after = {});
 
  private:
-  void draw_bar(const SimulationState& s, long cycles, Clock::time_point now);
-  std::string status(const SimulationState& s, long cycles, Clock::time_point now) const;
+  void draw_bar(const SimulationState& s, Real time, long cycles, Clock::time_point now);
+  std::string status(const SimulationState& s, Real time, long cycles, Clock::time_point now) const;
 
   std::ostream& out_;
   bool terminal_;

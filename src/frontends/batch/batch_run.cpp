@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -11,10 +13,12 @@
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "driver/run_export.hpp"
+#include "export/number_text.hpp"
 #include "frontends/batch/batch_front_end.hpp"
 #include "frontends/batch/batch_progress.hpp"
 #include "platform/files.hpp"
 #include "setup/named_values.hpp"
+#include "setup/setup_check.hpp"
 #include "setup/setup_file.hpp"
 #include "setup/value_lines.hpp"
 
@@ -36,10 +40,47 @@ class BatchExport : public RunExport {
   BatchProgress& progress_;
 };
 
+// The hint of the command menu's note for a run that stopped in its first
+// cycle: the point and line iterations cannot start such grids (the same rule
+// and text as the menu's note).
+constexpr const char* kMultigridHint =
+    "For grids this large, run flowsim with --pressure=multigrid";
+
+bool needs_multigrid_hint(const Program& p) {
+  return p.options.pressure == PressureMethod::kSetup && p.flags.nonconverged_cycle == Int16{1} &&
+         Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
+}
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
 // The setup visit without its screens: the file loaded by the load prompt's
 // name rule, the changes of --set made as typed into the lines, the value
 // lines applied and checked as the editor's Apply does.
 void batch_setup(Program& p, const BatchOptions& o) {
+  // At the load prompt an empty name (RETURN, or a name cut to nothing at its
+  // first ".") loads FLOW.DAT, the default. A batch run names its setup on
+  // purpose, so a name that the rule would turn into the default without
+  // naming it (".hidden", "./DEEP", "../x/DEEP.DAT", "") is refused rather
+  // than run as FLOW.
+  if (o.setup.empty())
+    throw std::invalid_argument(
+        "--batch takes the name of a setup data file, such as FLOW or DEEP.DAT");
+  if (cut_at_dot(o.setup).empty())
+    throw std::invalid_argument(
+        "--batch " + o.setup +
+        ": no setup name before the first \".\" (give the name of a setup data file in the "
+        "working folder, such as FLOW or DEEP.DAT)");
   const std::string file = load_file_name(o.setup);
   try {
     const LoadResult result = load_setup_file(file, p.setup);
@@ -63,8 +104,31 @@ void batch_setup(Program& p, const BatchOptions& o) {
     text.pop_back();
     throw std::invalid_argument(text);
   }
-  if (o.until)
+  if (o.until) {
+    // The setup check calls an end time not above 0 nonsense; here nothing
+    // waits to be told, so it is refused (a run to it would make one cycle).
+    if (!(std::isfinite(*o.until) && *o.until > 0))
+      throw std::invalid_argument("--until " + real_text(*o.until) +
+                                  ": the end time must be above 0");
     p.sim.TWFIN = *o.until;
+  }
+}
+
+// The warnings of the setup check, as its page shows them, one line each.
+// They do not stop the run: a batch run is the run the user asked for. With
+// --restart-in the run does not start from the start field, so the trial of
+// the first cycle says nothing about it and is left out, as with multigrid.
+std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o) {
+  SetupCheckOptions options;
+  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || o.restart_in;
+  std::vector<std::string> lines;
+  for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings) {
+    std::string line = "flowsim: warning:";
+    for (const std::string& row : rows)
+      line += " " + row;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -88,6 +152,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   if (o.export_settings)
     p.probes.folder = o.export_settings->folder;
   batch_setup(p, o);
+  const std::vector<std::string> warnings = setup_warnings(p, o);
   // The restart file is written at the end: a folder that cannot take it is
   // found before the run, not after it.
   if (o.restart_out) {
@@ -119,6 +184,9 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     }
   }
   p.flags.CAPTURE = 0;
+  // Told once nothing can refuse the run any more, just before it starts.
+  for (const std::string& warning : warnings)
+    progress.note(warning);
 
   // From here on fields exist, and whatever ends the run keeps them.
   auto save_restart = [&] {
@@ -138,7 +206,9 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     }
     throw;
   }
-  progress.finish(p.sim, front_end.cycles());
+  progress.finish(
+      p.sim, front_end.cycles(),
+      p.flags.nonconverged_cycle ? std::optional(front_end.completed_time()) : std::nullopt);
   // A printer that fails is noted under the plot and the listings go on to
   // the screen only; no one sees that screen here.
   if (p.display.printer_off)
@@ -150,12 +220,19 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     throw SystemError(error.code(), o.restart_out->string() + ": restart data not saved");
   }
 
-  if (const int sig = front_end.stop_signal(); sig != 0)
+  if (const int sig = front_end.stop_signal(); sig != 0) {
+    progress.note(std::string("flowsim: stopped by ") + signal_name(sig) + " after cycle " +
+                  std::to_string(front_end.cycles()) +
+                  (o.restart_out ? "; the restart file " + o.restart_out->string() + " was written"
+                                 : std::string()));
     return 128 + sig;
+  }
   if (p.flags.nonconverged_cycle) {
     progress.note("flowsim: the pressure iteration reached its limit in cycle " +
                   std::to_string(*p.flags.nonconverged_cycle) +
                   " (ITER = " + std::to_string(p.sim.ITER) + ")");
+    if (needs_multigrid_hint(p))
+      progress.note(std::string("flowsim: ") + kMultigridHint);
     return kBatchIterationLimit;
   }
   return kBatchDone;
