@@ -79,6 +79,10 @@ TEST(BatchRun, UsageErrorsComputeNothing) {
        "number)\n"},
       {"--until 0", "flowsim: --until 0: the end time must be above 0\n"},
       {"--until -2.5", "flowsim: --until -2.5: the end time must be above 0\n"},
+      // TIME + DELT rounds back to TIME long before: the run would never end.
+      {"--until 1e30",
+       "flowsim: TIME stops growing at 131072, before the end time 1e+30: DELT is too small "
+       "for it\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -199,7 +203,7 @@ TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   const std::string binary = FLOWSIM_BINARY;
   const std::string folder = dir.path().string();
   // A run far longer than the test: it is stopped once its first plots are out.
-  std::vector<std::string> args = {binary,          "--batch", "FLOW",     "--until", "1E6",
+  std::vector<std::string> args = {binary,          "--batch", "FLOW",     "--until", "1E5",
                                    "--restart-out", "R.DAT",   "--export", "out"};
   std::vector<char*> argv;
   for (std::string& a : args)

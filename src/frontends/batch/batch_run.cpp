@@ -112,6 +112,13 @@ void batch_setup(Program& p, const BatchOptions& o) {
                                   ": the end time must be above 0");
     p.sim.TWFIN = *o.until;
   }
+  // A TIME that stops growing before the end time (TIME + DELT rounds back to
+  // TIME) would make a run that never ends and that nobody watches.
+  if (const PlotFollow follow = follow_plots(p.sim.DELT, p.sim.PLTDT, p.sim.TWFIN);
+      follow.kind == PlotFollow::kStalled)
+    throw std::invalid_argument("TIME stops growing at " + real_text(follow.at) +
+                                ", before the end time " + real_text(p.sim.TWFIN) +
+                                ": DELT is too small for it");
 }
 
 // The warnings of the setup check, as its page shows them, one line each.
