@@ -351,6 +351,16 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   for (const std::string& row : nonsense)
     c.warnings.push_back({row});
 
+  // The trial cycle means something only when the values are sensible. A run
+  // that stops in its first cycle is the surest failure: its warning comes
+  // before those of what may go wrong later, so the page never leaves it out.
+  if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
+    c.warnings.push_back(
+        {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
+         "through the first cycle of this grid", "from its start field: try",
+         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+  }
+
   if (viscous_limit && in.DELT > *viscous_limit)
     c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
   if (convective_limit && in.DELT > *convective_limit)
@@ -368,13 +378,6 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
                             "DELT is too small to reach TWFIN."});
   }
 
-  // The trial cycle means something only when the values are sensible.
-  if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
-    c.warnings.push_back(
-        {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
-         "through the first cycle of this grid", "from its start field: try",
-         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
-  }
   return c;
 }
 

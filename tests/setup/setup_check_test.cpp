@@ -231,8 +231,12 @@ TEST(SetupCheck, TheTrialCycleTakesTheRunsStepsForObstaclesAndInflow) {
     in.DELT = c.DELT;
     EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.DELT;
   }
-  in.DELT = .0625f;
-  EXPECT_NE(all_rows(check_setup(in, {})).find("The line iteration cannot get"), std::string::npos);
+  // With DELT .1 the plot and the convective limit warn too: the first cycle
+  // comes first, so the page never leaves it out.
+  in.DELT = .1f;
+  const SetupCheck c = check_setup(in, {});
+  ASSERT_EQ(c.warnings.size(), 3u) << all_rows(c);
+  EXPECT_EQ(c.warnings.front().front(), "The line iteration cannot get");
 }
 
 TEST(SetupCheck, TheGridHintFollowsTheMeasuredLimitsOfThePointIteration) {
