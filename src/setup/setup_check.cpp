@@ -113,10 +113,10 @@ Drive fastest_drive(const InputParameters& in) {
     if (!is_inflow_type(type))
       return;
     const Wide peak = std::fabs(Wide{mean}) * (type == kParabolicInflow ? 1.5 : 1.0);
-    if (peak > d.speed) {
-      const int open = pictured ? longest_open_stretch(cells, solid) : cells;
+    // A side that solid cells close along its whole length lets nothing in.
+    const int open = pictured ? longest_open_stretch(cells, solid) : cells;
+    if (peak > d.speed && open > 0)
       d = {peak, std::fabs(open * Wide{along}), std::fabs(Wide{across}), side};
-    }
   };
   inflow("left", in.WL, in.VLB, rows, in.DELY, in.DELX, [&](int k) { return pic.at(0, k); });
   inflow("right", in.WR, in.VRB, rows, in.DELY, in.DELX,
