@@ -1,24 +1,30 @@
 // The setup check before a run.
 //
-// The figures: the Reynolds number Re = Uw*L/NU from the largest speed Uw of a
-// moving (no-slip, type 2) wall and the length L of that wall, the cell
-// Reynolds number Uw*DX/NU with DX the cell side along that wall, the viscous
-// limit of the explicit step DELT < 1/(2*NU*(1/DELX^2 + 1/DELY^2)) and the
-// convective limit DELT < min(DELX, DELY)/Uw. Without a moving wall there is
-// no Reynolds number and no convective limit; without viscosity no viscous
-// limit.
+// The figures: the Reynolds number Re = U*L/NU and the cell Reynolds number
+// U*DX/NU from what drives the flow fastest, and the explicit limits of the
+// time step, viscous DELT < 1/(2*NU*(1/DELX^2 + 1/DELY^2)) and convective
+// DELT < min(DELX, DELY)/U. What drives the flow is a moving (no-slip, type 2)
+// wall, with U its speed, L its length and DX the cell side along it, or an
+// inflow side (type 6 or 7), with U its peak speed (the side's mean speed, 1.5
+// times that for the parabolic profile), L the width of its longest open
+// stretch between solid cells (the width the profile spans: the inlet's width,
+// not the whole side) and DX the cell side along the flow, across the side.
+// Without either there is no Reynolds number and no convective limit; without
+// viscosity no viscous limit.
 //
 // The warnings: DELT above either limit; values that can only give nonsense
 // (NU, DELX, DELY or DELT negative, ALPHA outside 0..1, OMG outside 0..2 for
 // the point method, PLTDT or TWFIN not above 0); plot times that the running
 // sum of DELT never meets exactly (the plot test of the run is exact
-// equality); a TIME that stops growing before TWFIN; and a first cycle that the
+// equality), with a nearby step that meets them and lies strictly below both
+// limits; a TIME that stops growing before TWFIN; and a first cycle that the
 // pressure iteration cannot get through.
 //
 // The rule for a grid that the point or line iteration cannot start: the
 // preparation of the run and its first cycle are computed, as the run will
-// compute them, on a copy of the state (from the start field, or from rest
-// after Alter), and the grid cannot be started when that cycle ends with the
+// compute them (with the same steps: the plain ones for obstacles and inflow
+// sides), on a copy of the state (from the start field, or from rest after
+// Alter), and the grid cannot be started when that cycle ends with the
 // iteration at its limit (ITER 300 point or 150 line). Without restart data
 // this is exactly what the run will meet, and it agrees with the measured
 // cavity: 32 x 32 cells need about 200 sweeps at OMG 1.8, 48 x 48 start only
@@ -30,10 +36,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "display/number_form.hpp"
-#include "solver/fast_solver.hpp"
+#include "setup/obstacle_picture.hpp"
+#include "solver/cycle_steps.hpp"
+#include "solver/region_shape.hpp"
 
 namespace flowsim {
 namespace {
@@ -43,47 +52,89 @@ constexpr char kSingleLine = '\xC4';
 // The plot times are followed for at most this many cycles (a few
 // milliseconds); a run longer than that is taken as it is.
 constexpr long kFollowedCycles = 4'000'000;
+// The bound of a step that no stability limit bounds.
+constexpr Wide kNoLimit = std::numeric_limits<Wide>::infinity();
 // The first cycle is tried on a copy of the state for grids up to 1024 x 1024
 // cells with the point method (7 arrays of about 4 MB; about 0.2 s at the
 // sweep limit) and 256 x 256 with the line method, whose sweeps cost more
-// (about 0.3 s there, 1.1 s at 512 x 512). Larger grids are judged by rule.
+// (about 0.3 s there, 1.1 s at 512 x 512). The plain steps, which obstacles
+// and inflow sides need, take 6 s for the point method at 1024 x 1024 and
+// 0.35 s at 256 x 256: up to that size for both methods. Larger grids are
+// judged by rule.
 constexpr Wide kPointTrialElements = 1028.0 * 1028.0;
 constexpr Wide kLineTrialElements = 260.0 * 260.0;
+constexpr Wide kPlainTrialElements = 260.0 * 260.0;
 
 Real sum(Real a, Real b) {
   return static_cast<Real>(Wide{a} + Wide{b});
 }
 
-// The moving wall that drives the flow: its speed and the length and cell side
-// along it.
-struct MovingWall {
-  Wide speed = 0;
-  Wide length = 0;
-  Wide cell = 0;
+// What drives the flow fastest: a moving wall or an inflow side, with the
+// speed, length and cell side that its Reynolds numbers and its convective
+// limit take.
+struct Drive {
+  Wide speed = 0;                // the wall's speed, or the inflow's peak speed
+  Wide length = 0;               // the wall's length, or the inflow's open width
+  Wide cell = 0;                 // the cell side along the flow there
+  const char* inflow = nullptr;  // the side of an inflow ("left", ...); none for a wall
 };
 
-MovingWall fastest_wall(const InputParameters& in) {
-  MovingWall w;
+// The number of cells in the longest run of fluid cells along a side of
+// `cells` cells, `solid(k)` telling whether the k-th of them (from 0) is solid.
+template <typename Solid>
+int longest_open_stretch(int cells, Solid solid) {
+  int longest = 0, open = 0;
+  for (int k = 0; k < cells; ++k) {
+    open = solid(k) ? 0 : open + 1;
+    longest = std::max(longest, open);
+  }
+  return longest;
+}
+
+Drive fastest_drive(const InputParameters& in) {
+  Drive d;
   const Wide xlen = Wide{in.IBAR} * in.DELX, ylen = Wide{in.JBAR} * in.DELY;
-  auto consider = [&w](Int16 type, Real speed, Wide length, Wide cell) {
-    if (type == 2 && std::fabs(Wide{speed}) > w.speed)
-      w = {std::fabs(Wide{speed}), std::fabs(length), std::fabs(cell)};
+  auto consider = [&d](Int16 type, Real speed, Wide length, Wide cell) {
+    if (type == 2 && std::fabs(Wide{speed}) > d.speed)
+      d = {std::fabs(Wide{speed}), std::fabs(length), std::fabs(cell)};
   };
   consider(in.WT, in.UTB, xlen, in.DELX);
   consider(in.WB, in.UBB, xlen, in.DELX);
   consider(in.WL, in.VLB, ylen, in.DELY);
   consider(in.WR, in.VRB, ylen, in.DELY);
-  return w;
+
+  // The solid cells in front of a side, as the run takes them from the
+  // picture (none when it does not fit the grid).
+  const SolidPicture& pic = in.OBSTACLES;
+  const bool pictured = !pic.empty() && picture_fits_grid(pic, in.IBAR, in.JBAR);
+  const int columns = loop_last(in.IBAR), rows = loop_last(in.JBAR);
+  auto inflow = [&](const char* side, Int16 type, Real mean, int cells, Real along, Real across,
+                    auto solid) {
+    if (!is_inflow_type(type))
+      return;
+    const Wide peak = std::fabs(Wide{mean}) * (type == kParabolicInflow ? 1.5 : 1.0);
+    // A side that solid cells close along its whole length lets nothing in.
+    const int open = pictured ? longest_open_stretch(cells, solid) : cells;
+    if (peak > d.speed && open > 0)
+      d = {peak, std::fabs(open * Wide{along}), std::fabs(Wide{across}), side};
+  };
+  inflow("left", in.WL, in.VLB, rows, in.DELY, in.DELX, [&](int k) { return pic.at(0, k); });
+  inflow("right", in.WR, in.VRB, rows, in.DELY, in.DELX,
+         [&](int k) { return pic.at(pic.columns - 1, k); });
+  inflow("top", in.WT, in.UTB, columns, in.DELX, in.DELY, [&](int k) { return pic.at(k, 0); });
+  inflow("bottom", in.WB, in.UBB, columns, in.DELX, in.DELY,
+         [&](int k) { return pic.at(k, pic.rows - 1); });
+  return d;
 }
 
 bool is_point_method(const InputParameters& in) {
   return std::fabs(Wide{in.OMG}) >= 1e-6;
 }
 
-// Something sets the fluid moving: a wall, the start field, a body force, or
-// two pressure sides at different pressures.
+// Something sets the fluid moving: a wall, an inflow, the start field, a body
+// force, or two pressure sides at different pressures.
 bool flow_is_driven(const InputParameters& in, bool start_field) {
-  if (fastest_wall(in).speed > 0 || in.GX != 0 || in.GY != 0)
+  if (fastest_drive(in).speed > 0 || in.GX != 0 || in.GY != 0)
     return true;
   if (start_field && (in.UI != 0 || in.VI != 0))
     return true;
@@ -97,7 +148,8 @@ bool flow_is_driven(const InputParameters& in, bool start_field) {
          pressures.end();
 }
 
-std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollow& follow) {
+std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollow& follow,
+                                      Wide below) {
   std::vector<std::string> rows;
   if (follow.plots == 0) {
     rows = {"No plot follows the first one: TIME",
@@ -106,7 +158,10 @@ std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollo
     rows = {"Plots stop after " + std::to_string(follow.plots) + ": TIME passes",
             "PLT =" + number_form(follow.at) + "without equalling it."};
   }
-  if (const auto step = plotting_step(in.DELT, in.PLTDT, in.TWFIN)) {
+  const auto step = plotting_step(in.DELT, in.PLTDT, in.TWFIN, below);
+  if (!step) {
+    rows.push_back("No DELT or PLTDT near them plots.");
+  } else {
     if (step->PLTDT == in.PLTDT) {
       rows.push_back("DELT = " + bare_number_form(step->DELT) + " would plot.");
     } else if (step->DELT == in.DELT) {
@@ -165,27 +220,38 @@ PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN) {
 }
 
 std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN) {
-  if (!(DELT > 0 && PLTDT > 0 && std::isfinite(DELT) && std::isfinite(PLTDT)))
+  return plotting_step(DELT, PLTDT, TWFIN, kNoLimit);
+}
+
+std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN, Wide below) {
+  if (!(DELT > 0 && PLTDT > 0 && std::isfinite(DELT) && std::isfinite(PLTDT) && below > 0))
     return std::nullopt;
-  auto plots = [TWFIN](Real delt, Real pltdt) {
+  auto plots = [TWFIN, below](Real delt, Real pltdt) {
+    if (!(delt > 0 && Wide{delt} < below))
+      return false;
     const PlotFollow f = follow_plots(delt, pltdt, TWFIN);
     return f.kind == PlotFollow::kReachesEnd || f.kind == PlotFollow::kUnknown;
   };
-  // PLTDT/2^k, the halvings of the plot interval nearest to DELT first (the
-  // smaller one first when DELT lies between two of them).
-  const int k = static_cast<int>(std::floor(std::log2(Wide{PLTDT} / DELT)));
+  // The steps are sought near DELT, or just under the limit when DELT is not
+  // below it (the largest step that keeps the run stable).
+  const Wide near = std::min(Wide{DELT}, below);
+  // PLTDT/2^k, the halvings of the plot interval nearest to that first (the
+  // smaller one first when it lies between two of them).
+  const int k = static_cast<int>(std::floor(std::log2(Wide{PLTDT} / near)));
   for (int tried : {k + 1, k, k + 2, k - 1}) {
     if (tried < 0)
       continue;
     const Real delt = static_cast<Real>(std::ldexp(Wide{PLTDT}, -tried));
-    if (delt > 0 && plots(delt, PLTDT))
+    if (plots(delt, PLTDT))
       return PlottingStep{delt, PLTDT};
   }
-  // A power of two nearest to DELT, with PLTDT made a whole multiple of it:
-  // both sums are then exact.
-  const Real delt = static_cast<Real>(std::exp2(std::round(std::log2(Wide{DELT}))));
+  // A power of two nearest to that (halved until it is under the limit), with
+  // PLTDT made a whole multiple of it: both sums are then exact.
+  Real delt = static_cast<Real>(std::exp2(std::round(std::log2(near))));
+  while (delt > 0 && !(Wide{delt} < below))
+    delt = static_cast<Real>(Wide{delt} / 2);
   const Real pltdt = static_cast<Real>(std::max(1.0, std::round(Wide{PLTDT} / delt)) * delt);
-  if (delt > 0 && plots(delt, pltdt))
+  if (plots(delt, pltdt))
     return PlottingStep{delt, pltdt};
   return std::nullopt;
 }
@@ -195,10 +261,20 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   // started cavity of 128 x 128 cells through its first cycle, whatever OMG,
   // and the line iteration (without over-relaxation) does worse on large
   // grids; so a larger grid cannot start whenever something drives the flow.
-  const Wide limit = is_point_method(in) ? kPointTrialElements : kLineTrialElements;
+  // The plain steps are the slower ones; which steps the run takes is decided
+  // in the solver's cycle steps, after the derived-constant pass that this
+  // size check must come before, so only their cost is judged here.
+  const bool plain = (!in.OBSTACLES.empty() && picture_fits_grid(in.OBSTACLES, in.IBAR, in.JBAR)) ||
+                     is_inflow_type(in.WL) || is_inflow_type(in.WR) || is_inflow_type(in.WT) ||
+                     is_inflow_type(in.WB);
+  const Wide limit = plain                 ? kPlainTrialElements
+                     : is_point_method(in) ? kPointTrialElements
+                                           : kLineTrialElements;
   if ((Wide{in.IBAR} + 4) * (Wide{in.JBAR} + 4) > limit)
     return flow_is_driven(in, start_field);
-  // The preparation of a run and its first cycle, as the run makes them.
+  // The preparation of a run and its first cycle, as the run makes them, with
+  // the steps the run takes (the plain ones where obstacles or inflow sides
+  // need them).
   SimulationState s;
   static_cast<InputParameters&>(s) = in;
   derived_constant_pass(s);
@@ -211,37 +287,39 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
       }
     }
   }
-  fast::boundary_conditions(s);
-  fast::time_level_copy(s);
+  steps::boundary_conditions(s);
+  steps::time_level_copy(s);
   s.TIME = sum(s.TIME, s.DELT);
   s.CYCLE = 1;
   s.ITER = 0;
   s.NOCONV = 1;
-  fast::tentative_velocity_step(s);
-  fast::boundary_conditions(s);
-  fast::pressure_iteration(s);
+  steps::tentative_velocity_step(s);
+  steps::boundary_conditions(s);
+  steps::pressure_iteration(s);
   return s.NOCONV == 1;
 }
 
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options) {
   SetupCheck c;
-  const MovingWall wall = fastest_wall(in);
+  const Drive drive = fastest_drive(in);
   const bool viscous = in.NU > 0;
   std::optional<Wide> viscous_limit, convective_limit;
   if (viscous) {
     viscous_limit =
         1 / (2 * Wide{in.NU} * (1 / (Wide{in.DELX} * in.DELX) + 1 / (Wide{in.DELY} * in.DELY)));
   }
-  if (wall.speed > 0)
-    convective_limit = std::min(std::fabs(Wide{in.DELX}), std::fabs(Wide{in.DELY})) / wall.speed;
+  if (drive.speed > 0)
+    convective_limit = std::min(std::fabs(Wide{in.DELX}), std::fabs(Wide{in.DELY})) / drive.speed;
 
-  if (wall.speed == 0) {
+  if (drive.speed == 0) {
     c.figures.push_back("Reynolds number: no wall moves");
   } else if (viscous) {
     c.figures.push_back("Reynolds number      Re =" +
-                        number_form(static_cast<Real>(wall.speed * wall.length / in.NU)));
+                        number_form(static_cast<Real>(drive.speed * drive.length / in.NU)));
+    if (drive.inflow)
+      c.figures.push_back(std::string("  from the inflow on the ") + drive.inflow);
     c.figures.push_back("Cell Reynolds number    =" +
-                        number_form(static_cast<Real>(wall.speed * wall.cell / in.NU)));
+                        number_form(static_cast<Real>(drive.speed * drive.cell / in.NU)));
   } else {
     c.figures.push_back("Reynolds number: NU is not above 0");
   }
@@ -252,27 +330,36 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
     c.figures.push_back("Convective limit   DELT <" +
                         number_form(static_cast<Real>(*convective_limit)));
   c.figures.push_back("Time step          DELT =" + number_form(in.DELT));
-
   // Values that can only give nonsense, one row each.
   std::vector<std::string> nonsense;
   auto negative = [&nonsense](const char* name, Real value) {
     if (value < 0)
-      nonsense.push_back(std::string(name) + " =" + number_form(value) + "is negative.");
+      nonsense.push_back(std::string(name) + " = " + bare_number_form(value) + " is negative.");
   };
   negative("NU", in.NU);
   negative("DELX", in.DELX);
   negative("DELY", in.DELY);
   negative("DELT", in.DELT);
   if (!(in.ALPHA >= 0 && in.ALPHA <= 1))
-    nonsense.push_back("ALPHA =" + number_form(in.ALPHA) + "is not 0 to 1.");
+    nonsense.push_back("ALPHA = " + bare_number_form(in.ALPHA) + " is not 0 to 1.");
   if (is_point_method(in) && !(in.OMG > 0 && in.OMG < 2))
-    nonsense.push_back("OMG =" + number_form(in.OMG) + "is not between 0 and 2.");
+    nonsense.push_back("OMG = " + bare_number_form(in.OMG) + " is not between 0 and 2.");
   if (!(in.PLTDT > 0))
-    nonsense.push_back("PLTDT =" + number_form(in.PLTDT) + "is not above 0.");
+    nonsense.push_back("PLTDT = " + bare_number_form(in.PLTDT) + " is not above 0.");
   if (!(in.TWFIN > 0))
-    nonsense.push_back("TWFIN =" + number_form(in.TWFIN) + "is not above 0.");
+    nonsense.push_back("TWFIN = " + bare_number_form(in.TWFIN) + " is not above 0.");
   for (const std::string& row : nonsense)
     c.warnings.push_back({row});
+
+  // The trial cycle means something only when the values are sensible. A run
+  // that stops in its first cycle is the surest failure: its warning comes
+  // before those of what may go wrong later, so the page never leaves it out.
+  if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
+    c.warnings.push_back(
+        {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
+         "through the first cycle of this grid", "from its start field: try",
+         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+  }
 
   if (viscous_limit && in.DELT > *viscous_limit)
     c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
@@ -281,20 +368,16 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
 
   if (in.DELT > 0 && in.PLTDT > 0 && in.TWFIN > 0) {
     const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);
+    // The step suggested must also keep the run stable.
+    const Wide below =
+        std::min(viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit));
     if (follow.kind == PlotFollow::kMissed)
-      c.warnings.push_back(plot_warning(in, follow));
+      c.warnings.push_back(plot_warning(in, follow, below));
     else if (follow.kind == PlotFollow::kStalled)
-      c.warnings.push_back({"TIME stops growing at" + number_form(follow.at) + ":",
+      c.warnings.push_back({"TIME stops growing at " + bare_number_form(follow.at) + ":",
                             "DELT is too small to reach TWFIN."});
   }
 
-  // The trial cycle means something only when the values are sensible.
-  if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
-    c.warnings.push_back(
-        {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
-         "through the first cycle of this grid", "from its start field: try",
-         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
-  }
   return c;
 }
 

@@ -49,6 +49,9 @@ struct PlottingStep {
   Real PLTDT = 0;
 };
 std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN);
+// The same, with the step strictly below `below` (the lower of the stability
+// limits): sought near DELT, or just under the limit when DELT is not below it.
+std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN, Wide below);
 
 // Whether the pressure iteration reaches its limit in the first cycle of a
 // run that starts from the start field (from rest when `start_field` is

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "setup/setup_file.hpp"
@@ -57,6 +58,7 @@ class SetupVisit {
 
  private:
   bool show_page();
+  void redraw_last_page();
   void list_setups();
   void show_exit_page();
   void place_marker();
@@ -90,6 +92,9 @@ class SetupVisit {
   int LASTROW = 4;    // screen row of the last line of the page
   int EDITLINE = 0;   // line whose value is being changed
   int previous_marker_row_ = 6;
+  // The value that the exit page showed on the line whose C ended the editing
+  // (C empties it at once); none when the editing ended with PgDn.
+  std::optional<std::string> exit_value_shown_;
 };
 
 // The setups that can be loaded, in the free rows under the prompt and its
@@ -177,6 +182,7 @@ void SetupVisit::load_screen(const std::optional<std::string>& first_name) {
 void SetupVisit::page_editor() {
   PAGE = 1;
   FIRSTLINE = 1;
+  exit_value_shown_.reset();
   if (!show_page())
     return;
   for (;;) {
@@ -258,6 +264,25 @@ bool SetupVisit::show_page() {
   return true;
 }
 
+// The last page as the end of the editing left it on the screen (PgDn past it,
+// or C on one of its lines), with the marker where it stood: the save question
+// is written over it, as when nothing came between.
+void SetupVisit::redraw_last_page() {
+  const int page = PAGE, first = FIRSTLINE, marker_row = MARKROW;
+  show_exit_page();
+  if (exit_value_shown_) {
+    // Shown with the value it had before C emptied it.
+    std::string& value = t_.LVALUE[EDITLINE];
+    const std::string emptied = std::exchange(value, *exit_value_shown_);
+    show_page();
+    value = emptied;
+  }
+  MARKROW = marker_row;
+  place_marker();
+  PAGE = page;
+  FIRSTLINE = first;
+}
+
 // The last page, whose lines end the editing.
 void SetupVisit::show_exit_page() {
   const int npages = static_cast<int>(t_.NPAGES);
@@ -289,8 +314,10 @@ bool SetupVisit::change_line() {
   std::string& value = t_.LVALUE[EDITLINE];
   const std::string before = value;
   value.clear();
-  if (PAGE == t_.NPAGES)
+  if (PAGE == t_.NPAGES) {
+    exit_value_shown_ = before;
     return false;
+  }
 
   write_at(MARKROW, 2, std::string(39, ' '));
   write_at(MARKROW, 5, t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " ");
@@ -421,7 +448,10 @@ bool SetupVisit::setup_check(const SetupCheckOptions& options) {
   const SetupCheck check = check_setup(trial, options);
   if (check.warnings.empty())
     return true;
-  return setup_check_page(machine_, check);
+  if (!setup_check_page(machine_, check))
+    return false;
+  redraw_last_page();
+  return true;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "setup/setup_file.hpp"
 #include "setup/setup_fixtures.hpp"
@@ -85,8 +87,46 @@ TEST(PlottingStep, TheSuggestedStepPlotsAndLiesNearTheTypedOne) {
   EXPECT_EQ(follow_plots(tenth->DELT, tenth->PLTDT, 10).kind, PlotFollow::kReachesEnd);
 }
 
+// The lower of the two stability limits, as the page shows them.
+Wide lower_limit(const SetupCheck& c) {
+  Wide limit = 1e30;
+  for (const std::string& figure : c.figures) {
+    if (figure.find("limit") != std::string::npos)
+      limit = std::min(limit, std::stod(figure.substr(figure.find('<') + 1)));
+  }
+  return limit;
+}
+
+TEST(SetupCheck, TheSuggestedStepLiesStrictlyBelowBothLimitsAndPlots) {
+  struct Case {
+    const char* setup;
+    Real DELT;
+    const char* expected;
+  };
+  // CHANNEL: viscous limit .025 (.0625 was suggested); STEP: viscous .125
+  // (.125 was suggested) and convective .0666667 from its inflow.
+  const Case cases[] = {
+      {"CHANNEL", .1f, "DELT = .015625 would plot."},
+      {"STEP", .2f, "DELT = .0625 would plot."},
+      {"FLOW", .01f, "DELT = .0078125 would plot."},  // the typed step is below both
+  };
+  for (const Case& c : cases) {
+    InputParameters in = shipped(c.setup);
+    in.DELT = c.DELT;
+    const SetupCheck check = check_setup(in, {});
+    const std::string rows = all_rows(check);
+    EXPECT_NE(rows.find(c.expected), std::string::npos) << c.setup << ":\n" << rows;
+    const auto step = plotting_step(in.DELT, in.PLTDT, in.TWFIN, lower_limit(check));
+    ASSERT_TRUE(step) << c.setup;
+    EXPECT_LT(step->DELT, lower_limit(check)) << c.setup;
+    EXPECT_EQ(follow_plots(step->DELT, step->PLTDT, in.TWFIN).kind, PlotFollow::kReachesEnd);
+  }
+  // A limit that a halving of PLTDT meets exactly is not below it.
+  EXPECT_EQ(plotting_step(.2f, .125f, 10, .125)->DELT, .0625f);
+}
+
 TEST(SetupCheck, TheShippedSetupsRaiseNoWarning) {
-  for (const char* name : {"FLOW", "CHANNEL", "PIPE", "SHEAR", "DEEP"}) {
+  for (const char* name : {"FLOW", "CHANNEL", "PIPE", "SHEAR", "DEEP", "STEP"}) {
     const SetupCheck c = check_setup(shipped(name), {});
     EXPECT_TRUE(c.warnings.empty()) << name << ":\n" << all_rows(c);
   }
@@ -103,15 +143,18 @@ TEST(SetupCheck, EachWarningKind) {
       {"PLTDT .1", [](InputParameters& in) { in.PLTDT = .1f; }, "PLTDT = .1015625 would plot."},
       {"viscous", [](InputParameters& in) { in.NU = 1; }, "above the viscous limit"},
       {"convective", [](InputParameters& in) { in.UTB = 8; }, "above the convective limit"},
-      {"NU", [](InputParameters& in) { in.NU = -.01f; }, "NU =-.01 is negative."},
-      {"DELX", [](InputParameters& in) { in.DELX = -.03125f; }, "DELX =-.03125 is negative."},
-      {"DELY", [](InputParameters& in) { in.DELY = -.03125f; }, "DELY =-.03125 is negative."},
-      {"DELT", [](InputParameters& in) { in.DELT = -.0078125f; }, "DELT =-.0078125 is negative."},
+      {"NU", [](InputParameters& in) { in.NU = -.01f; }, "NU = -.01 is negative."},
+      {"DELX", [](InputParameters& in) { in.DELX = -.03125f; }, "DELX = -.03125 is negative."},
+      {"DELY", [](InputParameters& in) { in.DELY = -.03125f; }, "DELY = -.03125 is negative."},
+      {"DELT", [](InputParameters& in) { in.DELT = -.0078125f; }, "DELT = -.0078125 is negative."},
       {"ALPHA", [](InputParameters& in) { in.ALPHA = 1.5f; }, "ALPHA = 1.5 is not 0 to 1."},
       {"OMG", [](InputParameters& in) { in.OMG = 2; }, "OMG = 2 is not between 0 and 2."},
       {"PLTDT", [](InputParameters& in) { in.PLTDT = 0; }, "PLTDT = 0 is not above 0."},
-      {"TWFIN", [](InputParameters& in) { in.TWFIN = -1; }, "TWFIN =-1 is not above 0."},
+      {"TWFIN", [](InputParameters& in) { in.TWFIN = -1; }, "TWFIN = -1 is not above 0."},
       {"stall", [](InputParameters& in) { in.DELT = 1e-7f; }, "TIME stops growing at"},
+      // A viscous limit so low that every plotting step near it stalls TIME.
+      {"no step", [](InputParameters& in) { in.DELT = .01f, in.NU = 1e6f; },
+       "No DELT or PLTDT near them plots."},
       {"grid", [](InputParameters& in) { in.IBAR = in.JBAR = 48; },
        "--pressure=multigrid, or G for a"},
   };
@@ -134,6 +177,66 @@ TEST(SetupCheck, FiguresOfTheShippedCavity) {
   EXPECT_EQ(c.figures[3], "Convective limit   DELT < .03125 ");
   // A channel driven by pressure has no moving wall.
   EXPECT_EQ(check_setup(shipped("CHANNEL"), {}).figures[0], "Reynolds number: no wall moves");
+}
+
+TEST(SetupCheck, InflowSidesDriveTheFlow) {
+  struct Case {
+    const char* what;
+    const char* setup;
+    std::function<void(InputParameters&)> change;
+    std::vector<std::string> figures;
+  };
+  const auto none = [](InputParameters&) {};
+  // STEP: parabolic inflow of mean 1 (peak 1.5) on the left, whose lower half
+  // the step closes: the open width is 10 cells of .1.
+  const Case cases[] = {
+      {"parabolic behind a step",
+       "STEP",
+       none,
+       {"Reynolds number      Re = 75 ", "  from the inflow on the left",
+        "Cell Reynolds number    = 7.5 ", "Viscous limit      DELT < .125 ",
+        "Convective limit   DELT < 6.666667E-02 "}},
+      {"uniform on the bottom",
+       "FLOW",
+       [](InputParameters& in) { in.UTB = 0, in.WB = 6, in.UBB = 2; },
+       {"Reynolds number      Re = 200 ", "  from the inflow on the bottom",
+        "Cell Reynolds number    = 6.25 ", "Viscous limit      DELT < 2.441406E-02 ",
+        "Convective limit   DELT < .015625 "}},
+      {"a faster wall",
+       "FLOW",
+       [](InputParameters& in) { in.WL = 7, in.VLB = .5f; },
+       {"Reynolds number      Re = 100 ", "Cell Reynolds number    = 3.125 ",
+        "Viscous limit      DELT < 2.441406E-02 ", "Convective limit   DELT < .03125 "}},
+  };
+  for (const Case& c : cases) {
+    InputParameters in = shipped(c.setup);
+    c.change(in);
+    const SetupCheck check = check_setup(in, {});
+    ASSERT_EQ(check.figures.size(), c.figures.size() + 1) << c.what;
+    for (std::size_t k = 0; k < c.figures.size(); ++k)
+      EXPECT_EQ(check.figures[k], c.figures[k]) << c.what;
+  }
+}
+
+TEST(SetupCheck, TheTrialCycleTakesTheRunsStepsForObstaclesAndInflow) {
+  InputParameters in = shipped("STEP");
+  ASSERT_FALSE(in.OBSTACLES.empty());
+  struct Case {
+    Real DELT;
+    bool stalls;
+  };
+  // As the run meets them: the shipped step goes through, from .015625 on
+  // the line iteration ends its first cycle at ITER 150.
+  for (const Case& c : {Case{.0078125f, false}, Case{.015625f, true}, Case{.0625f, true}}) {
+    in.DELT = c.DELT;
+    EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.DELT;
+  }
+  // With DELT .1 the plot and the convective limit warn too: the first cycle
+  // comes first, so the page never leaves it out.
+  in.DELT = .1f;
+  const SetupCheck c = check_setup(in, {});
+  ASSERT_EQ(c.warnings.size(), 3u) << all_rows(c);
+  EXPECT_EQ(c.warnings.front().front(), "The line iteration cannot get");
 }
 
 TEST(SetupCheck, TheGridHintFollowsTheMeasuredLimitsOfThePointIteration) {

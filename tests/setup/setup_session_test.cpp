@@ -156,6 +156,35 @@ TEST(SetupCheckSession, AnotherKeyGoesBackToPageOneWithTheValuesKept) {
   EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
 }
 
+TEST(SetupCheckSession, TheSaveQuestionAfterCStandsAsWithoutACheckPage) {
+  // DELT .01 warns, .0078125 does not; the editing ends with C on the exit
+  // page (reached with F10) or with PgDn past it.
+  struct Case {
+    const char* what;
+    std::string ending;
+  };
+  const Case cases[] = {{"C on the exit page", "<F10>C"}, {"PgDn past it", repeat("<PgDn>", 5)}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string start = "<Space><Enter><PgDn><PgDn>C";
+    const auto warned =
+        run_headless(dir.path(), start + ".01<Enter>" + c.ending + "<Snap check>C<Snap save>");
+    EXPECT_EQ(warned.status, 3) << warned.stderr_;
+    const auto clean =
+        run_headless(dir.path(), start + ".0078125<Enter>" + c.ending + "<Snap plain>");
+    EXPECT_EQ(clean.status, 3) << clean.stderr_;
+    ASSERT_EQ(snapshot_row(dir / "snaps" / "check.txt", 3), padded("              SETUP CHECK", 40))
+        << c.what;
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", row),
+                snapshot_row(dir / "snaps" / "plain.txt", row))
+          << c.what << ", row " << row;
+    }
+    EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 9),
+              padded("    (Type name for save or RETURN)", 40));
+  }
+}
+
 TEST(NamedFilesSession, TypedNamesMatchWithoutRegardToCaseAndTheLoadScreenListsThem) {
   ScratchDir dir;
   write_file(dir / "mycase.DAT", testing::flow_dat_with({{"IBAR", "12"}}));
