@@ -13,6 +13,17 @@
 
 namespace flowsim {
 
+std::filesystem::path picture_beside(const std::filesystem::path& setup_file) {
+  std::error_code ec;
+  for (const char* extension : {".PGM", ".PNG", ".pgm", ".png"}) {
+    std::filesystem::path candidate = setup_file;
+    candidate.replace_extension(extension);
+    if (std::filesystem::is_regular_file(candidate, ec))
+      return candidate;
+  }
+  return {};
+}
+
 bool picture_fits_grid(const SolidPicture& picture, Real IBAR, Real JBAR) {
   return picture.empty() ||
          (static_cast<Wide>(picture.columns) == IBAR && static_cast<Wide>(picture.rows) == JBAR);
@@ -21,17 +32,8 @@ bool picture_fits_grid(const SolidPicture& picture, Real IBAR, Real JBAR) {
 std::string load_obstacle_picture(std::string_view setup_file_name, Real IBAR, Real JBAR,
                                   SolidPicture& picture) {
   picture = {};
-  const std::filesystem::path setup = data_file_path(setup_file_name, /*shipped_fallback=*/true);
-  std::filesystem::path found;
-  std::error_code ec;
-  for (const char* extension : {".PGM", ".PNG", ".pgm", ".png"}) {
-    std::filesystem::path candidate = setup;
-    candidate.replace_extension(extension);
-    if (std::filesystem::is_regular_file(candidate, ec)) {
-      found = candidate;
-      break;
-    }
-  }
+  const std::filesystem::path found =
+      picture_beside(data_file_path(setup_file_name, /*shipped_fallback=*/true));
   if (found.empty())
     return {};
 

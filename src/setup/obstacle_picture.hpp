@@ -3,6 +3,7 @@
 // cell, its top row the region's top row, dark pixels solid cells.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ std::string load_obstacle_picture(std::string_view setup_file_name, Real IBAR, R
 // cells white, so that a setup saved under a new name keeps its obstacles.
 // Throws SystemError as the setup file's own writing does.
 void save_obstacle_picture(std::string_view setup_file_name, const SolidPicture& picture);
+
+// The obstacle picture that a setup file of that name loads with: NAME.PGM,
+// NAME.PNG, NAME.pgm or NAME.png beside it, the first that is a file; empty
+// for none.
+std::filesystem::path picture_beside(const std::filesystem::path& setup_file);
 
 // Whether the picture (if any) fits a grid of IBAR x JBAR cells.
 bool picture_fits_grid(const SolidPicture& picture, Real IBAR, Real JBAR);

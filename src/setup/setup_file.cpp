@@ -256,6 +256,13 @@ SaveResult save_setup_file(std::string_view typed, const SetupTables& tables) {
     return {};
   if (std::string fault = unsaveable_text(tables); !fault.empty())
     return {false, std::move(fault)};
+  // A picture already beside that name would load with the file and give it
+  // obstacles it does not have: the save is refused rather than the user's
+  // picture deleted.
+  if (tables.OBSTACLES.empty()) {
+    if (const std::filesystem::path picture = picture_beside(*name); !picture.empty())
+      return {false, picture.filename().string() + " would add obstacles"};
+  }
   SafeFileWriter out(*name);
   out.write(format_setup_file(tables));
   out.commit();

@@ -146,6 +146,18 @@ TEST(ObstaclePicture, SavingUnderANewNameWritesThePictureBesideIt) {
   ASSERT_EQ(load_setup_file("COPY.DAT", copy).kind, LoadResult::kLoaded);
   EXPECT_EQ(copy.OBSTACLES, expected_block());
   EXPECT_EQ(testing::read_file("COPY.PGM").substr(0, 11), "P5\n4 3\n255\n");
+
+  // A setup without obstacles is not saved where a picture would load with
+  // it: the file would reload with obstacles it does not have.
+  SetupTables bare;
+  write_file("BARE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+  ASSERT_EQ(load_setup_file("BARE.DAT", bare).kind, LoadResult::kLoaded);
+  ASSERT_TRUE(bare.OBSTACLES.empty());
+  const SaveResult refused = save_setup_file("COPY", bare);
+  EXPECT_FALSE(refused.saved);
+  EXPECT_EQ(refused.refusal, "COPY.PGM would add obstacles");
+  ASSERT_EQ(load_setup_file("COPY.DAT", copy).kind, LoadResult::kLoaded);
+  EXPECT_EQ(copy.OBSTACLES, expected_block()) << "the earlier copy stands as it was";
 }
 
 }  // namespace
