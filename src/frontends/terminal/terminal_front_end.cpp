@@ -284,10 +284,14 @@ struct TerminalFrontEnd::Impl {
   }
 
   void put(int y, int x, const TerminalCell& c) {
-    const wchar_t text[2] = {static_cast<wchar_t>(c.ch), 0};
     attr_t attributes = A_NORMAL;
     short pair = 0;
     colors.style(c.fg, c.bg, attributes, pair);
+    put_styled(y, x, c.ch, attributes, pair);
+  }
+
+  static void put_styled(int y, int x, char32_t ch, attr_t attributes, short pair) {
+    const wchar_t text[2] = {static_cast<wchar_t>(ch), 0};
     cchar_t cell;
     setcchar(&cell, text, attributes, pair, nullptr);
     mvwadd_wch(stdscr, y, x, &cell);
@@ -383,13 +387,10 @@ struct TerminalFrontEnd::Impl {
     for (int r = 0; r < frame.rows; ++r) {
       for (int c = 0; c < frame.columns; ++c) {
         const FieldCell& cell = frame.at(r, c);
-        const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
         attr_t attributes = A_NORMAL;
         short pair = 0;
         colors.style256(cell.fg, cell.bg, attributes, pair);
-        cchar_t shown;
-        setcchar(&shown, text, attributes, pair, nullptr);
-        mvwadd_wch(stdscr, r, c, &shown);
+        put_styled(r, c, cell.ch, attributes, pair);
       }
     }
     field_on_screen = true;
