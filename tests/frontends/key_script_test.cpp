@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace flowsim {
 namespace {
@@ -45,7 +46,12 @@ TEST(KeyScript, SnapshotsAndCycleTaggedKeys) {
 }
 
 TEST(KeyScript, MalformedScriptsAreRefused) {
-  for (const char* bad : {"<Nope>", "a<Enter", "<Cycle x>a", "<Cycle 3>", "<Snap ../x>"})
+  using namespace std::string_view_literals;
+  // The last: a NUL byte inside the number, which once cut it short at 5.
+  for (const std::string_view bad :
+       {"<Nope>"sv, "a<Enter"sv, "<Cycle x>a"sv, "<Cycle 3>"sv, "<Snap ../x>"sv,
+        "<Cycle 5\0"
+        "12>a"sv})
     EXPECT_THROW(parse_key_script(bad), std::invalid_argument) << bad;
 }
 

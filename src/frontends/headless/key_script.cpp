@@ -143,8 +143,9 @@ std::vector<ScriptItem> parse_key_script(std::string_view text) {
       const std::string number(tag.substr(6));
       char* end = nullptr;
       const long n = std::strtol(number.c_str(), &end, 10);
-      // Any value of the 32-bit cycle counter.
-      if (number.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
+      // Any value of the 32-bit cycle counter, read to the end of the tag: a
+      // NUL byte inside it must not cut the number short.
+      if (number.empty() || end != number.c_str() + number.size() || n < INT32_MIN || n > INT32_MAX)
         throw std::invalid_argument("bad cycle number in <" + std::string(tag) + ">");
       pending_cycle = true;
       cycle = static_cast<int>(n);
