@@ -115,13 +115,7 @@ void start_run(Program& p) {
   p.flags.nonconverged_cycle.reset();
 
   if (p.flags.ALTERED != 1) {
-    const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-    for (int J = 2; J <= jlast; ++J) {
-      for (int I = 2; I <= ilast; ++I) {
-        s.U(I, J) = s.UI;
-        s.V(I, J) = s.VI;
-      }
-    }
+    fill_start_field(s);
   } else {
     m.screen.print_line("ALTERED INPUT");
   }

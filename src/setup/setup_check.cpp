@@ -278,15 +278,8 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   SimulationState s;
   static_cast<InputParameters&>(s) = in;
   derived_constant_pass(s);
-  if (start_field) {
-    const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-    for (int J = 2; J <= jlast; ++J) {
-      for (int I = 2; I <= ilast; ++I) {
-        s.U(I, J) = s.UI;
-        s.V(I, J) = s.VI;
-      }
-    }
-  }
+  if (start_field)
+    fill_start_field(s);
   steps::boundary_conditions(s);
   steps::time_level_copy(s);
   s.TIME = sum(s.TIME, s.DELT);

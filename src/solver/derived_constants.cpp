@@ -64,4 +64,14 @@ void derived_constant_pass(SimulationState& s) {
   derive_region_shape(s);
 }
 
+void fill_start_field(SimulationState& s) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  for (int J = 2; J <= jlast; ++J) {
+    for (int I = 2; I <= ilast; ++I) {
+      s.U(I, J) = s.UI;
+      s.V(I, J) = s.VI;
+    }
+  }
+}
+
 }  // namespace flowsim

@@ -160,4 +160,8 @@ bool grid_fits_capacity(Wide IBAR, Wide JBAR);
 // Throws SystemError("Subscript out of range") for a grid over the capacity.
 void derived_constant_pass(SimulationState& s);
 
+// The start field of a new run, after the derived-constant pass: U = UI and
+// V = VI for I = 2 TO ILAST and J = 2 TO JLAST.
+void fill_start_field(SimulationState& s);
+
 }  // namespace flowsim
