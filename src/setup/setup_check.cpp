@@ -42,6 +42,7 @@
 #include "display/number_form.hpp"
 #include "setup/obstacle_picture.hpp"
 #include "solver/cycle_steps.hpp"
+#include "solver/pressure_iteration.hpp"
 #include "solver/region_shape.hpp"
 
 namespace flowsim {
@@ -125,10 +126,6 @@ Drive fastest_drive(const InputParameters& in) {
   inflow("bottom", in.WB, in.UBB, columns, in.DELX, in.DELY,
          [&](int k) { return pic.at(k, pic.rows - 1); });
   return d;
-}
-
-bool is_point_method(const InputParameters& in) {
-  return std::fabs(Wide{in.OMG}) >= 1e-6;
 }
 
 // Something sets the fluid moving: a wall, an inflow, the start field, a body
@@ -267,9 +264,9 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   const bool plain = (!in.OBSTACLES.empty() && picture_fits_grid(in.OBSTACLES, in.IBAR, in.JBAR)) ||
                      is_inflow_type(in.WL) || is_inflow_type(in.WR) || is_inflow_type(in.WT) ||
                      is_inflow_type(in.WB);
-  const Wide limit = plain                 ? kPlainTrialElements
-                     : is_point_method(in) ? kPointTrialElements
-                                           : kLineTrialElements;
+  const Wide limit = plain                            ? kPlainTrialElements
+                     : point_iteration_chosen(in.OMG) ? kPointTrialElements
+                                                      : kLineTrialElements;
   if ((Wide{in.IBAR} + 4) * (Wide{in.JBAR} + 4) > limit)
     return flow_is_driven(in, start_field);
   // The preparation of a run and its first cycle, as the run makes them, with
@@ -335,7 +332,7 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   negative("DELT", in.DELT);
   if (!(in.ALPHA >= 0 && in.ALPHA <= 1))
     nonsense.push_back("ALPHA = " + bare_number_form(in.ALPHA) + " is not 0 to 1.");
-  if (is_point_method(in) && !(in.OMG > 0 && in.OMG < 2))
+  if (point_iteration_chosen(in.OMG) && !(in.OMG > 0 && in.OMG < 2))
     nonsense.push_back("OMG = " + bare_number_form(in.OMG) + " is not between 0 and 2.");
   if (!(in.PLTDT > 0))
     nonsense.push_back("PLTDT = " + bare_number_form(in.PLTDT) + " is not above 0.");
@@ -348,10 +345,11 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   // that stops in its first cycle is the surest failure: its warning comes
   // before those of what may go wrong later, so the page never leaves it out.
   if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
-    c.warnings.push_back(
-        {std::string("The ") + (is_point_method(in) ? "point" : "line") + " iteration cannot get",
-         "through the first cycle of this grid", "from its start field: try",
-         "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+    c.warnings.push_back({std::string("The ") +
+                              (point_iteration_chosen(in.OMG) ? "point" : "line") +
+                              " iteration cannot get",
+                          "through the first cycle of this grid", "from its start field: try",
+                          "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
   }
 
   if (viscous_limit && in.DELT > *viscous_limit)

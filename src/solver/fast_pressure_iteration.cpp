@@ -653,7 +653,7 @@ void pressure_iteration(SimulationState& s, Lanes lanes, int threads) {
     flowsim::pressure_iteration(s);
     return;
   }
-  if (std::fabs(Wide{s.OMG}) >= Wide{kLineMethodOmega}) {
+  if (point_iteration_chosen(s.OMG)) {
     if (layout_pays(s))
       point_iteration(s, lanes, threads);
     else

@@ -267,7 +267,7 @@ void line_iteration(SimulationState& s) {
 }  // namespace
 
 void pressure_iteration(SimulationState& s) {
-  if (std::fabs(Wide{s.OMG}) >= Wide{kLineMethodOmega})
+  if (point_iteration_chosen(s.OMG))
     point_iteration(s);
   else
     line_iteration(s);

@@ -2,6 +2,8 @@
 // EPSI, and the building blocks it is made of.
 #pragma once
 
+#include <cmath>
+
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -9,6 +11,9 @@ namespace flowsim {
 // ABS(OMG) at or above this selects the point iteration, below it the line
 // iteration; the constant is held in single precision.
 inline constexpr Real kLineMethodOmega = 1E-6F;
+inline bool point_iteration_chosen(Real OMG) {
+  return std::fabs(Wide{OMG}) >= Wide{kLineMethodOmega};
+}
 // Added to the divisor of the far end of each line so it stays finite.
 inline constexpr Real kLineEndGuard = 1E-6F;
 // The iteration limits: ITER reaching them ends the call with TIME = kTimeAtLimit.
