@@ -28,10 +28,13 @@ std::string check_setup_file(std::string_view bytes) {
   } catch (const SystemError&) {
     return tables == untouched() ? "" : "a load that threw changed the tables";
   }
-  if (result.kind != LoadResult::kLoaded)
-    return tables == untouched() ? "" : "a refused load changed the tables";
-  if (result.reason.size() > 35)
-    return "refusal longer than 35 characters: " + result.reason;
+  if (result.kind != LoadResult::kLoaded) {
+    if (!(tables == untouched()))
+      return "a refused load changed the tables";
+    if (result.reason.size() > 35)
+      return "refusal longer than 35 characters: " + result.reason;
+    return {};
+  }
 
   const std::string fault = unsaveable_text(tables);
   if (fault.size() > 35)
