@@ -14,19 +14,6 @@ void write_at(Screen& screen, int row, int col, std::string_view text) {
   screen.print_line(text);
 }
 
-// The point iteration needs about 4 N sweeps to start a field at rest on a
-// grid of N x N cells, against its limit of 299: from about 48 x 48 on the
-// first cycle fails unless OMG is tuned closely (1.9 at 48, 1.97 at 64, none
-// at 128), and the line iteration does no better. The note then names the
-// method that starts such grids.
-constexpr const char* kMultigridHint =
-    "For grids this large, run flowsim with --pressure=multigrid";
-
-bool needs_multigrid_hint(const Program& p) {
-  return p.options.pressure == PressureMethod::kSetup && p.flags.nonconverged_cycle == Int16{1} &&
-         Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
-}
-
 // A run that stopped because the pressure iteration reached its limit says
 // so once, in row 1, where the next write to row 1 replaces it.
 void nonconvergence_note(Program& p) {
@@ -39,8 +26,8 @@ void nonconvergence_note(Program& p) {
            "Pressure iteration did not converge in cycle " +
                std::to_string(*p.flags.nonconverged_cycle) +
                " (ITER = " + std::to_string(p.sim.ITER) + ")");
-  if (needs_multigrid_hint(p))
-    write_at(screen, 2, 1, kMultigridHint);
+  if (const char* hint = multigrid_hint(p))
+    write_at(screen, 2, 1, hint);
   screen.set_color(fg, bg);
   p.flags.nonconverged_cycle.reset();
 }
@@ -77,6 +64,18 @@ void continue_dialogue(Program& p) {
 }
 
 }  // namespace
+
+// The point iteration needs about 4 N sweeps to start a field at rest on a
+// grid of N x N cells, against its limit of 299: from about 48 x 48 on the
+// first cycle fails unless OMG is tuned closely (1.9 at 48, 1.97 at 64, none
+// at 128), and the line iteration does no better. The note then names the
+// method that starts such grids.
+const char* multigrid_hint(const Program& p) {
+  const bool needed = p.options.pressure == PressureMethod::kSetup &&
+                      p.flags.nonconverged_cycle == Int16{1} &&
+                      Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
+  return needed ? "For grids this large, run flowsim with --pressure=multigrid" : nullptr;
+}
 
 MenuChoice command_menu(Program& p) {
   Screen& screen = p.machine.screen;

@@ -91,6 +91,9 @@ void choose_pressure_method(Program& p, PressureMethod method);
 void pressure_step(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
+// The hint that follows the note of a run stopped in its first cycle on a
+// grid that the point and line iterations cannot start; nullptr when none.
+const char* multigrid_hint(const Program& p);
 // The command menu; returns the user's choice after End, Alter or Continue.
 MenuChoice command_menu(Program& p);
 

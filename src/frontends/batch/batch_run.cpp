@@ -40,17 +40,6 @@ class BatchExport : public RunExport {
   BatchProgress& progress_;
 };
 
-// The hint of the command menu's note for a run that stopped in its first
-// cycle: the point and line iterations cannot start such grids (the same rule
-// and text as the menu's note).
-constexpr const char* kMultigridHint =
-    "For grids this large, run flowsim with --pressure=multigrid";
-
-bool needs_multigrid_hint(const Program& p) {
-  return p.options.pressure == PressureMethod::kSetup && p.flags.nonconverged_cycle == Int16{1} &&
-         Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
-}
-
 const char* signal_name(int sig) {
   switch (sig) {
     case SIGINT:
@@ -238,8 +227,8 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     progress.note("flowsim: the pressure iteration reached its limit in cycle " +
                   std::to_string(*p.flags.nonconverged_cycle) +
                   " (ITER = " + std::to_string(p.sim.ITER) + ")");
-    if (needs_multigrid_hint(p))
-      progress.note(std::string("flowsim: ") + kMultigridHint);
+    if (const char* hint = multigrid_hint(p))
+      progress.note(std::string("flowsim: ") + hint);
     return kBatchIterationLimit;
   }
   return kBatchDone;
