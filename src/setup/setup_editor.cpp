@@ -61,6 +61,7 @@ class SetupVisit {
   void redraw_last_page();
   void list_setups();
   void show_exit_page();
+  std::string shown_line(int n) const;
   void place_marker();
   bool change_line();
   // Writes a note on the free row under the lines (an empty text clears it)
@@ -251,11 +252,7 @@ bool SetupVisit::show_page() {
   write_at(24, 5, "Type C to change line with " + std::string(kMarker));
   const int count = static_cast<int>(t_.PCOUNT[PAGE]);
   for (int j = 1; j <= count; ++j) {
-    const int n = FIRSTLINE + j - 1;
-    // A line that would pass column 39 is shown cut there (labels at 34
-    // characters); the tables keep it whole.
-    const std::string label = t_.LLABEL[n].substr(0, kMaxLabelShown);
-    write_at(4 + 2 * j, 5, (label + " " + t_.LVALUE[n]).substr(0, kLineWidth));
+    write_at(4 + 2 * j, 5, shown_line(FIRSTLINE + j - 1));
   }
   LASTROW = 4 + 2 * count;
   MARKROW = 6;
@@ -269,13 +266,14 @@ bool SetupVisit::show_page() {
 // is written over it, as when nothing came between.
 void SetupVisit::redraw_last_page() {
   const int page = PAGE, first = FIRSTLINE, marker_row = MARKROW;
-  show_exit_page();
   if (exit_value_shown_) {
     // Shown with the value it had before C emptied it.
     std::string& value = t_.LVALUE[EDITLINE];
     const std::string emptied = std::exchange(value, *exit_value_shown_);
-    show_page();
+    show_exit_page();
     value = emptied;
+  } else {
+    show_exit_page();
   }
   MARKROW = marker_row;
   place_marker();
@@ -291,6 +289,13 @@ void SetupVisit::show_exit_page() {
     FIRSTLINE += static_cast<int>(t_.PCOUNT[p]);
   PAGE = npages;
   show_page();
+}
+
+// Line n as a page shows it: a line that would pass column 39 is cut there
+// (labels at 34 characters); the tables keep it whole.
+std::string SetupVisit::shown_line(int n) const {
+  const std::string label = t_.LLABEL[n].substr(0, kMaxLabelShown);
+  return (label + " " + t_.LVALUE[n]).substr(0, kLineWidth);
 }
 
 void SetupVisit::place_marker() {
@@ -353,8 +358,7 @@ bool SetupVisit::change_line() {
       value = before;
       screen_.show_cursor(false);
       write_at(MARKROW, 2, std::string(39, ' '));
-      write_at(MARKROW, 5,
-               (t_.LLABEL[EDITLINE].substr(0, kMaxLabelShown) + " " + value).substr(0, kLineWidth));
+      write_at(MARKROW, 5, shown_line(EDITLINE));
       write_at(MARKROW, 2, kMarker);
       return true;
     }
