@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/file_names.hpp"
 #include "platform/files.hpp"
 #include "setup/value_lines.hpp"
 
@@ -42,11 +43,8 @@ char upper(char c) {
 }  // namespace
 
 int value_line_of(std::string_view name) {
-  std::string wanted;
-  for (char c : name)
-    wanted += upper(c);
   for (std::size_t k = 0; k < kNames.size(); ++k) {
-    if (kNames[k] == wanted)
+    if (same_name_ignoring_case(kNames[k], name))
       return static_cast<int>(k) + 1;
   }
   return 0;
