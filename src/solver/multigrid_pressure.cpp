@@ -554,8 +554,10 @@ struct Cycle {
   MultigridPressure::Team* team;
 
   // body(first, last) over the rows of a grid: on the helper threads when the
-  // grid is large.
-  void rows(const Level& L, int count, const std::function<void(int, int)>& body) const {
+  // grid is large. A template, so that the bodies run on the caller's thread
+  // are not wrapped (and allocated) as functions in every cycle.
+  template <class Body>
+  void rows(const Level& L, int count, const Body& body) const {
     if (team != nullptr && L.cells() >= kCellsForThreads)
       team->run(count, body);
     else
@@ -574,9 +576,12 @@ struct Cycle {
          [&](int first, int last) { relax_rows(L, 1, L.y.data(), L.x.data(), first, last); });
   }
 
-  // The coarse right-hand side: the sum of the fine residuals b - A x.
+  // The coarse right-hand side: the sum of the fine residuals b - A x. A
+  // coarse cell spans one or two fine columns: a shift, not a division, finds
+  // it (a division by a number known only at run time in every cell took as
+  // long as the rest of the pass).
   void restrict_residual(Level& F, Level& C) const {
-    const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    const int shift_x = C.coarser_x ? 1 : 0, sy = C.coarser_y ? 2 : 1;
     F.wrap_frame();
     rows(F, C.ny, [&](int first, int last) {
       std::vector<float> r(static_cast<std::size_t>(F.nx));
@@ -586,7 +591,7 @@ struct Cycle {
         for (int b = B * sy; b < std::min(F.ny, B * sy + sy); ++b) {
           residual_row(F, b, r.data());
           for (int a = 0; a < F.nx; ++a)
-            sum[a / sx] += r[a];
+            sum[a >> shift_x] += r[a];
         }
         for (int A = 0; A < C.nx; ++A) {
           C.b[C.at(A, B)] = static_cast<float>(sum[A]);
@@ -597,12 +602,12 @@ struct Cycle {
   }
 
   void add_coarse_correction(Level& F, const Level& C) const {
-    const int sx = C.coarser_x ? 2 : 1, sy = C.coarser_y ? 2 : 1;
+    const int shift_x = C.coarser_x ? 1 : 0, sy = C.coarser_y ? 2 : 1;
     rows(F, F.ny, [&](int first, int last) {
       for (int b = first; b < last; ++b) {
         const std::size_t i0 = F.at(0, b), k0 = C.at(0, b / sy);
         for (int a = 0; a < F.nx; ++a)
-          F.x[i0 + a] = static_cast<float>(Wide{F.x[i0 + a]} + C.x[k0 + a / sx]);
+          F.x[i0 + a] = static_cast<float>(Wide{F.x[i0 + a]} + C.x[k0 + (a >> shift_x)]);
       }
     });
   }
@@ -710,8 +715,6 @@ void MultigridPressure::solve(SimulationState& s) {
   const int rows = std::max(0, jpmax - jpmin + 1);
 
   // The true per-cell test over the iterated cells; the divergences of the
-  // unknowns become the right-hand side of the next cycle.
-  // The true per-cell test over the iterated cells; the divergences of the
   // unknowns become the right-hand side of the next cycle. Returns whether a
   // cell failed, and sets the largest magnitude (a NaN fails no test, as in
   // the other methods, and counts as none). In plane flow the cylindrical term of cell_divergence
@@ -784,20 +787,28 @@ void MultigridPressure::solve(SimulationState& s) {
   };
   auto correct = [&]() {
     cycle.rows(fine, rows + 1, [&](int first, int last) {
+      // Held here, not reached through the state in every face: the stores
+      // to the fields would make the compiler load them again each time.
+      const Wide CX = cx, CY = cy;
       std::vector<Wide> below, here;
       changes_of_row(jpmin - 1 + first, below);
       for (int J = jpmin - 1 + first; J < jpmin - 1 + last; ++J) {
         changes_of_row(J + 1, here);
+        const Wide* lo = below.data();
+        const Wide* hi = here.data();
         // V(I,J) lies between rows J and J + 1.
+        Real* v = &s.V(0, J);
         for (int I = ipmin; I <= ipmax; ++I)
           if (!bodies || (!s.is_solid(I, J) && !s.is_solid(I, J + 1)))
-            s.V(I, J) = static_cast<Real>(Wide{s.V(I, J)} + cy * (below[I] - here[I]));
+            v[I] = static_cast<Real>(Wide{v[I]} + CY * (lo[I] - hi[I]));
         if (J + 1 <= jpmax) {
+          Real* p = &s.P(0, J + 1);
+          Real* u = &s.U(0, J + 1);
           for (int I = ipmin; I <= ipmax; ++I)
-            s.P(I, J + 1) = static_cast<Real>(Wide{s.P(I, J + 1)} + here[I]);
+            p[I] = static_cast<Real>(Wide{p[I]} + hi[I]);
           for (int I = ipmin - 1; I <= ipmax; ++I)
             if (!bodies || (!s.is_solid(I, J + 1) && !s.is_solid(I + 1, J + 1)))
-              s.U(I, J + 1) = static_cast<Real>(Wide{s.U(I, J + 1)} + cx * (here[I] - here[I + 1]));
+              u[I] = static_cast<Real>(Wide{u[I]} + CX * (hi[I] - hi[I + 1]));
         }
         std::swap(below, here);
       }

@@ -47,8 +47,8 @@ struct FaceChange {
 
 // The discrete pressure-correction problem: which cells are unknowns and how
 // each face responds to their changes. The faces are the same in every row
-// (U faces) and in every column (V faces); a mask of solid cells would make
-// them per face, closing the faces of each solid cell.
+// (U faces) and in every column (V faces); the faces of solid cells are closed
+// where the operators are built.
 struct PressureFaces {
   int nx = 0, ny = 0;  // unknowns along a row and along a column
   int i0 = 0, j0 = 0;  // the grid column and row of unknown (0, 0): IPMIN, JPMIN
