@@ -508,7 +508,7 @@ void line_row_pass(SimulationState& s, const LineFactors& f) {
       TDB[I] = tdb;
     }
 
-    Real DELP = static_cast<Real>(Wide{TDB[ipmax]} / ((1 - Wide{TDA[ipmax]}) + kLineEndGuard));
+    Real DELP = line_end_change(TDA[ipmax], TDB[ipmax]);
     if (far_end_held)
       DELP = 0;
     const bool top = J == jlast && top_wall, bottom = J == 2 && bottom_wall;
@@ -558,7 +558,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
       TDB[J] = tdb;
     }
 
-    Real DELP = static_cast<Real>(Wide{TDB[jpmax]} / ((1 - Wide{TDA[jpmax]}) + kLineEndGuard));
+    Real DELP = line_end_change(TDA[jpmax], TDB[jpmax]);
     if (far_end_held)
       DELP = 0;
     const bool right = I == ilast && right_wall, left = I == 2 && left_wall;

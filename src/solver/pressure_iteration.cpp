@@ -145,7 +145,7 @@ void line_row_pass(SimulationState& s, const LineFactors& f) {
       TDB(I) = static_cast<Real>((-Wide{DIV} + TDB(I - 1) * DTDXX) / DENOM);
     }
 
-    Real DELP = static_cast<Real>(Wide{TDB(ipmax)} / ((1 - Wide{TDA(ipmax)}) + kLineEndGuard));
+    Real DELP = line_end_change(TDA(ipmax), TDB(ipmax));
     if (s.WR == 3 || s.WR == 5)
       DELP = 0;
 
@@ -154,7 +154,7 @@ void line_row_pass(SimulationState& s, const LineFactors& f) {
       if (solid(IR, J)) {
         // The cell before the body ends its part of the line as at a wall.
         if (IR - 1 >= ipmin)
-          DELP = static_cast<Real>(Wide{TDB(IR - 1)} / ((1 - Wide{TDA(IR - 1)}) + kLineEndGuard));
+          DELP = line_end_change(TDA(IR - 1), TDB(IR - 1));
         continue;
       }
       DELP = static_cast<Real>(Wide{TDA(IR)} * DELP + TDB(IR));
@@ -206,7 +206,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
       TDB(J) = static_cast<Real>((-Wide{DIV} + TDB(J - 1) * DTDYY) / DENOM);
     }
 
-    Real DELP = static_cast<Real>(Wide{TDB(jpmax)} / ((1 - Wide{TDA(jpmax)}) + kLineEndGuard));
+    Real DELP = line_end_change(TDA(jpmax), TDB(jpmax));
     if (s.WT == 3 || s.WT == 5)
       DELP = 0;
 
@@ -214,7 +214,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
       const int JR = (jpmin - J) + jpmax;  // JPMAX down to JPMIN
       if (solid(I, JR)) {
         if (JR - 1 >= jpmin)
-          DELP = static_cast<Real>(Wide{TDB(JR - 1)} / ((1 - Wide{TDA(JR - 1)}) + kLineEndGuard));
+          DELP = line_end_change(TDA(JR - 1), TDB(JR - 1));
         continue;
       }
       DELP = static_cast<Real>(Wide{TDA(JR)} * DELP + TDB(JR));

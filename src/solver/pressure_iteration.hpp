@@ -16,6 +16,11 @@ inline bool point_iteration_chosen(Real OMG) {
 }
 // Added to the divisor of the far end of each line so it stays finite.
 inline constexpr Real kLineEndGuard = 1E-6F;
+// The change of the last cell of a line (or of its part before a body), from
+// the elimination's factors there: nothing beyond it takes a share.
+inline Real line_end_change(Real TDA, Real TDB) {
+  return static_cast<Real>(Wide{TDB} / ((1 - Wide{TDA}) + kLineEndGuard));
+}
 // The iteration limits: ITER reaching them ends the call with TIME = kTimeAtLimit.
 inline constexpr Int16 kPointIterationLimit = 300;
 inline constexpr Int16 kLineIterationLimit = 150;
