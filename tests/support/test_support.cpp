@@ -76,6 +76,8 @@ RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args)
 }
 
 PngSize png_size(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path))
+    return {};
   const std::string bytes = read_file(path);
   if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
     return {};

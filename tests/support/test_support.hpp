@@ -48,7 +48,8 @@ RunResult run_headless(const std::filesystem::path& dir, const std::string& scri
 // that begin the labels ("TWFIN", "IBAR", ...).
 std::string flow_dat_with(const std::map<std::string, std::string>& values);
 
-// The width and height that a PNG file's header gives (0, 0 when it is no PNG).
+// The width and height that a PNG file's header gives (0, 0 when the file is
+// missing or is no PNG).
 struct PngSize {
   int width = 0;
   int height = 0;
