@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -45,6 +46,11 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
   if (!out)
     throw std::runtime_error("cannot write " + path.string());
+}
+
+long file_line_count(const std::filesystem::path& path) {
+  const std::string bytes = read_file(path);
+  return std::count(bytes.begin(), bytes.end(), '\n');
 }
 
 std::filesystem::path source_dir() {
