@@ -6,9 +6,9 @@
 
 #include "core/errors.hpp"
 #include "driver/driver_fixture.hpp"
+#include "setup/setup_fixtures.hpp"
 #include "solver/boundary_conditions.hpp"
-#include "solver/pressure_iteration.hpp"
-#include "solver/tentative_velocity.hpp"
+#include "solver/solver_cases.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim {
@@ -145,24 +145,14 @@ SimulationState channel_with_block() {
   s.WT = s.WB = 2;
   s.PRTDT = 100;
   s.OBSTACLES = {6, 4, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}};
-  derived_constant_pass(s);
-  boundary_conditions(s);
-  time_level_copy(s);
-  for (int n = 0; n < 5; ++n) {
-    s.ITER = 0;
-    s.NOCONV = 1;
-    tentative_velocity_step(s);
-    boundary_conditions(s);
-    pressure_iteration(s);
-    time_level_copy(s);
-  }
+  testing::start_run(s);
+  for (int n = 0; n < 5; ++n)
+    testing::run_cycle(s);
   return s;
 }
 
 TEST(RestartFileWithSolidCells, SolidCellsAreWrittenAtRestAndTheBoundaryPassMakesThemAgain) {
-  testing::ScratchDir dir;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  testing::WorkingFolder folder;
   SimulationState s = channel_with_block();
   ASSERT_TRUE(s.is_solid(4, 3) && s.is_solid(5, 4));
   write_restart(s);
@@ -192,7 +182,6 @@ TEST(RestartFileWithSolidCells, SolidCellsAreWrittenAtRestAndTheBoundaryPassMake
       }
     }
   }
-  std::filesystem::current_path(old);
 }
 
 }  // namespace

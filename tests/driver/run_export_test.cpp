@@ -5,24 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/test_support.hpp"
 
 namespace flowsim {
 namespace {
 
+using testing::file_line_count;
+using testing::kDefaultSetup;
 using testing::read_file;
 using testing::run_headless;
 using testing::ScratchDir;
 using testing::snapshot_row;
-
-long lines_of(const std::filesystem::path& path) {
-  const std::string bytes = read_file(path);
-  return std::count(bytes.begin(), bytes.end(), '\n');
-}
-
-const std::string kDefaultSetup = "<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>";
 
 TEST(RunExport, ARunStoppedByEscLeavesAValidSeriesEndingAtTheStop) {
   ScratchDir dir;
@@ -44,7 +37,7 @@ TEST(RunExport, ARunStoppedByEscLeavesAValidSeriesEndingAtTheStop) {
                 .find("Name=\"CYCLE\" NumberOfTuples=\"1\" "
                       "format=\"ascii\">40<"),
             std::string::npos);
-  EXPECT_EQ(lines_of(dir / "out" / "FIELDS_0003.csv"), 1 + 32 * 32);
+  EXPECT_EQ(file_line_count(dir / "out" / "FIELDS_0003.csv"), 1 + 32 * 32);
 }
 
 TEST(RunExport, AFailedWriteIsShownUnderThePlotAndTheRunGoesOn) {

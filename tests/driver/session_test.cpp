@@ -13,24 +13,16 @@
 namespace flowsim {
 namespace {
 
+using testing::file_line_count;
 using testing::flow_dat_with;
+using testing::kDefaultSetup;
 using testing::read_file;
 using testing::run_headless;
 using testing::ScratchDir;
 using testing::snapshot_row;
 
-// Through the setup with every value as loaded: Enter for the file, the
-// seven pages, Enter at the save prompt.
-const std::string kDefaultSetup = "<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>";
-
 std::string row(const ScratchDir& dir, const std::string& snap, int r) {
   return snapshot_row(dir / "snaps" / (snap + ".txt"), r);
-}
-
-// Count of the lines of a file.
-long lines_of(const std::filesystem::path& path) {
-  const std::string bytes = read_file(path);
-  return std::count(bytes.begin(), bytes.end(), '\n');
 }
 
 TEST(Session, TheTitleScreenSnapshotAndTheEndOfTheScript) {
@@ -167,7 +159,7 @@ TEST(Session, RunSaveAlterGetRunEnd) {
   EXPECT_EQ(row(dir, "end1", 6).substr(59, 11), "CYCLE= 128 ");
   EXPECT_EQ(row(dir, "saved", 1).substr(0, 38), "Restart data saved in file RESTART.DAT");
   EXPECT_EQ(row(dir, "saved", 20).substr(59, 5), "(E)nd");
-  EXPECT_EQ(lines_of(dir / "RESTART.DAT"), 34 * 34);
+  EXPECT_EQ(file_line_count(dir / "RESTART.DAT"), 34 * 34);
   EXPECT_EQ(row(dir, "altered", 1).substr(0, 14), "ALTERED INPUT ");
   EXPECT_EQ(row(dir, "altered", 2).substr(0, 33), "(G)et restart data or (I)gnore?: ");
   // The first plot after Get shows the saved field: the same panel sums as the
@@ -355,7 +347,7 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   EXPECT_EQ(row(dir, "end", 14).substr(59, 18), "PRESSURE=MULTIGRID");
   EXPECT_EQ(row(dir, "end", 1).find("did not converge"), std::string::npos);
   EXPECT_EQ(row(dir, "saved", 1).substr(0, 38), "Restart data saved in file RESTART.DAT");
-  EXPECT_EQ(lines_of(dir / "RESTART.DAT"), 98 * 98);
+  EXPECT_EQ(file_line_count(dir / "RESTART.DAT"), 98 * 98);
 
   // Without the option the setup check warns first, naming the option; C runs
   // the setup anyway.

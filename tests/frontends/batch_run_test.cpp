@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -20,14 +19,10 @@ extern char** environ;
 namespace flowsim {
 namespace {
 
+using testing::file_line_count;
 using testing::read_file;
 using testing::run_flowsim;
 using testing::ScratchDir;
-
-long lines_of(const std::filesystem::path& path) {
-  const std::string bytes = read_file(path);
-  return std::count(bytes.begin(), bytes.end(), '\n');
-}
 
 TEST(BatchRun, GivesTheFieldsOfTheRunTypedAtTheScreensToTheLastBit) {
   ScratchDir dir;
@@ -43,7 +38,7 @@ TEST(BatchRun, GivesTheFieldsOfTheRunTypedAtTheScreensToTheLastBit) {
   EXPECT_EQ(batch.stderr_, "flowsim: 192 cycles, TIME 1.5, largest ITER 153, wall time " +
                                batch.stderr_.substr(batch.stderr_.find("wall time ") + 10));
   const std::string restart = read_file(dir / "RESTART.DAT");
-  EXPECT_EQ(lines_of(dir / "RESTART.DAT"), 34 * 34);
+  EXPECT_EQ(file_line_count(dir / "RESTART.DAT"), 34 * 34);
   EXPECT_EQ(read_file(dir / "runs" / "BATCH.DAT"), restart);
 
   // Started from that file: the restart question's Get against --restart-in.
@@ -194,7 +189,7 @@ TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
     ASSERT_NE(summary, std::string::npos) << result.stderr_;
     const auto after = result.stderr_.find('\n', summary);
     EXPECT_EQ(result.stderr_.substr(after + 1), c.end);
-    EXPECT_EQ(lines_of(dir / "R.DAT"), c.cells);
+    EXPECT_EQ(file_line_count(dir / "R.DAT"), c.cells);
   }
 }
 
@@ -225,7 +220,7 @@ TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 143);
-  EXPECT_EQ(lines_of(dir / "R.DAT"), 34 * 34);
+  EXPECT_EQ(file_line_count(dir / "R.DAT"), 34 * 34);
   // After the summary, one line for the signal and the file it kept.
   const std::string told = read_file(dir / "err.txt");
   const auto stopped = told.find("\nflowsim: stopped by SIGTERM after cycle ");
@@ -253,7 +248,7 @@ TEST(BatchRun, ProbesWriteTheirSeriesIntoTheExportFolder) {
   const std::string probes = read_file(dir / "out" / "PROBES.csv");
   EXPECT_EQ(probes.rfind("TIME,X,Y,U,V,P\n", 0), 0u);
   // 32 cycles of DELT 1/128 to TIME .25, and the start: 33 lines per probe.
-  EXPECT_EQ(lines_of(dir / "out" / "PROBES.csv"), 1 + 2 * 33);
+  EXPECT_EQ(file_line_count(dir / "out" / "PROBES.csv"), 1 + 2 * 33);
   EXPECT_NE(probes.find("\n0.25,0.25,0.75,"), std::string::npos);
 }
 

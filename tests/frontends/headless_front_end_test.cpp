@@ -5,35 +5,19 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
 
 #include "support/test_support.hpp"
 
 namespace flowsim {
 namespace {
 
+using testing::png_size;
 using testing::ScratchDir;
-
-// The width and height in a PNG's header; 0 by 0 when there is no PNG.
-std::pair<int, int> png_size(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path))
-    return {0, 0};
-  const std::string bytes = testing::read_file(path);
-  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
-    return {0, 0};
-  auto word = [&](std::size_t at) {
-    int v = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-      v = v * 256 + static_cast<unsigned char>(bytes[at + k]);
-    return v;
-  };
-  return {word(16), word(20)};
-}
 
 TEST(HeadlessFrontEnd, FieldViewPicturesBesideSnapshotsAndCapturedPlots) {
   struct Case {
     const char* options;
-    std::pair<int, int> size;  // of the field pictures; 0 by 0 when none are written
+    testing::PngSize size;  // of the field pictures; 0 by 0 when none are written
   };
   const Case cases[] = {
       {"", {0, 0}},
@@ -58,8 +42,8 @@ TEST(HeadlessFrontEnd, FieldViewPicturesBesideSnapshotsAndCapturedPlots) {
     EXPECT_EQ(png_size(dir / "PLOT0002-field.png"), c.size);
     // The screen pictures stay as they were (true to scale), and before a run
     // there are no fields to show.
-    EXPECT_EQ(png_size(snaps / "menu.png"), (std::pair{640, 522}));
-    EXPECT_EQ(png_size(dir / "PLOT0002.PNG"), (std::pair{640, 522}));
+    EXPECT_EQ(png_size(snaps / "menu.png"), (testing::PngSize{640, 522}));
+    EXPECT_EQ(png_size(dir / "PLOT0002.PNG"), (testing::PngSize{640, 522}));
     EXPECT_FALSE(std::filesystem::exists(snaps / "title-field.png"));
   }
 }

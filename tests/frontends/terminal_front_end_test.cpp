@@ -161,6 +161,25 @@ int braille_cells(const std::vector<std::string>& lines, int from, int to) {
   return n;
 }
 
+// From the PROBLEM SETUP screen into the run of the default setup: the file
+// as loaded, its pages turned to the end, nothing saved, no restart data, no
+// captured screens. The 80x25 screen stands in the middle of a terminal of
+// columns x rows.
+void through_default_setup(const TmuxSession& session, int columns, int rows) {
+  const int top = (rows - 25) / 2, left = (columns - 80) / 2;
+  ASSERT_TRUE(session.wait_for_text(top + 3, left + kLeft + 13, "PROBLEM SETUP"));
+  session.press("Enter");
+  for (int i = 0; i < 7; ++i)
+    session.press("NPage");
+  ASSERT_TRUE(session.wait_for_text(top + 3, left + kLeft + 14, "END OF SETUP"));
+  session.press("Enter");
+  ASSERT_TRUE(
+      session.wait_for_text(top + 2, left + kLeft + 1, "(G)et restart data or (I)gnore?: "));
+  session.type("i");
+  ASSERT_TRUE(session.wait_for_text(top + 2, left + kLeft + 1, "(C)apture screens or (I)gnore?: "));
+  session.type("i");
+}
+
 TEST_F(TerminalFrontEndTest, SessionRunsFromTheTitleToTheEndAndGivesTheTerminalBack) {
   TmuxSession session(80, 25, "--ui=terminal");
   ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
@@ -176,17 +195,8 @@ TEST_F(TerminalFrontEndTest, SessionRunsFromTheTitleToTheEndAndGivesTheTerminalB
   session.press("Enter");
   session.type("x");
   session.type(" ");
-  ASSERT_TRUE(session.wait_for_text(3, kLeft + 13, "PROBLEM SETUP"));
   // The default setup, its pages turned to the end, nothing saved.
-  session.press("Enter");
-  for (int i = 0; i < 7; ++i)
-    session.press("NPage");
-  ASSERT_TRUE(session.wait_for_text(3, kLeft + 14, "END OF SETUP"));
-  session.press("Enter");
-  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(G)et restart data or (I)gnore?: "));
-  session.type("i");
-  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(C)apture screens or (I)gnore?: "));
-  session.type("i");
+  ASSERT_NO_FATAL_FAILURE(through_default_setup(session, 80, 25));
   // The run goes to its end time; the plot and its panel stay under the menu.
   ASSERT_TRUE(session.wait_for_text(23, 60, "(A)lter"));
   const auto plot = session.capture();
@@ -214,16 +224,7 @@ TEST_F(TerminalFrontEndTest, TheRunCanBePausedAndSteppedPlotByPlot) {
   ASSERT_TRUE(session.wait_for_text(5, kLeft + 3, "QUORVANE LIBRARY")) << session.file("err.txt");
   EXPECT_TRUE(session.wait_for_text(26, 1, "F5 pause   F6 slower   F7 faster   F8 step"));
   session.type(" ");
-  ASSERT_TRUE(session.wait_for_text(3, kLeft + 13, "PROBLEM SETUP"));
-  session.press("Enter");
-  for (int i = 0; i < 7; ++i)
-    session.press("NPage");
-  ASSERT_TRUE(session.wait_for_text(3, kLeft + 14, "END OF SETUP"));
-  session.press("Enter");
-  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(G)et restart data or (I)gnore?: "));
-  session.type("i");
-  ASSERT_TRUE(session.wait_for_text(2, kLeft + 1, "(C)apture screens or (I)gnore?: "));
-  session.type("i");
+  ASSERT_NO_FATAL_FAILURE(through_default_setup(session, 80, 26));
   session.press("F5");
   ASSERT_TRUE(session.wait_for_text(26, 1, "PAUSED   F5 go on   F8 next plot"));
   ASSERT_TRUE(session.wait_for_text(6, 60, "CYCLE="));
@@ -323,22 +324,13 @@ void run_default_problem(const TmuxSession& session, int columns, int rows) {
   ASSERT_TRUE(session.wait_for_text(top + 5, left + kLeft + 3, "QUORVANE LIBRARY"))
       << session.file("err.txt");
   session.type(" ");
-  ASSERT_TRUE(session.wait_for_text(top + 3, left + kLeft + 13, "PROBLEM SETUP"));
-  session.press("Enter");
-  for (int i = 0; i < 7; ++i)
-    session.press("NPage");
-  ASSERT_TRUE(session.wait_for_text(top + 3, left + kLeft + 14, "END OF SETUP"));
-  session.press("Enter");
-  ASSERT_TRUE(session.wait_for_text(top + 2, left + kLeft + 1, "(G)et restart"));
-  session.type("i");
-  ASSERT_TRUE(session.wait_for_text(top + 2, left + kLeft + 1, "(C)apture"));
-  session.type("i");
+  ASSERT_NO_FATAL_FAILURE(through_default_setup(session, columns, rows));
   ASSERT_TRUE(session.wait_for_text(top + 23, left + 60, "(A)lter"));
 }
 
 TEST_F(TerminalFrontEndTest, F2ShowsTheFieldViewInHalfBlocksOnALarger256ColourTerminal) {
   TmuxSession session(120, 40, "--ui=terminal", "tmux-256color");
-  run_default_problem(session, 120, 40);
+  ASSERT_NO_FATAL_FAILURE(run_default_problem(session, 120, 40));
   session.press("F2");
   ASSERT_TRUE(session.wait_for_text(1, 2, "Speed    TIME = 10    CYCLE = 1280"));
   const auto field = session.capture();
@@ -368,7 +360,7 @@ TEST_F(TerminalFrontEndTest, TheFieldViewNeedsMoreThan80By25And256Colours) {
   for (const Case& c : {Case{80, 25, "tmux-256color"}, Case{120, 40, "screen"}}) {
     SCOPED_TRACE(c.term);
     TmuxSession session(c.columns, c.rows, "--ui=terminal --field-view", c.term);
-    run_default_problem(session, c.columns, c.rows);
+    ASSERT_NO_FATAL_FAILURE(run_default_problem(session, c.columns, c.rows));
     session.press("F2");
     session.press("F3");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

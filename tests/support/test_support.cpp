@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -47,6 +48,11 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
+long file_line_count(const std::filesystem::path& path) {
+  const std::string bytes = read_file(path);
+  return std::count(bytes.begin(), bytes.end(), '\n');
+}
+
 std::filesystem::path source_dir() {
   return FLOWSIM_SOURCE_DIR;
 }
@@ -76,6 +82,8 @@ RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args)
 }
 
 PngSize png_size(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path))
+    return {};
   const std::string bytes = read_file(path);
   if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
     return {};

@@ -27,6 +27,9 @@ class ScratchDir {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// The number of newlines in a file: its count of lines when each ends in one.
+long file_line_count(const std::filesystem::path& path);
+
 // The source tree, for the shipped data files.
 std::filesystem::path source_dir();
 
@@ -44,11 +47,16 @@ RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args)
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
                        const std::string& extra = "");
 
+// Through the setup with every value as loaded: Enter for the file, the
+// seven pages, Enter at the save prompt.
+inline const std::string kDefaultSetup = "<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>";
+
 // The shipped FLOW.DAT with some values changed: keys are the variable names
 // that begin the labels ("TWFIN", "IBAR", ...).
 std::string flow_dat_with(const std::map<std::string, std::string>& values);
 
-// The width and height that a PNG file's header gives (0, 0 when it is no PNG).
+// The width and height that a PNG file's header gives (0, 0 when the file is
+// missing or is no PNG).
 struct PngSize {
   int width = 0;
   int height = 0;
