@@ -333,6 +333,8 @@ TEST_F(TerminalFrontEndTest, F2ShowsTheFieldViewInHalfBlocksOnALarger256ColourTe
   ASSERT_NO_FATAL_FAILURE(run_default_problem(session, 120, 40));
   session.press("F2");
   ASSERT_TRUE(session.wait_for_text(1, 2, "Speed    TIME = 10    CYCLE = 1280"));
+  // tmux can show the frame's first row before it has read the last.
+  ASSERT_TRUE(session.wait_for_text(40, 2, "F2 screen   F"));
   const auto field = session.capture();
   EXPECT_EQ(text_at(field, 40, 2, 13), "F2 screen   F");
   // The map and the bar fill the rows between the caption and the keys.
