@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,14 +46,6 @@ std::string_view quantity_title(Quantity q) {
       return "v (velocity in y)";
   }
   return "";
-}
-
-// A number in the system's number form without its sign blank and trailing blank.
-std::string plain(Real value) {
-  std::string text = number_form(value);
-  const auto first = text.find_first_not_of(' ');
-  const auto last = text.find_last_not_of(' ');
-  return first == std::string::npos ? "0" : text.substr(first, last - first + 1);
 }
 
 // Where the domain lands in the picture: a box of width x height pixels with
@@ -341,7 +334,8 @@ FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& sett
   legend.title = std::string(quantity_title(settings.quantity));
   if (settings.scale.logarithmic)
     legend.title += " (log scale)";
-  legend.title += "    TIME = " + plain(s.TIME) + "    CYCLE = " + plain(s.CYCLE);
+  legend.title +=
+      "    TIME = " + bare_number_form(s.TIME) + "    CYCLE = " + std::to_string(s.CYCLE);
   legend.keys = "F2 screen   F3 quantity   F4 hold range";
   if (settings.range_held)
     legend.keys += "   (range held)";
