@@ -15,7 +15,6 @@
 #include "display/color_maps.hpp"
 #include "display/number_form.hpp"
 #include "display/raster.hpp"
-#include "display/solid_cells.hpp"
 #include "display/streamlines.hpp"
 
 namespace flowsim {
@@ -130,7 +129,7 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
-      if (!solid_cell(s, I, J))
+      if (!s.is_solid(I, J))
         continue;
       const int x0 = static_cast<int>(std::lround(m.px((I - 2) * Wide{s.DELX})));
       const int x1 = static_cast<int>(std::lround(m.px((I - 1) * Wide{s.DELX})));
@@ -254,10 +253,10 @@ bool place_map(const SimulationState& s, int left, int top, int width, int heigh
 // The range of the colour bar, from the fluid cells only: the solid cells of
 // an obstacle say nothing of the flow, and would pull the range towards zero.
 ColorScale fluid_scale(const SimulationState& s, CellField field, Quantity q) {
-  if (!s.SOLID.empty()) {
+  if (s.has_solid_cells()) {
     for (int r = 0; r < field.rows; ++r)
       for (int c = 0; c < field.columns; ++c)
-        if (solid_cell(s, c + 2, r + 2))
+        if (s.is_solid(c + 2, r + 2))
           field.values[static_cast<std::size_t>(r) * field.columns + c] = NAN;
   }
   return robust_scale(field, q);
