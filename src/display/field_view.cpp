@@ -252,14 +252,16 @@ bool place_map(const SimulationState& s, int left, int top, int width, int heigh
 
 // The range of the colour bar, from the fluid cells only: the solid cells of
 // an obstacle say nothing of the flow, and would pull the range towards zero.
-ColorScale fluid_scale(const SimulationState& s, CellField field, Quantity q) {
-  if (s.has_solid_cells()) {
-    for (int r = 0; r < field.rows; ++r)
-      for (int c = 0; c < field.columns; ++c)
-        if (s.is_solid(c + 2, r + 2))
-          field.values[static_cast<std::size_t>(r) * field.columns + c] = NAN;
-  }
-  return robust_scale(field, q);
+// Without them the field is taken as it is, and not copied.
+ColorScale fluid_scale(const SimulationState& s, const CellField& field, Quantity q) {
+  if (!s.has_solid_cells())
+    return robust_scale(field, q);
+  CellField fluid = field;
+  for (int r = 0; r < fluid.rows; ++r)
+    for (int c = 0; c < fluid.columns; ++c)
+      if (s.is_solid(c + 2, r + 2))
+        fluid.values[static_cast<std::size_t>(r) * fluid.columns + c] = NAN;
+  return robust_scale(fluid, q);
 }
 
 // The colour map with its streamlines at the place given, the scale chosen
