@@ -264,6 +264,14 @@ ColorScale fluid_scale(const SimulationState& s, const CellField& field, Quantit
   return robust_scale(fluid, q);
 }
 
+// The colour bar's scale chosen from the field, unless the range is held.
+void follow_field(const SimulationState& s, FieldViewSettings& settings, const CellField& field) {
+  if (settings.range_held && settings.have_scale)
+    return;
+  settings.scale = fluid_scale(s, field, settings.quantity);
+  settings.have_scale = true;
+}
+
 // The colour map with its streamlines at the place given, the scale chosen
 // (or kept, when the range is held) on the way.
 void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& image,
@@ -274,10 +282,7 @@ void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& ima
   std::jthread streamlines(
       [&] { ink.emplace(streamline_ink(s, m, k, image.width, image.height)); });
   const CellField field = derive_field(s, settings.quantity);
-  if (!settings.range_held || !settings.have_scale) {
-    settings.scale = fluid_scale(s, field, settings.quantity);
-    settings.have_scale = true;
-  }
+  follow_field(s, settings, field);
   draw_map(image, field, settings.scale, m, s);
   streamlines.join();
   ink->apply(image, kDarkInk, kLightInk);
@@ -302,12 +307,11 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   const bool room =
       place_map(s, margin, area_top, w - margin - (3 * margin + bar_width + 6 * k + labels),
                 h - area_top - (2 * margin + line), m);
-  if (room) {
+  // Without room for the map the scale still follows the field, for the legend.
+  if (room)
     paint_map(s, settings, image, m, k);
-  } else if (!settings.range_held || !settings.have_scale) {
-    settings.scale = fluid_scale(s, derive_field(s, settings.quantity), settings.quantity);
-    settings.have_scale = true;
-  }
+  else
+    follow_field(s, settings, derive_field(s, settings.quantity));
   const FieldLegend legend = field_legend(s, settings);
   draw_text(image, font, margin, margin, legend.title, kText, k);
   draw_text(image, font, margin, h - margin - line, legend.keys, kDimText, k);
@@ -322,12 +326,10 @@ void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image
   const int w = image.width, h = image.height;
   image = blank_image(w, h, kBackground);
   MapPlace m;
-  if (place_map(s, 0, 0, w, h, m)) {
+  if (place_map(s, 0, 0, w, h, m))
     paint_map(s, settings, image, m, 1);
-  } else if (!settings.range_held || !settings.have_scale) {
-    settings.scale = fluid_scale(s, derive_field(s, settings.quantity), settings.quantity);
-    settings.have_scale = true;
-  }
+  else
+    follow_field(s, settings, derive_field(s, settings.quantity));
 }
 
 FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings) {
