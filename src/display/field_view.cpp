@@ -80,9 +80,10 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
               const SimulationState& s) {
   const int columns = field.columns, rows = field.rows;
   std::vector<float> position(field.values.size());
+  const StretchedScale stretched(scale);
   in_bands(static_cast<int>(position.size()), [&](int first, int last) {
     for (int k = first; k < last; ++k)
-      position[k] = static_cast<float>(scale_position(scale, field.values[k]) * 255);
+      position[k] = static_cast<float>(stretched.position(field.values[k]) * 255);
   });
   const ColorTable& table = color_table(scale.map);
   // Per pixel column, the two cell columns around it and the weight of the right one.
