@@ -84,12 +84,18 @@ ColorScale robust_scale(const CellField& field, Quantity q) {
 }
 
 double scale_position(const ColorScale& scale, double value) {
+  return StretchedScale(scale).position(value);
+}
+
+StretchedScale::StretchedScale(const ColorScale& scale)
+    : scale_(scale), low_(stretch(scale, scale.low)), high_(stretch(scale, scale.high)) {}
+
+double StretchedScale::position(double value) const {
   if (std::isnan(value))
     return 0.5;
-  const Wide a = stretch(scale, scale.low), b = stretch(scale, scale.high);
-  if (!(b > a))
+  if (!(high_ > low_))
     return 0.5;
-  const Wide t = (stretch(scale, value) - a) / (b - a);
+  const Wide t = (stretch(scale_, value) - low_) / (high_ - low_);
   return t < 0 ? 0 : t > 1 ? 1 : t;
 }
 

@@ -40,6 +40,19 @@ ColorScale robust_scale(const CellField& field, Quantity q);
 // beyond the ends are held at them, NaN gives the middle.
 double scale_position(const ColorScale& scale, double value);
 
+// The scale with the ends of its bar stretched once (through log10 on a
+// logarithmic one), for placing every cell of a picture: position(value) is
+// scale_position(scale, value), bit for bit.
+class StretchedScale {
+ public:
+  explicit StretchedScale(const ColorScale& scale);
+  double position(double value) const;
+
+ private:
+  ColorScale scale_;
+  Wide low_, high_;  // the bar's ends, stretched
+};
+
 // The values the bar labels: round numbers in steps of 1, 2 or 5 times a
 // power of ten on a linear bar, the powers of ten (and zero) on a logarithmic
 // one, from the bottom up, all within the range.

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "display/color_maps.hpp"
 #include "display/number_form.hpp"
 #include "display/raster.hpp"
-#include "display/solid_cells.hpp"
 #include "display/streamlines.hpp"
 
 namespace flowsim {
@@ -45,14 +45,6 @@ std::string_view quantity_title(Quantity q) {
       return "v (velocity in y)";
   }
   return "";
-}
-
-// A number in the system's number form without its sign blank and trailing blank.
-std::string plain(Real value) {
-  std::string text = number_form(value);
-  const auto first = text.find_first_not_of(' ');
-  const auto last = text.find_last_not_of(' ');
-  return first == std::string::npos ? "0" : text.substr(first, last - first + 1);
 }
 
 // Where the domain lands in the picture: a box of width x height pixels with
@@ -88,9 +80,10 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
               const SimulationState& s) {
   const int columns = field.columns, rows = field.rows;
   std::vector<float> position(field.values.size());
+  const StretchedScale stretched(scale);
   in_bands(static_cast<int>(position.size()), [&](int first, int last) {
     for (int k = first; k < last; ++k)
-      position[k] = static_cast<float>(scale_position(scale, field.values[k]) * 255);
+      position[k] = static_cast<float>(stretched.position(field.values[k]) * 255);
   });
   const ColorTable& table = color_table(scale.map);
   // Per pixel column, the two cell columns around it and the weight of the right one.
@@ -137,7 +130,7 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
-      if (!solid_cell(s, I, J))
+      if (!s.is_solid(I, J))
         continue;
       const int x0 = static_cast<int>(std::lround(m.px((I - 2) * Wide{s.DELX})));
       const int x1 = static_cast<int>(std::lround(m.px((I - 1) * Wide{s.DELX})));
@@ -260,14 +253,24 @@ bool place_map(const SimulationState& s, int left, int top, int width, int heigh
 
 // The range of the colour bar, from the fluid cells only: the solid cells of
 // an obstacle say nothing of the flow, and would pull the range towards zero.
-ColorScale fluid_scale(const SimulationState& s, CellField field, Quantity q) {
-  if (!s.SOLID.empty()) {
-    for (int r = 0; r < field.rows; ++r)
-      for (int c = 0; c < field.columns; ++c)
-        if (solid_cell(s, c + 2, r + 2))
-          field.values[static_cast<std::size_t>(r) * field.columns + c] = NAN;
-  }
-  return robust_scale(field, q);
+// Without them the field is taken as it is, and not copied.
+ColorScale fluid_scale(const SimulationState& s, const CellField& field, Quantity q) {
+  if (!s.has_solid_cells())
+    return robust_scale(field, q);
+  CellField fluid = field;
+  for (int r = 0; r < fluid.rows; ++r)
+    for (int c = 0; c < fluid.columns; ++c)
+      if (s.is_solid(c + 2, r + 2))
+        fluid.values[static_cast<std::size_t>(r) * fluid.columns + c] = NAN;
+  return robust_scale(fluid, q);
+}
+
+// The colour bar's scale chosen from the field, unless the range is held.
+void follow_field(const SimulationState& s, FieldViewSettings& settings, const CellField& field) {
+  if (settings.range_held && settings.have_scale)
+    return;
+  settings.scale = fluid_scale(s, field, settings.quantity);
+  settings.have_scale = true;
 }
 
 // The colour map with its streamlines at the place given, the scale chosen
@@ -280,10 +283,7 @@ void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& ima
   std::jthread streamlines(
       [&] { ink.emplace(streamline_ink(s, m, k, image.width, image.height)); });
   const CellField field = derive_field(s, settings.quantity);
-  if (!settings.range_held || !settings.have_scale) {
-    settings.scale = fluid_scale(s, field, settings.quantity);
-    settings.have_scale = true;
-  }
+  follow_field(s, settings, field);
   draw_map(image, field, settings.scale, m, s);
   streamlines.join();
   ink->apply(image, kDarkInk, kLightInk);
@@ -308,12 +308,11 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   const bool room =
       place_map(s, margin, area_top, w - margin - (3 * margin + bar_width + 6 * k + labels),
                 h - area_top - (2 * margin + line), m);
-  if (room) {
+  // Without room for the map the scale still follows the field, for the legend.
+  if (room)
     paint_map(s, settings, image, m, k);
-  } else if (!settings.range_held || !settings.have_scale) {
-    settings.scale = fluid_scale(s, derive_field(s, settings.quantity), settings.quantity);
-    settings.have_scale = true;
-  }
+  else
+    follow_field(s, settings, derive_field(s, settings.quantity));
   const FieldLegend legend = field_legend(s, settings);
   draw_text(image, font, margin, margin, legend.title, kText, k);
   draw_text(image, font, margin, h - margin - line, legend.keys, kDimText, k);
@@ -328,12 +327,10 @@ void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image
   const int w = image.width, h = image.height;
   image = blank_image(w, h, kBackground);
   MapPlace m;
-  if (place_map(s, 0, 0, w, h, m)) {
+  if (place_map(s, 0, 0, w, h, m))
     paint_map(s, settings, image, m, 1);
-  } else if (!settings.range_held || !settings.have_scale) {
-    settings.scale = fluid_scale(s, derive_field(s, settings.quantity), settings.quantity);
-    settings.have_scale = true;
-  }
+  else
+    follow_field(s, settings, derive_field(s, settings.quantity));
 }
 
 FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings) {
@@ -341,7 +338,8 @@ FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& sett
   legend.title = std::string(quantity_title(settings.quantity));
   if (settings.scale.logarithmic)
     legend.title += " (log scale)";
-  legend.title += "    TIME = " + plain(s.TIME) + "    CYCLE = " + plain(s.CYCLE);
+  legend.title +=
+      "    TIME = " + bare_number_form(s.TIME) + "    CYCLE = " + std::to_string(s.CYCLE);
   legend.keys = "F2 screen   F3 quantity   F4 hold range";
   if (settings.range_held)
     legend.keys += "   (range held)";

@@ -22,6 +22,7 @@
 
 #include "core/errors.hpp"
 #include "display/number_form.hpp"
+#include "platform/field_picture.hpp"
 #include "platform/file_names.hpp"
 #include "platform/image.hpp"
 
@@ -89,11 +90,8 @@ void capture_picture(Machine& machine, DisplayState& d) {
   const std::string name = capture_file_name(d.captured_plots + 1);
   try {
     write_screen_png(name, machine.screen, machine.picture_aspect);
-    if (d.field_picture_width > 0 && d.field_picture_height > 0 && machine.field_view != nullptr &&
-        machine.field_view->ready()) {
-      write_png(capture_field_file_name(d.captured_plots + 1),
-                machine.field_view->picture(d.field_picture_width, d.field_picture_height));
-    }
+    write_field_png(capture_field_file_name(d.captured_plots + 1), machine.field_view,
+                    d.field_picture_width, d.field_picture_height);
     ++d.captured_plots;
   } catch (const SystemError& error) {
     show_plot_notice(machine.screen, error.message());

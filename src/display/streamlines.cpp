@@ -7,7 +7,6 @@
 #include <cmath>
 #include <deque>
 
-#include "display/solid_cells.hpp"
 #include "solver/derived_fields.hpp"
 
 namespace flowsim {
@@ -98,7 +97,7 @@ class Tracer {
       return false;
     const int I = std::min(static_cast<int>(x * Wide{s_.DXINV}) + 2, ilast_);
     const int J = std::min(static_cast<int>(y * Wide{s_.DYINV}) + 2, jlast_);
-    return !solid_cell(s_, I, J);
+    return !s_.is_solid(I, J);
   }
 
   // The unit direction of the flow at (x, y); false where it stands still.

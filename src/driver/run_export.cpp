@@ -2,7 +2,7 @@
 
 #include "core/errors.hpp"
 #include "display/plot.hpp"
-#include "platform/image.hpp"
+#include "platform/field_picture.hpp"
 
 namespace flowsim {
 
@@ -20,15 +20,13 @@ void RunExport::at(Program& p, RunMoment moment) {
 // With the field view asked for, its picture goes beside each moment's
 // files: FIELDS_0001-field.png, ...
 void RunExport::write_field_picture(Program& p) {
-  const DisplayState& d = p.display;
-  FieldPicture* view = p.machine.field_view;
-  if (d.field_picture_width <= 0 || d.field_picture_height <= 0 || view == nullptr ||
-      !view->ready() || series_.number() == 0)
+  if (series_.number() == 0)
     return;
+  const DisplayState& d = p.display;
   const std::string name = field_file_stem(series_.number()) + "-field.png";
   try {
-    write_png(series_.settings().folder / name,
-              view->picture(d.field_picture_width, d.field_picture_height));
+    write_field_png(series_.settings().folder / name, p.machine.field_view, d.field_picture_width,
+                    d.field_picture_height);
   } catch (const SystemError& error) {
     report(p, std::string(error.message()) + ": " + name + " not written");
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,5 +51,17 @@ class FieldPicture {
     return image;
   }
 };
+
+// Writes the field view's picture, width x height pixels, to a PNG file
+// beside another picture or file, when a size was asked for (both above zero)
+// and there is a view with fields to show. Returns whether it wrote; throws
+// as write_png does.
+inline bool write_field_png(const std::filesystem::path& path, FieldPicture* view, int width,
+                            int height) {
+  if (width <= 0 || height <= 0 || view == nullptr || !view->ready())
+    return false;
+  write_png(path, view->picture(width, height));
+  return true;
+}
 
 }  // namespace flowsim

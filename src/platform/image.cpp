@@ -79,21 +79,28 @@ Image shaped(const Image& screen_image, PictureAspect aspect) {
   out.rgb.resize(static_cast<std::size_t>(w) * to_h * 3);
   // In units of 1/(from_h * to_h) of the picture's height, screen line s
   // spans [s * to_h, (s + 1) * to_h) and picture row y spans
-  // [y * from_h, (y + 1) * from_h).
+  // [y * from_h, (y + 1) * from_h). How much of a row each line covers
+  // depends on the row alone, so it is worked out once per row, for the at
+  // most from_h / to_h + 2 lines the row reaches, and shared by its bytes.
   const std::size_t stride = static_cast<std::size_t>(w) * 3;
+  std::vector<long> cover(static_cast<std::size_t>(from_h / to_h + 2));
   for (int y = 0; y < to_h; ++y) {
     const long top = static_cast<long>(y) * from_h;
     const long bottom = top + from_h;
     const int first = static_cast<int>(top / to_h);
     const int last = std::min(from_h - 1, static_cast<int>((bottom - 1) / to_h));
+    const int lines = last - first + 1;
+    for (int n = 0; n < lines; ++n) {
+      const int s = first + n;
+      cover[static_cast<std::size_t>(n)] = std::min(bottom, static_cast<long>(s + 1) * to_h) -
+                                           std::max(top, static_cast<long>(s) * to_h);
+    }
+    const std::uint8_t* from = screen_image.rgb.data() + static_cast<std::size_t>(first) * stride;
     std::uint8_t* row = &out.rgb[static_cast<std::size_t>(y) * stride];
     for (std::size_t i = 0; i < stride; ++i) {
       long sum = 0;
-      for (int s = first; s <= last; ++s) {
-        const long cover = std::min(bottom, static_cast<long>(s + 1) * to_h) -
-                           std::max(top, static_cast<long>(s) * to_h);
-        sum += cover * screen_image.rgb[static_cast<std::size_t>(s) * stride + i];
-      }
+      for (int n = 0; n < lines; ++n)
+        sum += cover[static_cast<std::size_t>(n)] * from[static_cast<std::size_t>(n) * stride + i];
       row[i] = static_cast<std::uint8_t>((sum + from_h / 2) / from_h);
     }
   }

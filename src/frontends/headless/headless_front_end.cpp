@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/errors.hpp"
+#include "platform/field_picture.hpp"
 #include "platform/image.hpp"
 
 namespace flowsim {
@@ -57,11 +58,8 @@ void HeadlessFrontEnd::snapshot(const Machine& machine, const std::string& name)
   if (!out)
     throw SystemError(ErrorCode::kPathFileAccessError, txt.string());
   write_screen_png(snapshot_dir_ / (name + ".png"), machine.screen, machine.picture_aspect);
-  if (field_width_ > 0 && field_height_ > 0 && machine.field_view != nullptr &&
-      machine.field_view->ready()) {
-    write_png(snapshot_dir_ / (name + "-field.png"),
-              machine.field_view->picture(field_width_, field_height_));
-  }
+  write_field_png(snapshot_dir_ / (name + "-field.png"), machine.field_view, field_width_,
+                  field_height_);
 }
 
 }  // namespace flowsim
