@@ -17,6 +17,7 @@
 #include "display/field_view.hpp"
 #include "driver/program.hpp"
 #include "driver/run_export.hpp"
+#include "driver/run_options.hpp"
 #include "export/export_settings.hpp"
 #include "frontends/batch/batch_run.hpp"
 #include "frontends/front_end_support.hpp"
@@ -109,18 +110,12 @@ struct Options {
   std::string keys;
   std::string snapshots = ".";
   std::string printer = "PRINTER.TXT";
-  std::optional<std::string> setup;               // the setup named on the command line
-  std::optional<ExportSettings> export_settings;  // --export DIR
-  std::optional<flowsim::BatchOptions> batch;     // --batch SETUP and its options
-  bool batch_only = false;                        // an option that only a batch run takes
+  std::optional<std::string> setup;            // the setup named on the command line
+  std::optional<flowsim::BatchOptions> batch;  // --batch SETUP and its options
+  bool batch_only = false;                     // an option that only a batch run takes
   std::string screen_option;  // the first option given that only a screen or a key script uses
   bool field_size = false;    // --field-size was given
-  std::vector<flowsim::ProbePoint> probes;
-  flowsim::PressureMethod pressure = flowsim::PressureMethod::kSetup;
-  bool field_view = false;  // the field view shown from the start and written beside pictures
-  flowsim::Quantity field_quantity = flowsim::Quantity::kSpeed;
-  int field_width = 1280;
-  int field_height = 800;
+  flowsim::RunOptions run;    // what every kind of run takes, batch runs included
 };
 
 // The message and one line on where the options are told, so that the
@@ -217,7 +212,7 @@ Options parse_options(int argc, char** argv) {
     } else if (is("--printer")) {
       o.printer = value("--printer");
     } else if (is("--export")) {
-      o.export_settings = ExportSettings{value("--export")};
+      o.run.export_settings = ExportSettings{value("--export")};
     } else if (is("--batch")) {
       batch.setup = value("--batch");
       o.batch.emplace();
@@ -242,20 +237,20 @@ Options parse_options(int argc, char** argv) {
       batch.restart_out = value("--restart-out");
       o.batch_only = true;
     } else if (is("--probe")) {
-      o.probes.push_back(parse_probe(value("--probe")));
+      o.run.probes.push_back(parse_probe(value("--probe")));
     } else if (is("--pressure")) {
       const std::string method = value("--pressure");
       if (method == "multigrid")
-        o.pressure = flowsim::PressureMethod::kMultigrid;
+        o.run.pressure = flowsim::PressureMethod::kMultigrid;
       else if (method == "setup")
-        o.pressure = flowsim::PressureMethod::kSetup;
+        o.run.pressure = flowsim::PressureMethod::kSetup;
       else
         usage_error("--pressure is multigrid or setup, not " + method);
     } else if (arg == "--field-view" || arg.rfind("--field-view=", 0) == 0) {
       // The quantity is optional, so it is given only after "=".
-      o.field_view = true;
+      o.run.field_view = true;
       const std::string q = arg == "--field-view" ? "speed" : arg.substr(13);
-      if (!flowsim::parse_quantity(q, o.field_quantity))
+      if (!flowsim::parse_quantity(q, o.run.field_quantity))
         usage_error("--field-view is speed, vorticity, pressure, u or v, not " + q);
     } else if (is("--field-size")) {
       o.field_size = true;
@@ -265,8 +260,8 @@ Options parse_options(int argc, char** argv) {
       if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 64 ||
           h < 64 || w > 8192 || h > 8192)
         usage_error("--field-size is WIDTHxHEIGHT, each 64 to 8192, not " + text);
-      o.field_width = w;
-      o.field_height = h;
+      o.run.field_width = w;
+      o.run.field_height = h;
     } else if (arg.rfind("-", 0) != 0 && !o.setup) {
       o.setup = arg;
     } else if (arg.rfind("-", 0) != 0) {
@@ -276,13 +271,7 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (o.batch) {
-    batch.export_settings = o.export_settings;
-    batch.pressure = o.pressure;
-    batch.probes = o.probes;
-    batch.field_view = o.field_view;
-    batch.field_quantity = o.field_quantity;
-    batch.field_width = o.field_width;
-    batch.field_height = o.field_height;
+    batch.run = o.run;
     o.batch = batch;
   }
   return o;
@@ -325,7 +314,7 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
   if (options.ui == Ui::kWindow || (options.ui == Ui::kAuto && display_available())) {
     try {
       return std::make_unique<WindowFrontEnd>(
-          WindowOptions{options.scale, options.aspect, options.pace, options.field_view});
+          WindowOptions{options.scale, options.aspect, options.pace, options.run.field_view});
     } catch (const FrontEndUnavailable& e) {
       if (options.ui == Ui::kWindow)
         throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
@@ -339,7 +328,8 @@ std::unique_ptr<flowsim::FrontEnd> choose_screen_front_end(const Options& option
 #ifdef FLOWSIM_HAVE_TERMINAL
   if (options.ui == Ui::kTerminal || (options.ui == Ui::kAuto && on_a_terminal())) {
     try {
-      return std::make_unique<TerminalFrontEnd>(TerminalOptions{options.pace, options.field_view});
+      return std::make_unique<TerminalFrontEnd>(
+          TerminalOptions{options.pace, options.run.field_view});
     } catch (const FrontEndUnavailable& e) {
       throw FrontEndUnavailable(std::string("flowsim: ") + e.what());
     }
@@ -361,17 +351,17 @@ int main(int argc, char** argv) {
   if (options.batch_only && !options.batch)
     usage_error(
         "--set, --until, --restart-in and --restart-out belong to a batch run: add --batch");
-  if (options.field_size && !options.field_view)
+  if (options.field_size && !options.run.field_view)
     usage_error("--field-size is the size of the field view's pictures: add --field-view");
   if (options.batch && !options.screen_option.empty())
     usage_error("--batch runs without a screen or key script: leave out " + options.screen_option);
-  if (options.batch && options.field_view && !options.export_settings)
+  if (options.batch && options.run.field_view && !options.run.export_settings)
     usage_error(
         "--field-view in a batch run writes its pictures beside the exported files: add "
         "--export DIR");
   // Probes without an export folder write into the working folder: a file
   // there that cannot take them stops the program before anything is done.
-  if (!options.probes.empty() && !options.export_settings) {
+  if (!options.run.probes.empty() && !options.run.export_settings) {
     const std::string problem = flowsim::probe_file_problem({});
     if (!problem.empty())
       usage_error("--probe: " + problem);
@@ -401,14 +391,14 @@ int main(int argc, char** argv) {
     usage_error("--keys belongs to a headless run: add --headless");
   // A folder that cannot take the files stops the program before it starts.
   std::optional<RunExport> run_export;
-  if (options.export_settings) {
+  if (options.run.export_settings) {
     try {
-      open_export_folder(*options.export_settings);
+      open_export_folder(*options.run.export_settings);
     } catch (const std::invalid_argument& error) {
       std::cerr << "flowsim: " << error.what() << "\n";
       return 2;
     }
-    run_export.emplace(*options.export_settings);
+    run_export.emplace(*options.run.export_settings);
   }
   std::unique_ptr<FrontEnd> front_end;
   int status = 0;
@@ -418,8 +408,8 @@ int main(int argc, char** argv) {
     if (options.ui == Ui::kHeadless) {
       auto headless = std::make_unique<HeadlessFrontEnd>(
           parse_key_script(read_script(options.keys)), options.snapshots);
-      if (options.field_view)
-        headless->write_field_pictures(options.field_width, options.field_height);
+      if (options.run.field_view)
+        headless->write_field_pictures(options.run.field_width, options.run.field_height);
       front_end = std::move(headless);
     } else {
       front_end = choose_screen_front_end(options);
@@ -430,19 +420,12 @@ int main(int argc, char** argv) {
     program->first_setup = options.setup;
     if (run_export)
       program->observer = &*run_export;
-    program->probes.points = options.probes;
-    if (options.export_settings)
-      program->probes.folder = options.export_settings->folder;
-    choose_pressure_method(*program, options.pressure);
+    apply_run_options(*program, options.run);
     // The field view of the program's fields, for the front ends to show.
     FieldViewSettings field_settings;
-    field_settings.quantity = options.field_quantity;
+    field_settings.quantity = options.run.field_quantity;
     FieldView field_view(program->sim, font, field_settings);
     machine.field_view = &field_view;
-    if (options.field_view) {
-      program->display.field_picture_width = options.field_width;
-      program->display.field_picture_height = options.field_height;
-    }
     status = run_program(*program);
   } catch (const ProgramExit& exit) {
     status = exit.status;

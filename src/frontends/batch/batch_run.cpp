@@ -135,18 +135,12 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   Machine machine(front_end, font, printer);
   auto program = std::make_unique<Program>(machine);
   Program& p = *program;
-  choose_pressure_method(p, o.pressure);
+  apply_run_options(p, o.run);
   FieldViewSettings field_settings;
-  field_settings.quantity = o.field_quantity;
+  field_settings.quantity = o.run.field_quantity;
   FieldView field_view(p.sim, font, field_settings);
-  if (o.field_view) {
+  if (o.run.field_view)
     machine.field_view = &field_view;
-    p.display.field_picture_width = o.field_width;
-    p.display.field_picture_height = o.field_height;
-  }
-  p.probes.points = o.probes;
-  if (o.export_settings)
-    p.probes.folder = o.export_settings->folder;
   batch_setup(p, o);
   const std::vector<std::string> warnings = setup_warnings(p, o);
   // The restart file is written at the end: a folder that cannot take it is
@@ -162,9 +156,9 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     open_output_folder(folder.empty() ? "." : folder, "the folder of --restart-out");
   }
   std::optional<BatchExport> run_export;
-  if (o.export_settings) {
-    open_export_folder(*o.export_settings);
-    run_export.emplace(*o.export_settings, progress);
+  if (o.run.export_settings) {
+    open_export_folder(*o.run.export_settings);
+    run_export.emplace(*o.run.export_settings, progress);
     p.observer = &*run_export;
   }
   start_run(p);

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "core/numbers.hpp"
-#include "driver/program.hpp"
-#include "export/export_settings.hpp"
+#include "driver/run_options.hpp"
 #include "platform/font.hpp"
-#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 
@@ -26,15 +24,9 @@ struct BatchOptions {
   std::optional<Real> until;                         // --until T: replaces TWFIN
   std::optional<std::filesystem::path> restart_in;   // --restart-in FILE
   std::optional<std::filesystem::path> restart_out;  // --restart-out FILE
-  std::optional<ExportSettings> export_settings;     // --export DIR
-  PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
-  std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
-  // --field-view with --export: the field view's picture beside each moment's
-  // files, of this quantity and size.
-  bool field_view = false;
-  Quantity field_quantity = Quantity::kSpeed;
-  int field_width = 1280;
-  int field_height = 800;
+  // --export, --pressure, --probe and --field-view (with --export: the field
+  // view's picture beside each moment's files).
+  RunOptions run;
 };
 
 // What a batch run exits with besides 1 (an error report) and 2 (a usage

@@ -1,0 +1,42 @@
+// What a run takes from the command line whatever runs it, the window, the
+// terminal, a key script or a batch run: the pressure method, the probes, the
+// export of the fields and the field view's pictures.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "driver/probe_file.hpp"
+#include "driver/program.hpp"
+#include "export/export_settings.hpp"
+#include "solver/derived_fields.hpp"
+
+namespace flowsim {
+
+struct RunOptions {
+  std::optional<ExportSettings> export_settings;     // --export DIR
+  PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
+  std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
+  // --field-view: the field view shown from the start, and its picture, of
+  // this quantity and size, written beside each picture the run writes.
+  bool field_view = false;
+  Quantity field_quantity = Quantity::kSpeed;
+  int field_width = 1280;
+  int field_height = 800;
+};
+
+// Gives the program the pressure method, the probes (into the export folder
+// when there is one) and the size of the field pictures. The field view
+// itself belongs to whoever shows it.
+inline void apply_run_options(Program& p, const RunOptions& o) {
+  choose_pressure_method(p, o.pressure);
+  p.probes.points = o.probes;
+  if (o.export_settings)
+    p.probes.folder = o.export_settings->folder;
+  if (o.field_view) {
+    p.display.field_picture_width = o.field_width;
+    p.display.field_picture_height = o.field_height;
+  }
+}
+
+}  // namespace flowsim
