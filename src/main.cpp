@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "display/field_view.hpp"
 #include "driver/program.hpp"
 #include "driver/run_export.hpp"
@@ -121,7 +122,7 @@ struct Options {
 // The message and one line on where the options are told, so that the
 // message stays in sight instead of scrolling away above the whole help.
 [[noreturn]] void usage_error(const std::string& message) {
-  std::cerr << "flowsim: " << message << "\n"
+  std::cerr << "flowsim: " << flowsim::shown_text(message) << "\n"
             << "usage: flowsim [options] [SETUP]; flowsim --help lists the options\n";
   std::exit(2);
 }
@@ -375,13 +376,13 @@ int main(int argc, char** argv) {
       return run_batch(*options.batch, Font::load_default(), options.printer);
     } catch (const ProgramExit& exit) {
       if (!exit.message.empty())
-        std::cerr << exit.message << "\n";
+        std::cerr << shown_text(exit.message) << "\n";
       return exit.status;
     } catch (const std::invalid_argument& error) {
-      std::cerr << "flowsim: " << error.what() << "\n";
+      std::cerr << "flowsim: " << shown_text(error.what()) << "\n";
       return 2;
     } catch (const std::exception& error) {
-      std::cerr << "flowsim: " << error.what() << "\n";
+      std::cerr << "flowsim: " << shown_text(error.what()) << "\n";
       return 1;
     }
   }
@@ -395,7 +396,7 @@ int main(int argc, char** argv) {
     try {
       open_export_folder(*options.run.export_settings);
     } catch (const std::invalid_argument& error) {
-      std::cerr << "flowsim: " << error.what() << "\n";
+      std::cerr << "flowsim: " << shown_text(error.what()) << "\n";
       return 2;
     }
     run_export.emplace(*options.run.export_settings);
@@ -447,6 +448,6 @@ int main(int argc, char** argv) {
   // written, so that it lands on the user's own screen.
   front_end.reset();
   if (!report.empty())
-    std::cerr << report << "\n";
+    std::cerr << shown_text(report) << "\n";
   return status;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/text.hpp"
 #include "export/number_text.hpp"
 #include "solver/pressure_iteration.hpp"
 
@@ -90,7 +91,7 @@ void BatchProgress::note(const std::string& line) {
   if (bar_drawn_)
     out_ << "\r\x1b[K";
   bar_drawn_ = false;
-  out_ << line << std::endl;
+  out_ << shown_text(line) << std::endl;
 }
 
 void BatchProgress::finish(const SimulationState& s, long cycles, std::optional<Real> limit_after) {
