@@ -60,6 +60,34 @@ inline Int32 wrap_increment(Int32 value) {
   return static_cast<Int32>(static_cast<std::uint32_t>(value) + 1u);
 }
 
+// TIME as the run loop advances it: TIME + DELT, rounded to single precision.
+inline Real advanced_time(Real TIME, Real DELT) {
+  return static_cast<Real>(Wide{TIME} + Wide{DELT});
+}
+
+// The TIME at which a run that goes on from `from` by steps of DELT stops
+// growing, because TIME + DELT rounds back to TIME; infinity when it never
+// does. Below the first power of two to which DELT adds nothing every sum
+// still moves on (a step that is half the spacing of the numbers there is a
+// tie that rounds to the even neighbour, at the latest at that power of two),
+// so it is that power of two, or `from` itself (or its next even neighbour)
+// when `from` already lies beyond it.
+inline Real time_stops_growing(Real from, Real DELT) {
+  const Real next = advanced_time(from, DELT);
+  if (!(next > from))
+    return from;
+  if (!(advanced_time(next, DELT) > next))
+    return next;
+  // A TIME below 0 first climbs to 0, where the numbers lie closest.
+  const int first = next > 0 ? std::ilogb(next) + 1 : std::ilogb(DELT);
+  for (int e = first; e < std::numeric_limits<Real>::max_exponent; ++e) {
+    const Real p = std::ldexp(Real{1}, e);
+    if (!(advanced_time(p, DELT) > p))
+      return p;
+  }
+  return std::numeric_limits<Real>::infinity();
+}
+
 // The sign function of the donor-cell terms: -1, 0 or 1.
 inline Wide sgn(Wide x) {
   return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);

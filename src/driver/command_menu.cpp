@@ -2,6 +2,8 @@
 // dialogue that asks for a new end time and new display factors.
 #include <string>
 
+#include "core/numbers.hpp"
+
 #include "display/number_form.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
@@ -16,20 +18,27 @@ void write_at(Screen& screen, int row, int col, std::string_view text) {
 
 // A run that stopped because the pressure iteration reached its limit says
 // so once, in row 1, where the next write to row 1 replaces it.
+// Fields that are no longer finite numbers say so instead: the run is
+// unstable, and no pressure method can mend that.
 void nonconvergence_note(Program& p) {
-  if (!p.flags.nonconverged_cycle)
+  if (!p.flags.nonconverged_cycle && !p.flags.nonfinite_cycle)
     return;
   Screen& screen = p.machine.screen;
   const int fg = screen.foreground(), bg = screen.background();
   screen.set_color(12, 0);
-  write_at(screen, 1, 1,
-           "Pressure iteration did not converge in cycle " +
-               std::to_string(*p.flags.nonconverged_cycle) +
-               " (ITER = " + std::to_string(p.sim.ITER) + ")");
-  if (const char* hint = multigrid_hint(p))
-    write_at(screen, 2, 1, hint);
+  if (p.flags.nonfinite_cycle) {
+    write_at(screen, 1, 1, nonfinite_text(*p.flags.nonfinite_cycle));
+  } else {
+    write_at(screen, 1, 1,
+             "Pressure iteration did not converge in cycle " +
+                 std::to_string(*p.flags.nonconverged_cycle) +
+                 " (ITER = " + std::to_string(p.sim.ITER) + ")");
+    if (const char* hint = multigrid_hint(p))
+      write_at(screen, 2, 1, hint);
+  }
   screen.set_color(fg, bg);
   p.flags.nonconverged_cycle.reset();
+  p.flags.nonfinite_cycle.reset();
 }
 
 void continue_dialogue(Program& p) {
@@ -39,6 +48,22 @@ void continue_dialogue(Program& p) {
   screen.set_color(12, 0);
   screen.locate(1, 1);
   s.TWFIN = m.numeric_entry("To CONTINUE: provide a new ending time, TWFIN = ");
+  // An end time that TIME cannot reach (it stops growing before it, as after
+  // the placeholder 1E10 of a cycle at the iteration limit, or at 2^24 with
+  // DELT = 1) would keep the loop going for ever: it is asked for again.
+  const Real stop = time_stops_growing(s.TIME, s.DELT);
+  bool refused = false;
+  while (stop < s.TWFIN) {
+    refused = true;
+    write_at(screen, 2, 1,
+             "TWFIN cannot be reached: TIME stops growing at" + number_form(stop) +
+                 std::string(20, ' '));
+    write_at(screen, 1, 1, std::string(79, ' '));
+    screen.locate(1, 1);
+    s.TWFIN = m.numeric_entry("To CONTINUE: provide a new ending time, TWFIN = ");
+  }
+  if (refused)
+    write_at(screen, 2, 1, std::string(79, ' '));
   write_at(screen, 1, 50, std::string(20, ' '));
   screen.set_color(10, 0);
   write_at(screen, 2, 1,
@@ -65,6 +90,11 @@ void continue_dialogue(Program& p) {
 
 }  // namespace
 
+std::string nonfinite_text(Int32 cycle) {
+  return "Flow fields not finite in cycle " + std::to_string(cycle) +
+         ": the run is unstable (check DELT, OMG)";
+}
+
 // The point iteration needs about 4 N sweeps to start a field at rest on a
 // grid of N x N cells, against its limit of 299: from about 48 x 48 on the
 // first cycle fails unless OMG is tuned closely (1.9 at 48, 1.97 at 64, none
@@ -72,7 +102,7 @@ void continue_dialogue(Program& p) {
 // method that starts such grids.
 const char* multigrid_hint(const Program& p) {
   const bool needed = p.options.pressure == PressureMethod::kSetup &&
-                      p.flags.nonconverged_cycle == Int16{1} &&
+                      p.flags.nonconverged_cycle == Int16{1} && !p.flags.nonfinite_cycle &&
                       Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
   return needed ? "For grids this large, run flowsim with --pressure=multigrid" : nullptr;
 }

@@ -141,5 +141,54 @@ TEST_F(CommandMenu, TheNoteNamesTheMultigridMethodForALargeGridStoppedInCycleOne
   }
 }
 
+// Fields that overflowed say so instead of the pressure iteration's note, and
+// no pressure method is named as the way out.
+TEST_F(CommandMenu, ARunWhoseFieldsAreNotFiniteSaysSoInRowOne) {
+  start("e");
+  f->sim().IBAR = 64;
+  f->sim().JBAR = 64;
+  f->program().flags.nonconverged_cycle = Int16{1};
+  f->program().flags.nonfinite_cycle = Int16{1};
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+  EXPECT_EQ(at(f->machine(), 1, 1, 72),
+            "Flow fields not finite in cycle 1: the run is unstable (check DELT, OMG)");
+  EXPECT_EQ(f->machine().screen.cell(1, 1).fg, 12);
+  EXPECT_EQ(at(f->machine(), 2, 1, 3), "   ");
+}
+
+// An end time that TIME can never reach would keep the loop going for ever:
+// it is asked for again, with the TIME at which the sum stops growing. After
+// a cycle at the iteration limit TIME holds 1E10; with DELT = 1 TIME stops at
+// 2^24.
+TEST_F(CommandMenu, ContinueAsksAgainForAnEndTimeThatTimeCannotReach) {
+  const struct {
+    Real TIME, DELT;
+    const char* refused;
+    const char* told;
+    const char* typed;  // the end time typed next, which TIME reaches
+    Real taken;
+  } cases[] = {
+      {1E10F, 0.25F, "1E20", "TWFIN cannot be reached: TIME stops growing at 1E+10 ", "1E10",
+       1E10F},
+      {0, 1, "1E30", "TWFIN cannot be reached: TIME stops growing at 1.677722E+07 ", "1E6", 1E6F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    start(
+        ("C" + std::string(c.refused) + "<Enter><Snap refused>" + c.typed + "<Enter><Enter><Enter>")
+            .c_str());
+    SimulationState& s = f->sim();
+    s.TIME = c.TIME;
+    s.DELT = c.DELT;
+    EXPECT_EQ(command_menu(f->program()), MenuChoice::kContinue);
+    EXPECT_EQ(s.TWFIN, c.taken);
+    const std::string told = testing::snapshot_row(f->dir() / "refused.txt", 2);
+    EXPECT_EQ(told.substr(0, std::string(c.told).size()), c.told);
+    // The refusal is gone once an end time is taken.
+    EXPECT_EQ(at(f->machine(), 2, 1, 33), "The current velocity vector lengt");
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace flowsim
