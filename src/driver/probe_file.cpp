@@ -45,14 +45,14 @@ void ProbeRecorder::start(const SimulationState& s) {
     throw SystemError(errno == ENOSPC ? ErrorCode::kDiskFull : ErrorCode::kPathFileAccessError,
                       path);
   std::fputs("TIME,X,Y,U,V,P\n", file_.get());
-  record(s);
+  record(s, s.TIME);
 }
 
-void ProbeRecorder::record(const SimulationState& s) {
+void ProbeRecorder::record(const SimulationState& s, Real time) {
   if (!file_)
     return;
   for (const ProbePoint& point : points) {
-    std::fprintf(file_.get(), "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", Wide{s.TIME}, Wide{point.X},
+    std::fprintf(file_.get(), "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", Wide{time}, Wide{point.X},
                  Wide{point.Y}, Wide{sample_u(s, point.X, point.Y)},
                  Wide{sample_v(s, point.X, point.Y)}, Wide{sample_p(s, point.X, point.Y)});
   }

@@ -39,8 +39,9 @@ class ProbeRecorder {
   // and the values at the start of the run are its first lines. Throws
   // SystemError when the file cannot be created.
   void start(const SimulationState& s);
-  // The values after a cycle.
-  void record(const SimulationState& s);
+  // The values after a cycle that reached `time` (TIME, but for a cycle at
+  // the iteration limit, whose TIME holds the placeholder that ends the loop).
+  void record(const SimulationState& s, Real time);
   // Hands what is written so far to the file system (the loop has stopped
   // and the user may look at it). Throws SystemError(Disk full) when a write
   // failed.

@@ -21,6 +21,12 @@ struct DriverFlags {
   std::string TICKSND;  // the tune that ticks while a plot is held
   // The cycle whose pressure iteration reached its limit, for the menu's note.
   std::optional<Int32> nonconverged_cycle;
+  // The TIME that cycle had reached. TIME itself then holds the placeholder
+  // that ends the loop, so what is written of that cycle is labelled with this.
+  Real nonconverged_time = 0;
+  // The cycle after which the fields were found to be no longer finite
+  // numbers (an unstable run), for the menu's note and the batch summary.
+  std::optional<Int32> nonfinite_cycle;
 };
 
 struct Program;
@@ -94,6 +100,8 @@ bool run_one_cycle(Program& p);
 // The hint that follows the note of a run stopped in its first cycle on a
 // grid that the point and line iterations cannot start; nullptr when none.
 const char* multigrid_hint(const Program& p);
+// The note of a run whose fields stopped being finite numbers in `cycle`.
+std::string nonfinite_text(Int32 cycle);
 // The command menu; returns the user's choice after End, Alter or Continue.
 MenuChoice command_menu(Program& p);
 

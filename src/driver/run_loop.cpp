@@ -13,6 +13,7 @@
 #include "driver/restart_file.hpp"
 #include "setup/setup_editor.hpp"
 #include "solver/cycle_steps.hpp"
+#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 namespace {
@@ -113,6 +114,7 @@ void start_run(Program& p) {
   compute_plot_geometry(s, p.display.geometry);
   p.display.printer_off = false;
   p.flags.nonconverged_cycle.reset();
+  p.flags.nonfinite_cycle.reset();
 
   if (p.flags.ALTERED != 1) {
     fill_start_field(s);
@@ -156,7 +158,7 @@ bool run_one_cycle(Program& p) {
   // plot is lost, as the options key counts only when a plot reads it.
   if (m.inkey() == "\x1b")
     return false;
-  s.TIME = static_cast<Real>(Wide{s.TIME} + Wide{s.DELT});
+  s.TIME = advanced_time(s.TIME, s.DELT);
   s.CYCLE = wrap_increment(s.CYCLE);
   m.cycle_started(s.CYCLE);
   s.ITER = 0;
@@ -164,10 +166,17 @@ bool run_one_cycle(Program& p) {
   // The fast steps where they fit, else the plain ones (solver/cycle_steps).
   steps::tentative_velocity_step(s);
   steps::boundary_conditions(s);
+  const Real reached = s.TIME;
   pressure_step(p);
-  if (s.NOCONV == 1)
+  if (s.NOCONV == 1) {
     p.flags.nonconverged_cycle = s.CYCLE;
-  p.probes.record(s);
+    p.flags.nonconverged_time = reached;
+    // Every method treats a divergence that is not a number as not yet
+    // small enough, so fields that have overflowed end the loop here.
+    if (!fields_finite(s))
+      p.flags.nonfinite_cycle = s.CYCLE;
+  }
+  p.probes.record(s, reached);
   // Exact equality of the two running single-precision sums, on purpose: a
   // plot interval that is not a whole number of binary-exact steps never plots.
   if (s.TIME == s.PLT) {
@@ -194,6 +203,10 @@ void run_cycles(Program& p) {
   compute_vector_scales(p.sim, p.display.geometry);
   while (run_one_cycle(p)) {
   }
+  // A field can overflow where no divergence is tested (a pressure beside a
+  // pressure side, a frame value): the end of the loop looks at all of them.
+  if (!p.flags.nonfinite_cycle && !fields_finite(p.sim))
+    p.flags.nonfinite_cycle = p.sim.CYCLE;
   tell_observer(p, RunMoment::kLoopEnd);
   p.display.stop_requested = false;
   p.probes.flush();

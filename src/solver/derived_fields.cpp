@@ -115,3 +115,19 @@ Real sample_p(const SimulationState& s, Real x, Real y) {
 }
 
 }  // namespace flowsim
+
+namespace flowsim {
+
+bool fields_finite(const SimulationState& s) {
+  for (const Field2D* f : {&s.U, &s.V, &s.P}) {
+    const std::size_t n = static_cast<std::size_t>(f->idim() + 1) * (f->jdim() + 1);
+    const Real* x = f->data();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!std::isfinite(x[k]))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace flowsim

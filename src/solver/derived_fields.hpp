@@ -58,4 +58,8 @@ Real sample_u(const SimulationState& s, Real x, Real y);
 Real sample_v(const SimulationState& s, Real x, Real y);
 Real sample_p(const SimulationState& s, Real x, Real y);
 
+// Whether every U, V and P of the grid is a finite number: false once a run
+// has become unstable and its fields have overflowed.
+bool fields_finite(const SimulationState& s);
+
 }  // namespace flowsim

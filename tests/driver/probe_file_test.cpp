@@ -54,7 +54,7 @@ TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
   ProbeRecorder probes;
   probes.points = {{1.3F, 0.6F}, {2.0F, 0.2F}};
   probes.start(s);
-  probes.record(s);
+  probes.record(s, s.TIME);
   probes.flush();
   const std::string text = testing::read_file(probe_file_path({}, 1));
   EXPECT_EQ(text.substr(0, 15), "TIME,X,Y,U,V,P\n");

@@ -21,6 +21,7 @@
 #include "setup/setup_check.hpp"
 #include "setup/setup_file.hpp"
 #include "setup/value_lines.hpp"
+#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 namespace {
@@ -30,14 +31,18 @@ class BatchExport : public RunExport {
  public:
   BatchExport(ExportSettings settings, BatchProgress& progress)
       : RunExport(std::move(settings)), progress_(progress) {}
+  // Whether some file of the export could not be written.
+  bool failed() const { return failed_; }
 
  protected:
   void report(Program&, const std::string& message) override {
     progress_.note("flowsim: " + message);
+    failed_ = true;
   }
 
  private:
   BatchProgress& progress_;
+  bool failed_ = false;
 };
 
 const char* signal_name(int sig) {
@@ -130,6 +135,10 @@ std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o)
 }  // namespace
 
 int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::path& printer) {
+  // Standard error may be a pipe whose reader has gone (a log viewer closed,
+  // `| head`): its messages are then lost, but the run must still end and
+  // write its files, rather than die of the signal at the next progress line.
+  std::signal(SIGPIPE, SIG_IGN);
   BatchProgress progress(std::cerr, ::isatty(STDERR_FILENO) != 0);
   BatchFrontEnd front_end(progress);
   Machine machine(front_end, font, printer);
@@ -178,15 +187,28 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   for (const std::string& warning : warnings)
     progress.note(warning);
 
-  // From here on fields exist, and whatever ends the run keeps them.
+  // From here on fields exist, and whatever ends the run keeps them, but for
+  // fields that are no longer finite: a restart file of them could not be
+  // read back, and it would replace the file of an earlier, good run.
   auto save_restart = [&] {
-    if (o.restart_out)
-      write_restart(p.sim, *o.restart_out);
+    if (!o.restart_out)
+      return;
+    if (!fields_finite(p.sim)) {
+      progress.note("flowsim: " + o.restart_out->string() +
+                    " not written: the fields are not finite numbers");
+      return;
+    }
+    write_restart(p.sim, *o.restart_out);
   };
   front_end.follow(p.sim);
+  int stop_signal = 0;
   try {
     first_pass(p);
     run_cycles(p);
+    // A signal counts only when it ended the run before its end time: one
+    // that comes while a finished run writes its files stops nothing.
+    if (p.sim.TIME < p.sim.TWFIN)
+      stop_signal = front_end.stop_signal();
   } catch (const SystemError&) {
     progress.finish(p.sim, front_end.cycles());
     try {
@@ -201,6 +223,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
       p.flags.nonconverged_cycle ? std::optional(front_end.completed_time()) : std::nullopt);
   // A printer that fails is noted under the plot and the listings go on to
   // the screen only; no one sees that screen here.
+  const bool outputs_failed = p.display.printer_off || (run_export && run_export->failed());
   if (p.display.printer_off)
     progress.note("flowsim: the printer file " + printer.string() +
                   " could not be written; the listings after the failure were not printed");
@@ -210,12 +233,16 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     throw SystemError(error.code(), o.restart_out->string() + ": restart data not saved");
   }
 
-  if (const int sig = front_end.stop_signal(); sig != 0) {
-    progress.note(std::string("flowsim: stopped by ") + signal_name(sig) + " after cycle " +
+  if (stop_signal != 0) {
+    progress.note(std::string("flowsim: stopped by ") + signal_name(stop_signal) + " after cycle " +
                   std::to_string(front_end.cycles()) +
                   (o.restart_out ? "; the restart file " + o.restart_out->string() + " was written"
                                  : std::string()));
-    return 128 + sig;
+    return 128 + stop_signal;
+  }
+  if (p.flags.nonfinite_cycle) {
+    progress.note("flowsim: " + nonfinite_text(*p.flags.nonfinite_cycle));
+    return kBatchNotFinite;
   }
   if (p.flags.nonconverged_cycle) {
     progress.note("flowsim: the pressure iteration reached its limit in cycle " +
@@ -225,7 +252,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
       progress.note(std::string("flowsim: ") + hint);
     return kBatchIterationLimit;
   }
-  return kBatchDone;
+  return outputs_failed ? kBatchOutputsFailed : kBatchDone;
 }
 
 }  // namespace flowsim

@@ -29,11 +29,12 @@ struct BatchOptions {
   RunOptions run;
 };
 
-// What a batch run exits with besides 1 (an error report) and 2 (a usage
-// error): the end time reached, the iteration limit, a stop signal (128 + its
-// number).
-inline constexpr int kBatchDone = 0;
-inline constexpr int kBatchIterationLimit = 4;
+// What a batch run exits with besides 1 (an error report), 2 (a usage
+// error) and 128 + the number of a stop signal that ended it early.
+inline constexpr int kBatchDone = 0;            // the end time reached, every file written
+inline constexpr int kBatchIterationLimit = 4;  // the pressure iteration reached its limit
+inline constexpr int kBatchNotFinite = 5;       // the fields overflowed: the run was unstable
+inline constexpr int kBatchOutputsFailed = 6;   // the end reached, but an export or listing failed
 
 // Runs the setup; the listings go to `printer` when HDCPY is Y. Messages,
 // progress and the summary go to standard error. Returns the exit status.
