@@ -5,6 +5,7 @@
 #include "core/errors.hpp"
 #include "display/number_form.hpp"
 #include "platform/files.hpp"
+#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 
@@ -72,6 +73,13 @@ RestartReadResult read_restart(SimulationState& s, const std::filesystem::path& 
 
 void save_restart_with_report(Program& p) {
   Screen& screen = p.machine.screen;
+  // Fields that overflowed would be written as NAN and INF texts that no
+  // restart can read back, over the file of an earlier, good run.
+  if (!fields_finite(p.sim)) {
+    screen.locate(1, 1);
+    screen.print_line("Fields not finite: restart data not saved");
+    return;
+  }
   try {
     write_restart(p.sim);
     screen.locate(1, 1);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "driver/driver_fixture.hpp"
 #include "driver/program.hpp"
@@ -50,6 +51,17 @@ TEST_F(CommandMenu, SaveWritesTheFileReportsAndWaitsAgain) {
   EXPECT_EQ(f->program().flags.ALTERED, 1.0f);
   EXPECT_TRUE(std::filesystem::exists(kRestartFile));
   EXPECT_EQ(at(f->machine(), 1, 1, 38), "Restart data saved in file RESTART.DAT");
+}
+
+// A restart file of fields that overflowed could not be read back: the one
+// there is kept.
+TEST_F(CommandMenu, SaveKeepsTheFileOfAnEarlierRunWhenTheFieldsAreNotFinite) {
+  start("se");
+  testing::write_file(kRestartFile, "an earlier run's fields\r\n");
+  f->sim().P(2, 2) = std::numeric_limits<Real>::quiet_NaN();
+  EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+  EXPECT_EQ(testing::read_file(kRestartFile), "an earlier run's fields\r\n");
+  EXPECT_EQ(at(f->machine(), 1, 1, 41), "Fields not finite: restart data not saved");
 }
 
 TEST_F(CommandMenu, AFailedSaveReportsAtRowOneKeepsWhatWasThereAndWaitsAgain) {
