@@ -54,7 +54,7 @@ class Visit {
  public:
   Visit(const std::vector<FixturePage>& pages, std::string_view script)
       : folder_(dir_.path()),
-        front_end_(parse_key_script(script), dir_ / "snaps"),
+        front_end_(KeyScript::from_text(std::string(script)), dir_ / "snaps"),
         machine_(front_end_, testing::test_font(), dir_ / "PRINTER.TXT") {
     write_file("FLOW.DAT", setup_file_bytes(pages));
   }
