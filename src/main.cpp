@@ -280,15 +280,6 @@ Options parse_options(int argc, char** argv) {
 
 // Only a regular file is a key script: a folder would read as an empty one,
 // and a FIFO would hold the program before it starts.
-std::string read_script(const std::string& path) {
-  try {
-    flowsim::ReadableFile in(path);
-    return in.read_all();
-  } catch (const flowsim::SystemError& error) {
-    throw std::invalid_argument(std::string("cannot read the key script: ") + error.what());
-  }
-}
-
 // A display that a window could be opened on: an X or Wayland session, or a
 // video driver that the user named for SDL. Unused in a build without the window.
 [[maybe_unused]] bool display_available() {
@@ -407,8 +398,8 @@ int main(int argc, char** argv) {
   try {
     const Font font = Font::load_default();
     if (options.ui == Ui::kHeadless) {
-      auto headless = std::make_unique<HeadlessFrontEnd>(
-          parse_key_script(read_script(options.keys)), options.snapshots);
+      auto headless =
+          std::make_unique<HeadlessFrontEnd>(KeyScript::from_file(options.keys), options.snapshots);
       if (options.run.field_view)
         headless->write_field_pictures(options.run.field_width, options.run.field_height);
       front_end = std::move(headless);

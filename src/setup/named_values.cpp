@@ -36,6 +36,30 @@ bool takes_number(const std::string& allowed) {
   return digit && allowed.find_first_not_of("0123456789.+-E") == std::string::npos;
 }
 
+// A line that allows letters only (CYL's P and C, HDCPY's Y and N) is answered
+// with one of them: its value is read as a whole text (CYL is plane flow for
+// exactly "P" and axisymmetric for anything else), so "PP" would run as "C".
+bool takes_one_letter(const std::string& allowed) {
+  return !allowed.empty() &&
+         std::all_of(allowed.begin(), allowed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The answers of such a line for a message: "P or C", "A, B or C".
+std::string answers(const std::string& allowed) {
+  std::string letters;
+  for (char c : allowed) {
+    if (letters.find(c) == std::string::npos)
+      letters += c;
+  }
+  std::string text;
+  for (std::size_t k = 0; k < letters.size(); ++k) {
+    if (k > 0)
+      text += k + 1 == letters.size() ? " or " : ", ";
+    text += letters[k];
+  }
+  return text;
+}
+
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
@@ -77,6 +101,9 @@ std::optional<std::string> set_named_value(SetupTables& tables, std::string_view
   if (typed.size() > room)
     return "the line of " + std::string(kNames[line - 1]) + " holds " + std::to_string(room) +
            " characters";
+  if (takes_one_letter(allowed) && typed.size() != 1)
+    return std::string(value) + " is not an answer of the line of " +
+           std::string(kNames[line - 1]) + " (it takes " + answers(allowed) + ")";
   // The value is applied by its leading number, as the editor leaves it ("1..2"
   // would run as 1, "X" as 0); a value given on the command line is meant as
   // it stands, so it must be one whole number.

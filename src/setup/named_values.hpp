@@ -19,7 +19,8 @@ int value_line_of(std::string_view name);
 // leave it: letters in upper case, only the characters the line allows, no
 // more than the line holds on the screen; and on a line that takes a number
 // (one that allows only digits, ".", "+", "-" and "E"), exactly one whole
-// number, not merely one that begins with a number. Returns what is wrong and
+// number, not merely one that begins with a number; on a line that allows
+// letters only (CYL, HDCPY), exactly one of them. Returns what is wrong and
 // leaves the tables unchanged when the value cannot be set there; the check of
 // the applied values (unusable_values) comes after.
 std::optional<std::string> set_named_value(SetupTables& tables, std::string_view name,

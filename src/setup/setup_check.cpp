@@ -20,6 +20,13 @@
 // limits; a TIME that stops growing before TWFIN; and a first cycle that the
 // pressure iteration cannot get through.
 //
+// The way through: fluid that an inflow side lets in must reach a side where it
+// can flow out (an open or pressure side, a periodic side whose opposite side
+// is not periodic, an inflow side drawing fluid out), through fluid cells that
+// share a face; otherwise the divergence of the cells it fills cannot vanish
+// and no pressure method gets through the first cycle. An inflow side that
+// solid cells cover along its whole length lets nothing in.
+//
 // The rule for a grid that the point or line iteration cannot start: the
 // preparation of the run and its first cycle are computed, as the run will
 // compute them (with the same steps: the plain ones for obstacles and inflow
@@ -35,8 +42,11 @@
 #include "setup/setup_check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "display/number_form.hpp"
@@ -143,6 +153,145 @@ bool flow_is_driven(const InputParameters& in, bool start_field) {
   }
   return std::adjacent_find(pressures.begin(), pressures.end(), std::not_equal_to<>()) !=
          pressures.end();
+}
+
+// The sides of the region in the order the check names them.
+enum Side { kLeft, kRight, kTop, kBottom };
+constexpr std::array<const char*, 4> kSideNames = {"left", "right", "top", "bottom"};
+// The line of blocked_flow_text for an inflow on each side.
+constexpr std::array<const char*, 4> kNoWayThrough = {
+    "No way through: the fluid from the inflow on the left cannot flow out",
+    "No way through: the fluid from the inflow on the right cannot flow out",
+    "No way through: the fluid from the inflow on the top cannot flow out",
+    "No way through: the fluid from the inflow on the bottom cannot flow out",
+};
+static_assert(std::all_of(kNoWayThrough.begin(), kNoWayThrough.end(),
+                          [](const char* text) { return std::string_view(text).size() <= 78; }));
+
+// What a side does with fluid at it.
+enum class Passage { kClosed, kIn, kOut };
+
+Passage passage(Int16 type, Int16 opposite_type, Real speed) {
+  // An inflow side prescribes its normal speed: into the region when it is
+  // positive; a negative one draws fluid out at that speed, a zero one is a
+  // wall.
+  if (is_inflow_type(type))
+    return speed > 0 ? Passage::kIn : (speed < 0 ? Passage::kOut : Passage::kClosed);
+  // Open and pressure sides take the normal velocity from inside the region.
+  if (type == 3 || type == 5)
+    return Passage::kOut;
+  // A periodic side copies the normal velocity of an inner face. With its
+  // opposite side periodic too, what leaves on one side comes back in on the
+  // other: the pair moves fluid round the region, not out of it.
+  if (type == 4)
+    return opposite_type == 4 ? Passage::kClosed : Passage::kOut;
+  // Walls, and the types that act as a free-slip wall: no normal flow.
+  return Passage::kClosed;
+}
+
+// Where the fluid that the inflow sides let in can go.
+struct FlowWay {
+  std::optional<Side> trapped;  // the first inflow side whose fluid cannot flow out
+  std::optional<Side> covered;  // the first inflow side that solid cells cover wholly
+};
+
+FlowWay flow_way(const InputParameters& in) {
+  FlowWay way;
+  const std::array<Passage, 4> passages = {
+      passage(in.WL, in.WR, in.VLB), passage(in.WR, in.WL, in.VRB), passage(in.WT, in.WB, in.UTB),
+      passage(in.WB, in.WT, in.UBB)};
+  const auto is = [&passages](Passage kind) {
+    return std::find(passages.begin(), passages.end(), kind) != passages.end();
+  };
+  const int columns = loop_last(in.IBAR), rows = loop_last(in.JBAR);
+  if (!is(Passage::kIn) || columns < 1 || rows < 1)
+    return way;
+  const auto first_inflow = [&passages]() {
+    return static_cast<Side>(std::find(passages.begin(), passages.end(), Passage::kIn) -
+                             passages.begin());
+  };
+  // The bare rectangle is one region of fluid touching every side.
+  const SolidPicture& pic = in.OBSTACLES;
+  if (pic.empty() || !picture_fits_grid(pic, in.IBAR, in.JBAR)) {
+    if (!is(Passage::kOut))
+      way.trapped = first_inflow();
+    return way;
+  }
+
+  // Cells by picture column c (from the left) and row r (from the top).
+  const auto side_length = [&](Side side) {
+    return side == kLeft || side == kRight ? rows : columns;
+  };
+  const auto side_cell = [&](Side side, int k) {
+    if (side == kLeft || side == kRight)
+      return std::pair{side == kLeft ? 0 : columns - 1, k};
+    return std::pair{k, side == kTop ? 0 : rows - 1};
+  };
+  // One fill from every way out reaches each fluid cell from which fluid can
+  // flow out; the inflow sides are then looked along.
+  //
+  // The cells waiting to pass the fill on are kept by their number r * columns
+  // + c: 32 bits hold the cells of any grid the arrays take.
+  static_assert(kMaxArrayElements <= std::numeric_limits<std::uint32_t>::max());
+  const auto at = [columns](int c, int r) {
+    return static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(columns) +
+           static_cast<std::uint32_t>(c);
+  };
+  std::vector<std::uint8_t> reached(static_cast<std::size_t>(columns) * rows, 0);
+  std::vector<std::uint32_t> todo;
+  const auto reach = [&](int c, int r) {
+    if (!pic.at(c, r) && reached[at(c, r)] == 0) {
+      reached[at(c, r)] = 1;
+      todo.push_back(at(c, r));
+    }
+  };
+  for (Side side : {kLeft, kRight, kTop, kBottom}) {
+    if (passages[side] == Passage::kOut) {
+      for (int k = 0; k < side_length(side); ++k)
+        std::apply(reach, side_cell(side, k));
+    }
+  }
+  // The first and the last column of a periodic pair are the same column, and
+  // likewise the first and the last row.
+  const bool wrap_columns = in.WL == 4 && in.WR == 4, wrap_rows = in.WT == 4 && in.WB == 4;
+  while (!todo.empty()) {
+    const int c = static_cast<int>(todo.back() % static_cast<std::uint32_t>(columns));
+    const int r = static_cast<int>(todo.back() / static_cast<std::uint32_t>(columns));
+    todo.pop_back();
+    if (c > 0)
+      reach(c - 1, r);
+    else if (wrap_columns)
+      reach(columns - 1, r);
+    if (c + 1 < columns)
+      reach(c + 1, r);
+    else if (wrap_columns)
+      reach(0, r);
+    if (r > 0)
+      reach(c, r - 1);
+    else if (wrap_rows)
+      reach(c, rows - 1);
+    if (r + 1 < rows)
+      reach(c, r + 1);
+    else if (wrap_rows)
+      reach(c, 0);
+  }
+  for (Side side : {kLeft, kRight, kTop, kBottom}) {
+    if (passages[side] != Passage::kIn)
+      continue;
+    bool open = false, trapped = false;
+    for (int k = 0; k < side_length(side); ++k) {
+      const auto [c, r] = side_cell(side, k);
+      if (!pic.at(c, r)) {
+        open = true;
+        trapped = trapped || reached[at(c, r)] == 0;
+      }
+    }
+    if (trapped && !way.trapped)
+      way.trapped = side;
+    if (!open && !way.covered)
+      way.covered = side;
+  }
+  return way;
 }
 
 std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollow& follow,
@@ -253,6 +402,11 @@ std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN, Wid
   return std::nullopt;
 }
 
+const char* blocked_flow_text(const SimulationState& s) {
+  const FlowWay way = flow_way(s);
+  return way.trapped ? kNoWayThrough[*way.trapped] : nullptr;
+}
+
 bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   // Beyond the tried sizes: the point iteration never got an impulsively
   // started cavity of 128 x 128 cells through its first cycle, whatever OMG,
@@ -344,12 +498,25 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   // The trial cycle means something only when the values are sensible. A run
   // that stops in its first cycle is the surest failure: its warning comes
   // before those of what may go wrong later, so the page never leaves it out.
-  if (!options.multigrid && nonsense.empty() && first_cycle_stalls(in, options.start_field)) {
+  // Fluid with no way out stops every pressure method, so then no method is
+  // advised.
+  const FlowWay way = flow_way(in);
+  if (way.trapped) {
+    c.warnings.push_back({"No way through: the fluid from the",
+                          std::string("inflow on the ") + kSideNames[*way.trapped] + " cannot flow",
+                          "out. The run would stop in its", "first cycle, multigrid or not."});
+  } else if (!options.multigrid && nonsense.empty() &&
+             first_cycle_stalls(in, options.start_field)) {
     c.warnings.push_back({std::string("The ") +
                               (point_iteration_chosen(in.OMG) ? "point" : "line") +
                               " iteration cannot get",
                           "through the first cycle of this grid", "from its start field: try",
                           "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+  }
+  if (way.covered) {
+    c.warnings.push_back(
+        {"Solid cells cover all of the inflow",
+         std::string("on the ") + kSideNames[*way.covered] + ": nothing flows in."});
   }
 
   if (viscous_limit && in.DELT > *viscous_limit)

@@ -58,6 +58,13 @@ std::optional<PlottingStep> plotting_step(Real DELT, Real PLTDT, Real TWFIN, Wid
 // false): that cycle is computed on a copy of the state.
 bool first_cycle_stalls(const InputParameters& in, bool start_field);
 
+// The line that says the geometry leaves the flow no way through: the fluid
+// that an inflow side (type 6 or 7 with a speed into the region) lets in
+// cannot reach any side where it can flow out, so no pressure method gets a
+// run through its first cycle. nullptr when the flow has a way through. One
+// screen row of at most 78 characters, naming the side.
+const char* blocked_flow_text(const SimulationState& s);
+
 // Checks a setup that the blocking check has passed.
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options);
 

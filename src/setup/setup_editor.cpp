@@ -395,15 +395,22 @@ void SetupVisit::save_dialogue() {
     const std::string typed = machine_.line_input();
     screen_.show_cursor(false);
     std::vector<std::string> message;
-    try {
-      const SaveResult result = save_setup_file(typed, t_);
-      if (result.refusal.empty())
-        return;
-      // Tables the file cannot carry are not saved: the file would reload
-      // differently. The user changes the text or goes on without saving.
-      message = {"     Not saved, it would not reload:", "     " + result.refusal};
-    } catch (const SystemError& e) {
-      message = {std::string("     ") + e.message()};
+    if (!typed.empty() && cut_at_dot(typed).empty()) {
+      // Nothing before the first "." would save the hidden file ".DAT", which
+      // no name typed at the load screen reaches (an empty cut loads FLOW.DAT):
+      // refused as a batch run refuses it, and the user types another name.
+      message = {"     No name before the first \".\""};
+    } else {
+      try {
+        const SaveResult result = save_setup_file(typed, t_);
+        if (result.refusal.empty())
+          return;
+        // Tables the file cannot carry are not saved: the file would reload
+        // differently. The user changes the text or goes on without saving.
+        message = {"     Not saved, it would not reload:", "     " + result.refusal};
+      } catch (const SystemError& e) {
+        message = {std::string("     ") + e.message()};
+      }
     }
     machine_.beep();
     // The cursor stands at the start of the row below the typed name; the

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/test_support.hpp"
 
 namespace flowsim {
 namespace {
 
 using Kind = ScriptItem::Kind;
+using testing::ScratchDir;
 
 TEST(KeyScript, CharactersTagsAndLineEnds) {
   const auto items =
@@ -78,6 +83,79 @@ TEST(KeyScript, InvalidUtf8IsRefusedWithItsLineAndColumn) {
     }
   }
   EXPECT_EQ(parse_key_script("\xc3\xbc\xe2\x96\x88\xf0\x9f\x98\x80").size(), 3u);
+}
+
+// The items of a script as the front end takes them, one at a time, each
+// with the keys left from it on.
+struct Taken {
+  std::vector<ScriptItem> items;
+  std::vector<std::size_t> keys_left;
+};
+Taken take_all(KeyScript script) {
+  Taken taken;
+  for (const ScriptItem* item = script.next(); item != nullptr; item = script.next()) {
+    taken.keys_left.push_back(script.keys_left());
+    taken.items.push_back(*item);
+    script.take();
+  }
+  EXPECT_EQ(script.keys_left(), 0u);
+  return taken;
+}
+
+// Read in blocks, a character, a tag or a line end cut by the end of a block
+// is read as the whole text reads it.
+TEST(KeyScript, ReadInBlocksAsTheWholeTextReadsIt) {
+  const std::string script =
+      "a\xc3\xbc<Snap one>\r\n<Cycle 12>\xe2\x96\x88<Enter>\n\xf0\x9f\x98\x80<Snap two "
+      "words><PgDn><Cycle -3><Esc>z\n";
+  const std::vector<ScriptItem> whole = parse_key_script(script);
+  ASSERT_EQ(whole.size(), 10u);
+  std::vector<std::size_t> keys_left;
+  for (std::size_t k = 0, left = 8; k < whole.size(); ++k) {
+    keys_left.push_back(left);
+    left -= whole[k].kind != Kind::kSnap;
+  }
+  ScratchDir dir;
+  testing::write_file(dir / "keys.txt", script);
+  for (std::size_t block = 1; block <= 9; ++block) {
+    SCOPED_TRACE(block);
+    for (Taken taken : {take_all(KeyScript::from_text(script, block)),
+                        take_all(KeyScript::from_file(dir / "keys.txt", block))}) {
+      EXPECT_EQ(taken.items, whole);
+      EXPECT_EQ(taken.keys_left, keys_left);
+    }
+  }
+}
+
+// A script is read whole before its first key is taken: a fault far behind
+// the first block is refused at once, its line and column counted across the
+// blocks.
+TEST(KeyScript, AFaultAnywhereIsRefusedBeforeTheFirstKey) {
+  const std::string keys(3 * KeyScript::kBlockBytes, 'a');
+  const struct {
+    std::string script;
+    std::string why;
+  } cases[] = {
+      {keys + "<Nope>", "unknown tag <Nope> in key script"},
+      {keys + "<Enter", "unclosed tag in key script (type < as <Lt>)"},
+      {keys + "\n\xc3\xbc\r\nxy\xc3", "invalid UTF-8 in key script at line 3, column 3"},
+      {"\n" + keys + "\xc0\xaf",
+       "invalid UTF-8 in key script at line 2, column " + std::to_string(keys.size() + 1)},
+      {keys + "<Cycle 5>", "<Cycle N> at the end of the key script"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    testing::write_file(dir / "keys.txt", c.script);
+    for (std::size_t block : {std::size_t{3}, KeyScript::kBlockBytes}) {
+      try {
+        KeyScript::from_file(dir / "keys.txt", block);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), c.why);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -62,8 +62,14 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
       {"NU", "-", nullptr, "- is not a number (the line of NU takes one number)"},
       {"DELT", "1-2", nullptr, "1-2 is not a number (the line of DELT takes one number)"},
       {"NU", "1E39", nullptr, "1E39 is beyond the range of single precision"},
-      {"WL", "77", "77", nullptr},   // a number; the run's check judges the wall type
-      {"CYL", "PC", "PC", nullptr},  // a text line keeps the editor's check alone
+      {"WL", "77", "77", nullptr},  // a number; the run's check judges the wall type
+      // A line of letters takes one of them: CYL is plane flow for exactly "P",
+      // so "PP" would run axisymmetric.
+      {"CYL", "p", "P", nullptr},
+      {"HDCPY", "n", "N", nullptr},
+      {"CYL", "PP", nullptr, "PP is not an answer of the line of CYL (it takes P or C)"},
+      {"CYL", "PC", nullptr, "PC is not an answer of the line of CYL (it takes P or C)"},
+      {"HDCPY", "yn", nullptr, "yn is not an answer of the line of HDCPY (it takes Y or N)"},
       // "NU (viscosity) =" and a blank leave 18 of the 35 columns.
       {"NU", "0.0000000000000001", "0.0000000000000001", nullptr},
       {"NU", "0.00000000000000001", nullptr, "the line of NU holds 18 characters"},
@@ -82,6 +88,16 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
       EXPECT_EQ(t, before);
     }
   }
+}
+
+// The answers named are the letters the line allows, once each, as a setup
+// file of one's own gives them.
+TEST(NamedValues, ALineOfLettersNamesItsOwnAnswers) {
+  SetupTables t = shipped_flow();
+  t.LALLOW[value_line_of("CYL")] = "PCAP";
+  EXPECT_EQ(set_named_value(t, "CYL", "AA"),
+            "AA is not an answer of the line of CYL (it takes P, C or A)");
+  EXPECT_FALSE(set_named_value(t, "CYL", "A"));
 }
 
 }  // namespace

@@ -269,5 +269,136 @@ TEST(SetupCheck, NoGridHintWithMultigridOrFromRestWhenOnlyTheStartFieldDrives) {
   EXPECT_FALSE(first_cycle_stalls(in, false));
 }
 
+// The solid cells of a picture drawn as rows from the top, "#" for solid.
+SolidPicture picture(const std::vector<std::string>& rows) {
+  SolidPicture p{static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), {}};
+  for (const std::string& row : rows)
+    for (char c : row)
+      p.solid.push_back(c == '#');
+  return p;
+}
+
+// A channel of the picture's size with a uniform inflow on the left, an open
+// side on the right and still walls above and below; `change` then alters it.
+InputParameters channel(const std::vector<std::string>& rows,
+                        const std::function<void(InputParameters&)>& change) {
+  InputParameters in = shipped("FLOW");
+  in.OBSTACLES = picture(rows);
+  in.IBAR = static_cast<Real>(in.OBSTACLES.columns);
+  in.JBAR = static_cast<Real>(in.OBSTACLES.rows);
+  in.DELX = in.DELY = .125f;
+  in.WL = 6, in.VLB = 1;
+  in.WR = 3;
+  in.UTB = 0;
+  change(in);
+  return in;
+}
+
+std::string state_text(const InputParameters& in) {
+  SimulationState s;
+  static_cast<InputParameters&>(s) = in;
+  const char* text = blocked_flow_text(s);
+  return text == nullptr ? "" : text;
+}
+
+TEST(SetupCheck, GeometriesThatLeaveTheFlowNoWayThrough) {
+  struct Case {
+    const char* what;
+    InputParameters in;
+    const char* trapped;  // the side named as having no way through; nullptr for none
+    const char* covered;  // the side named as covered; nullptr for none
+  };
+  const auto as_is = [](InputParameters&) {};
+  const std::vector<std::string> pocket = {"..##....", "..##....", "####....",
+                                           "####....", "........", "........"};
+  // A pocket at the top left that only the periodic pair of left and right
+  // sides joins to the rest (through column 1 being column 6).
+  const std::vector<std::string> wrapped = {"..##..", "####..", "####..", "####.."};
+  const auto periodic_from_top = [](Int16 sides) {
+    return
+        [sides](InputParameters& in) { in.WT = 6, in.UTB = 1, in.WB = 3, in.WL = in.WR = sides; };
+  };
+  const Case cases[] = {
+      {"sealed outlet", channel({".......#", ".......#", ".......#", ".......#"}, as_is), "left",
+       nullptr},
+      {"wall across the channel", channel({"...##...", "...##...", "...##...", "...##..."}, as_is),
+       "left", nullptr},
+      // One stretch of the inlet flows on, the other fills a closed pocket.
+      {"trapped inflow", channel(pocket, as_is), "left", nullptr},
+      {"closed inflow side", channel({"##......", "##......", "##......", "##......"}, as_is),
+       nullptr, "left"},
+      {"cylinder in the channel", channel({"........", "...##...", "...##...", "........"}, as_is),
+       nullptr, nullptr},
+      {"no side lets it out",
+       channel({"........", "........"}, [](InputParameters& in) { in.WR = 2; }), "left", nullptr},
+      {"bare rectangle without a way out",
+       [] {
+         InputParameters in = shipped("FLOW");
+         in.WB = 7, in.UBB = 1;
+         return in;
+       }(),
+       "bottom", nullptr},
+      {"pressure outlet", channel(pocket, [](InputParameters& in) { in.WR = 5, in.WT = 5; }),
+       nullptr, nullptr},
+      {"drawn out by the other side",
+       channel({"........", "........"}, [](InputParameters& in) { in.WR = 6, in.VRB = -1; }),
+       nullptr, nullptr},
+      {"periodic pair joins the pocket", channel(wrapped, periodic_from_top(4)), nullptr, nullptr},
+      {"walls keep the pocket closed", channel(wrapped, periodic_from_top(2)), "top", nullptr},
+      // A periodic pair moves fluid round the region, not out of it.
+      {"only a periodic pair",
+       channel({"....", "...."},
+               [](InputParameters& in) { in.WT = 6, in.UTB = 1, in.WB = 2, in.WL = in.WR = 4; }),
+       "top", nullptr},
+      {"a lone periodic side", channel({"....", "...."}, [](InputParameters& in) { in.WR = 4; }),
+       nullptr, nullptr},
+      {"a still inflow side", channel(pocket, [](InputParameters& in) { in.VLB = 0; }), nullptr,
+       nullptr},
+      {"shipped cylinder", shipped("CYLINDER"), nullptr, nullptr},
+      {"shipped step", shipped("STEP"), nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = state_text(c.in);
+    const std::string rows = all_rows(check_setup(c.in, {}));
+    if (c.trapped != nullptr) {
+      EXPECT_EQ(text, std::string("No way through: the fluid from the inflow on the ") + c.trapped +
+                          " cannot flow out");
+      EXPECT_NE(rows.find(std::string("No way through: the fluid from the\ninflow on the ") +
+                          c.trapped + " cannot flow\n"),
+                std::string::npos)
+          << rows;
+    } else {
+      EXPECT_EQ(text, "");
+      EXPECT_EQ(rows.find("No way through"), std::string::npos) << rows;
+    }
+    if (c.covered != nullptr)
+      EXPECT_NE(rows.find(std::string("Solid cells cover all of the inflow\non the ") + c.covered +
+                          ": nothing flows in.\n"),
+                std::string::npos)
+          << rows;
+    else
+      EXPECT_EQ(rows.find("Solid cells cover"), std::string::npos) << rows;
+    for (std::size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_LE(end - at, SetupCheck::kRowWidth) << rows.substr(at, end - at);
+  }
+}
+
+// Multigrid stops as well where the fluid cannot flow out: the grid hint gives
+// way to the blocked flow, which stays with multigrid on.
+TEST(SetupCheck, BlockedFlowIsToldInsteadOfTheGridHint) {
+  InputParameters in = shipped("FLOW");
+  in.IBAR = in.JBAR = 48;
+  ASSERT_NE(all_rows(check_setup(in, {})).find("--pressure=multigrid"), std::string::npos);
+  in.WL = 6, in.VLB = 1;
+  for (const bool multigrid : {false, true}) {
+    const SetupCheck c = check_setup(in, {.multigrid = multigrid});
+    const std::string rows = all_rows(c);
+    ASSERT_FALSE(c.warnings.empty());
+    EXPECT_EQ(c.warnings.front().front(), "No way through: the fluid from the") << rows;
+    EXPECT_EQ(rows.find("multigrid,"), std::string::npos) << rows;
+  }
+}
+
 }  // namespace
 }  // namespace flowsim

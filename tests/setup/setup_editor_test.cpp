@@ -54,7 +54,7 @@ class Visit {
  public:
   Visit(const std::vector<FixturePage>& pages, std::string_view script)
       : folder_(dir_.path()),
-        front_end_(parse_key_script(script), dir_ / "snaps"),
+        front_end_(KeyScript::from_text(std::string(script)), dir_ / "snaps"),
         machine_(front_end_, testing::test_font(), dir_ / "PRINTER.TXT") {
     write_file("FLOW.DAT", setup_file_bytes(pages));
   }
@@ -501,6 +501,22 @@ TEST(SaveDialogue, AfterAFailedSaveAGoodNameSavesAndTheVisitEnds) {
   EXPECT_EQ(read_file("GOOD.DAT"), setup_file_bytes(runnable_pages()));
   EXPECT_EQ(v.at(11, 14, 15), "FILE NAME: GOOD");
   EXPECT_EQ(v.at(13, 1, 6), "     P");  // Path/File access error of the first try
+}
+
+// A name with nothing before its first "." would save the hidden ".DAT", which
+// no typed name loads again: it is refused under the prompt, nothing is
+// written, and the next name is asked for.
+TEST(SaveDialogue, ANameWithNothingBeforeItsFirstDotIsRefusedAndAskedAgain) {
+  for (const char* name : {".", ".DAT", "..", ".HIDDEN.DAT"}) {
+    SCOPED_TRACE(name);
+    Visit v(runnable_pages(), "<Enter>" + repeat("<PgDn>", 5) + name + "<Enter>GOOD<Enter>");
+    EXPECT_TRUE(v.run());
+    EXPECT_EQ(v.front_end().tones, 1);
+    EXPECT_EQ(v.row(13), "     No name before the first \".\"" + std::string(7, ' '));
+    EXPECT_EQ(read_file("GOOD.DAT"), setup_file_bytes(runnable_pages()));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
 }
 
 TEST(UnusableValues, AreShownUntilAKeyAndThenPageOneComesBackAsTyped) {

@@ -18,7 +18,7 @@ const Font& test_font();
 class ScriptedMachine {
  public:
   explicit ScriptedMachine(std::string_view script)
-      : front_end_(parse_key_script(script), dir_.path()),
+      : front_end_(KeyScript::from_text(std::string(script)), dir_.path()),
         machine_(front_end_, test_font(), dir_ / "PRINTER.TXT") {}
 
   Machine& operator*() { return machine_; }

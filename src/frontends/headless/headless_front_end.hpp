@@ -13,7 +13,7 @@ namespace flowsim {
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
-  HeadlessFrontEnd(std::vector<ScriptItem> script, std::filesystem::path snapshot_dir);
+  HeadlessFrontEnd(KeyScript script, std::filesystem::path snapshot_dir);
 
   void poll(Machine&) override {}
   // Writes the snapshots that stand next in the script, then types its next
@@ -37,8 +37,7 @@ class HeadlessFrontEnd : public FrontEnd {
  private:
   int field_width_ = 0;
   int field_height_ = 0;
-  std::vector<ScriptItem> script_;
-  std::size_t next_ = 0;
+  KeyScript script_;
   std::optional<int> last_cycle_;  // the cycle that started last, for the report
   std::filesystem::path snapshot_dir_;
 };

@@ -1,9 +1,13 @@
 #include "frontends/headless/key_script.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
+#include "core/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/palette.hpp"
 
@@ -75,86 +79,209 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
   return n;
 }
 
-// "line L, column C" of byte i: lines end at LF, columns count characters.
-std::string position_of(std::string_view text, std::size_t i) {
-  long line = 1, column = 1;
-  for (std::size_t k = 0; k < i; ++k) {
-    if (text[k] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+[[noreturn]] void unreadable(const SystemError& error) {
+  throw std::invalid_argument(std::string("cannot read the key script: ") + error.what());
 }
 
 }  // namespace
 
-std::vector<ScriptItem> parse_key_script(std::string_view text) {
-  std::vector<ScriptItem> items;
+// Reads the items of a script from a file or a text, a block at a time, and
+// keeps the line and column of the next byte for the reports.
+class ScriptReader {
+ public:
+  ScriptReader(const std::filesystem::path& path, std::size_t block_bytes)
+      : block_bytes_(block_bytes) {
+    try {
+      file_ = std::make_unique<ReadableFile>(path);
+    } catch (const SystemError& error) {
+      unreadable(error);
+    }
+  }
+  ScriptReader(std::string text, std::size_t block_bytes)
+      : text_(std::move(text)), block_bytes_(block_bytes) {}
+
+  // The next key or snapshot; none at the end of the script. A <Cycle N> is
+  // read with the key it tags.
+  std::optional<ScriptItem> read_item();
+
+ private:
+  std::size_t read_source(char* into, std::size_t count);
+  bool have(std::size_t bytes);
+  void advance(std::size_t bytes);
+
+  std::unique_ptr<ReadableFile> file_;  // none for a text
+  std::string text_;                    // the text, when there is no file
+  std::size_t text_read_ = 0;           // bytes of text_ moved to block_
+  std::size_t block_bytes_;
+  std::string block_;    // bytes read and not yet taken, from pos_ on
+  std::size_t pos_ = 0;  // the next byte in block_
+  bool ended_ = false;   // the source has no more bytes
+  // The place of the next byte: lines end at LF, columns count characters.
+  long line_ = 1;
+  long column_ = 1;
+};
+
+std::size_t ScriptReader::read_source(char* into, std::size_t count) {
+  if (file_ == nullptr) {
+    const std::size_t n = std::min(count, text_.size() - text_read_);
+    text_.copy(into, n, text_read_);
+    text_read_ += n;
+    return n;
+  }
+  try {
+    return file_->read(into, count);
+  } catch (const SystemError& error) {
+    unreadable(error);
+  }
+}
+
+// Whether `bytes` bytes from the next one are in the block, reading on as
+// long as they are not and the source has more.
+bool ScriptReader::have(std::size_t bytes) {
+  while (block_.size() - pos_ < bytes && !ended_) {
+    block_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t old = block_.size();
+    block_.resize(old + block_bytes_);
+    const std::size_t got = read_source(block_.data() + old, block_bytes_);
+    block_.resize(old + got);
+    ended_ = got == 0;
+  }
+  return block_.size() - pos_ >= bytes;
+}
+
+void ScriptReader::advance(std::size_t bytes) {
+  for (std::size_t k = pos_; k < pos_ + bytes; ++k) {
+    if (block_[k] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else if ((static_cast<unsigned char>(block_[k]) & 0xC0) != 0x80) {
+      ++column_;
+    }
+  }
+  pos_ += bytes;
+}
+
+std::optional<ScriptItem> ScriptReader::read_item() {
   bool pending_cycle = false;
   int cycle = 0;
-  auto add_key = [&](std::string key) {
+  auto key_item = [&](std::string key) {
     ScriptItem item;
     item.kind = pending_cycle ? ScriptItem::Kind::kCycleKey : ScriptItem::Kind::kKey;
     item.key = std::move(key);
     item.cycle = cycle;
-    items.push_back(std::move(item));
-    pending_cycle = false;
+    return item;
   };
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
+  while (have(1)) {
+    const char c = block_[pos_];
     if (c == '\r' || c == '\n') {
-      ++i;
+      advance(1);
       continue;
     }
     if (c != '<') {
       // A broken character is reported where it stands: read on, it would
       // swallow the bytes behind it, and with them the next tag.
-      const std::size_t n = utf8_length(text, i);
+      have(4);
+      const std::size_t n = utf8_length(std::string_view(block_).substr(pos_), 0);
       if (n == 0)
-        throw std::invalid_argument("invalid UTF-8 in key script at " + position_of(text, i));
-      add_key(utf8_to_cp437(text.substr(i, n)));
-      i += n;
-      continue;
+        throw std::invalid_argument("invalid UTF-8 in key script at line " + std::to_string(line_) +
+                                    ", column " + std::to_string(column_));
+      ScriptItem item = key_item(utf8_to_cp437(std::string_view(block_).substr(pos_, n)));
+      advance(n);
+      return item;
     }
-    const std::size_t close = text.find('>', i);
-    if (close == std::string_view::npos)
-      throw std::invalid_argument("unclosed tag in key script (type < as <Lt>)");
-    const std::string_view tag = text.substr(i + 1, close - i - 1);
-    i = close + 1;
+    std::size_t searched = 1;  // bytes from the "<" on that hold no ">"
+    std::size_t close = std::string::npos;
+    while ((close = block_.find('>', pos_ + searched)) == std::string::npos) {
+      searched = block_.size() - pos_;
+      if (!have(searched + 1))
+        throw std::invalid_argument("unclosed tag in key script (type < as <Lt>)");
+    }
+    const std::string tag = block_.substr(pos_ + 1, close - pos_ - 1);
+    advance(close - pos_ + 1);
     std::string key;
-    if (named_key(tag, key)) {
-      add_key(key);
-    } else if (tag.starts_with("Snap ") && tag.size() > 5) {
+    if (named_key(tag, key))
+      return key_item(key);
+    if (tag.starts_with("Snap ") && tag.size() > 5) {
       if (pending_cycle)
         throw std::invalid_argument("<Cycle N> must be followed by a key");
-      const std::string name(tag.substr(5));
+      const std::string name = tag.substr(5);
       if (name.find('/') != std::string::npos || name == "." || name == "..")
         throw std::invalid_argument("snapshot name must be a plain name: " + name);
       ScriptItem item;
       item.kind = ScriptItem::Kind::kSnap;
       item.name = name;
-      items.push_back(std::move(item));
-    } else if (tag.starts_with("Cycle ")) {
-      if (pending_cycle)
-        throw std::invalid_argument("<Cycle N> must be followed by a key");
-      const std::string number(tag.substr(6));
-      char* end = nullptr;
-      const long n = std::strtol(number.c_str(), &end, 10);
-      // Any value of the 32-bit cycle counter, read to the end of the tag: a
-      // NUL byte inside it must not cut the number short.
-      if (number.empty() || end != number.c_str() + number.size() || n < INT32_MIN || n > INT32_MAX)
-        throw std::invalid_argument("bad cycle number in <" + std::string(tag) + ">");
-      pending_cycle = true;
-      cycle = static_cast<int>(n);
-    } else {
-      throw std::invalid_argument("unknown tag <" + std::string(tag) + "> in key script");
+      return item;
     }
+    if (!tag.starts_with("Cycle "))
+      throw std::invalid_argument("unknown tag <" + tag + "> in key script");
+    if (pending_cycle)
+      throw std::invalid_argument("<Cycle N> must be followed by a key");
+    const std::string number = tag.substr(6);
+    char* end = nullptr;
+    const long n = std::strtol(number.c_str(), &end, 10);
+    // Any value of the 32-bit cycle counter, read to the end of the tag: a
+    // NUL byte inside it must not cut the number short.
+    if (number.empty() || end != number.c_str() + number.size() || n < INT32_MIN || n > INT32_MAX)
+      throw std::invalid_argument("bad cycle number in <" + tag + ">");
+    pending_cycle = true;
+    cycle = static_cast<int>(n);
   }
   if (pending_cycle)
     throw std::invalid_argument("<Cycle N> at the end of the key script");
+  return std::nullopt;
+}
+
+namespace {
+
+// The keys of a script (snapshots not counted), read through to its end: a
+// fault anywhere is thrown here.
+std::size_t count_keys(ScriptReader& reader) {
+  std::size_t keys = 0;
+  while (const std::optional<ScriptItem> item = reader.read_item())
+    keys += item->kind != ScriptItem::Kind::kSnap;
+  return keys;
+}
+
+}  // namespace
+
+KeyScript::KeyScript(std::unique_ptr<ScriptReader> reader, std::size_t keys)
+    : reader_(std::move(reader)), keys_left_(keys) {}
+KeyScript::KeyScript(KeyScript&&) noexcept = default;
+KeyScript& KeyScript::operator=(KeyScript&&) noexcept = default;
+KeyScript::~KeyScript() = default;
+
+KeyScript KeyScript::from_file(const std::filesystem::path& path, std::size_t block_bytes) {
+  ScriptReader check(path, block_bytes);
+  const std::size_t keys = count_keys(check);
+  return KeyScript(std::make_unique<ScriptReader>(path, block_bytes), keys);
+}
+
+KeyScript KeyScript::from_text(std::string utf8, std::size_t block_bytes) {
+  ScriptReader check(utf8, block_bytes);
+  const std::size_t keys = count_keys(check);
+  return KeyScript(std::make_unique<ScriptReader>(std::move(utf8), block_bytes), keys);
+}
+
+const ScriptItem* KeyScript::next() {
+  if (!next_read_) {
+    next_ = reader_->read_item();
+    next_read_ = true;
+  }
+  return next_ ? &*next_ : nullptr;
+}
+
+void KeyScript::take() {
+  if (const ScriptItem* item = next(); item != nullptr && item->kind != ScriptItem::Kind::kSnap)
+    --keys_left_;
+  next_read_ = false;
+}
+
+std::vector<ScriptItem> parse_key_script(std::string_view utf8) {
+  ScriptReader reader(std::string(utf8), KeyScript::kBlockBytes);
+  std::vector<ScriptItem> items;
+  while (std::optional<ScriptItem> item = reader.read_item())
+    items.push_back(std::move(*item));
   return items;
 }
 

@@ -5,8 +5,15 @@
 // <Space> <Lt> <Up> <Down> <PgUp> <PgDn>, <Snap NAME> (write the screen as it
 // stands when the next waiting read reaches it), and <Cycle N> (the key after
 // it is typed when cycle N starts).
+//
+// A script is read in blocks as its keys are taken, so a long one costs no
+// more memory than a block and its longest tag.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +26,49 @@ struct ScriptItem {
   std::string key;   // the poll result of the key (kKey, kCycleKey)
   std::string name;  // snapshot name (kSnap)
   int cycle = 0;     // the cycle that types the key (kCycleKey)
+  bool operator==(const ScriptItem&) const = default;
 };
 
-// Throws std::invalid_argument naming the offending tag.
+class ScriptReader;
+
+// The items of a script, taken one after the other.
+class KeyScript {
+ public:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+  // The script in a file. The file is read through once before anything is
+  // typed, so that a fault anywhere in it is reported before the program
+  // starts, and then again as the keys are taken. Throws
+  // std::invalid_argument: "cannot read the key script: ..." for a file that
+  // cannot be read, or the fault of the script.
+  static KeyScript from_file(const std::filesystem::path& path,
+                             std::size_t block_bytes = kBlockBytes);
+  // The script given as its text (UTF-8), checked whole in the same way.
+  static KeyScript from_text(std::string utf8, std::size_t block_bytes = kBlockBytes);
+
+  KeyScript(KeyScript&&) noexcept;
+  KeyScript& operator=(KeyScript&&) noexcept;
+  ~KeyScript();
+
+  // The next item, or nullptr when the script has ended. It stays valid until
+  // take().
+  const ScriptItem* next();
+  // Goes on past the next item.
+  void take();
+  // The keys from the next item on, snapshots not counted.
+  std::size_t keys_left() const { return keys_left_; }
+
+ private:
+  KeyScript(std::unique_ptr<ScriptReader> reader, std::size_t keys);
+
+  std::unique_ptr<ScriptReader> reader_;
+  std::optional<ScriptItem> next_;
+  bool next_read_ = false;  // next_ holds the item after the last one taken
+  std::size_t keys_left_ = 0;
+};
+
+// The whole script at once. Throws std::invalid_argument naming the offending
+// tag, or the line and column of a character that is not UTF-8.
 std::vector<ScriptItem> parse_key_script(std::string_view utf8);
 
 }  // namespace flowsim
