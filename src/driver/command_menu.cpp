@@ -7,6 +7,7 @@
 #include "display/number_form.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
+#include "setup/setup_check.hpp"
 
 namespace flowsim {
 namespace {
@@ -33,7 +34,7 @@ void nonconvergence_note(Program& p) {
              "Pressure iteration did not converge in cycle " +
                  std::to_string(*p.flags.nonconverged_cycle) +
                  " (ITER = " + std::to_string(p.sim.ITER) + ")");
-    if (const char* hint = multigrid_hint(p))
+    if (const char* hint = nonconvergence_hint(p))
       write_at(screen, 2, 1, hint);
   }
   screen.set_color(fg, bg);
@@ -95,14 +96,20 @@ std::string nonfinite_text(Int32 cycle) {
          ": the run is unstable (check DELT, OMG)";
 }
 
-// The point iteration needs about 4 N sweeps to start a field at rest on a
-// grid of N x N cells, against its limit of 299: from about 48 x 48 on the
-// first cycle fails unless OMG is tuned closely (1.9 at 48, 1.97 at 64, none
-// at 128), and the line iteration does no better. The note then names the
-// method that starts such grids.
-const char* multigrid_hint(const Program& p) {
+// The hint that follows the note of a run stopped at the iteration limit. A
+// geometry that leaves the flow no way through stops every method, so it is
+// named first. Else: the point iteration needs about 4 N sweeps to start a
+// field at rest on a grid of N x N cells, against its limit of 299: from
+// about 48 x 48 on the first cycle fails unless OMG is tuned closely (1.9 at
+// 48, 1.97 at 64, none at 128), and the line iteration does no better. The
+// note then names the method that starts such grids.
+const char* nonconvergence_hint(const Program& p) {
+  if (!p.flags.nonconverged_cycle || p.flags.nonfinite_cycle)
+    return nullptr;
+  if (const char* blocked = blocked_flow_text(p.sim))
+    return blocked;
   const bool needed = p.options.pressure == PressureMethod::kSetup &&
-                      p.flags.nonconverged_cycle == Int16{1} && !p.flags.nonfinite_cycle &&
+                      p.flags.nonconverged_cycle == Int16{1} &&
                       Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
   return needed ? "For grids this large, run flowsim with --pressure=multigrid" : nullptr;
 }

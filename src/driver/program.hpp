@@ -97,9 +97,10 @@ void choose_pressure_method(Program& p, PressureMethod method);
 void pressure_step(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
-// The hint that follows the note of a run stopped in its first cycle on a
-// grid that the point and line iterations cannot start; nullptr when none.
-const char* multigrid_hint(const Program& p);
+// The hint that follows the note of a run stopped at the iteration limit:
+// a geometry that leaves the flow no way through, or, for a large grid
+// stopped in its first cycle, the multigrid method; nullptr when none.
+const char* nonconvergence_hint(const Program& p);
 // The note of a run whose fields stopped being finite numbers in `cycle`.
 std::string nonfinite_text(Int32 cycle);
 // The command menu; returns the user's choice after End, Alter or Continue.

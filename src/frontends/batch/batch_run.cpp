@@ -248,7 +248,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     progress.note("flowsim: the pressure iteration reached its limit in cycle " +
                   std::to_string(*p.flags.nonconverged_cycle) +
                   " (ITER = " + std::to_string(p.sim.ITER) + ")");
-    if (const char* hint = multigrid_hint(p))
+    if (const char* hint = nonconvergence_hint(p))
       progress.note(std::string("flowsim: ") + hint);
     return kBatchIterationLimit;
   }

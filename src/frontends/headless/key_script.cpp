@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "platform/files.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/palette.hpp"
@@ -39,44 +40,6 @@ bool named_key(std::string_view tag, std::string& key) {
     }
   }
   return false;
-}
-
-// The length in bytes of the well-formed UTF-8 character at text[i], or 0
-// when the bytes there are none: a stray continuation byte, a sequence cut
-// short, an overlong form, a surrogate or a code point beyond U+10FFFF.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) {
-    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-  };
-  const unsigned b = byte(0);
-  if (b < 0x80)
-    return 1;
-  std::size_t n = 0;
-  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    if (b == 0xE0)
-      low = 0xA0;  // overlong below
-    if (b == 0xED)
-      high = 0x9F;  // surrogates above
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    if (b == 0xF0)
-      low = 0x90;
-    if (b == 0xF4)
-      high = 0x8F;  // beyond U+10FFFF above
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high)
-    return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (byte(k) < 0x80 || byte(k) > 0xBF)
-      return 0;
-  }
-  return n;
 }
 
 [[noreturn]] void unreadable(const SystemError& error) {
