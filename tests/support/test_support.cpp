@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -68,14 +69,18 @@ static std::string shell_quote(const std::string& text) {
   return out + "'";
 }
 
-RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args) {
+RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args, int time_limit) {
   const auto err = dir / ".stderr";
-  const std::string command = "cd " + shell_quote(dir.string()) + " && " +
+  // timeout(1) kills the program at the limit and then exits with 137.
+  const std::string limit =
+      time_limit > 0 ? "timeout --signal=KILL " + std::to_string(time_limit) + " " : "";
+  const std::string command = "cd " + shell_quote(dir.string()) + " && " + limit +
                               shell_quote(FLOWSIM_BINARY) + " " + args +
                               " </dev/null >/dev/null 2>" + shell_quote(err.string());
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.timed_out = time_limit > 0 && result.status == 128 + SIGKILL;
   result.stderr_ = read_file(err);
   std::filesystem::remove(err);
   return result;
@@ -113,9 +118,9 @@ Image read_png(const std::filesystem::path& path) {
 }
 
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
-                       const std::string& extra) {
+                       const std::string& extra, int time_limit) {
   write_file(dir / "keys.txt", script);
-  return run_flowsim(dir, "--headless --keys keys.txt --snapshots snaps " + extra);
+  return run_flowsim(dir, "--headless --keys keys.txt --snapshots snaps " + extra, time_limit);
 }
 
 std::string flow_dat_with(const std::map<std::string, std::string>& values) {
