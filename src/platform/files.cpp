@@ -273,8 +273,8 @@ static int open_series_file(const std::filesystem::path& path, bool& regular) {
   return fd;
 }
 
-SeriesFile::SeriesFile(const std::filesystem::path& path)
-    : path_(path), fd_(open_series_file(path, regular_)) {
+SeriesFile::SeriesFile(const std::filesystem::path& path) : path_(path) {
+  fd_ = open_series_file(path, regular_);
   if (regular_ && ::ftruncate(fd_, 0) != 0) {
     const int err = errno;
     ::close(fd_);
