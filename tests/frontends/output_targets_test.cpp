@@ -5,10 +5,8 @@
 // write that waits fails its case instead of holding the suite.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,19 +66,10 @@ bool make_special(const std::filesystem::path& path, Special kind, std::string& 
       return ::mkfifo(path.c_str(), 0666) == 0;
     case Special::kFolder:
       return std::filesystem::create_directory(path);
-    case Special::kSocket: {
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      if (path.string().size() >= sizeof address.sun_path) {
-        why_not = "path too long for a socket";
-        return false;
-      }
-      std::strcpy(address.sun_path, path.c_str());
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      ::close(fd);  // the socket file stays
-      return bound;
-    }
+    case Special::kSocket:
+      if (!testing::make_socket_file(path))
+        why_not = "no socket can be bound at " + path.string();
+      return why_not.empty();
   }
   return false;
 }

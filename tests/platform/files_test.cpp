@@ -291,12 +291,7 @@ TEST_F(WorkingFolder, ASaveGoesOnWhenTheProgramsOwnHandlerTakesTheSignal) {
 TEST_F(WorkingFolder, ASaveWritesIntoADeviceAndRefusesWhatItMustNotReplace) {
   std::filesystem::create_directory("FOLDER.DAT");
   ASSERT_EQ(::mkfifo("FIFO.DAT", 0600), 0);
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, "SOCKET.DAT");
-  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(sock);
+  ASSERT_TRUE(testing::make_socket_file("SOCKET.DAT"));
   testing::write_file("REAL.DAT", "kept");
   std::filesystem::create_symlink("REAL.DAT", "LINK.DAT");
   const struct {

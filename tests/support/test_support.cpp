@@ -1,12 +1,15 @@
 #include "support/test_support.hpp"
 
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -47,6 +50,18 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
   if (!out)
     throw std::runtime_error("cannot write " + path.string());
+}
+
+bool make_socket_file(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path)
+    return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
 }
 
 long file_line_count(const std::filesystem::path& path) {

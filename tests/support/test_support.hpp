@@ -27,6 +27,10 @@ class ScratchDir {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// Leaves a Unix socket file at `path` (its socket closed); false when none
+// can be bound there.
+bool make_socket_file(const std::filesystem::path& path);
+
 // The number of newlines in a file: its count of lines when each ends in one.
 long file_line_count(const std::filesystem::path& path);
 
