@@ -29,4 +29,11 @@ std::string check_key_script(std::string_view bytes);
 // the file's item reader and by the setup's leading-number reader.
 std::string check_number(std::string_view bytes);
 
+// The obstacle picture reader: a picture is refused (with a reason, leaving
+// the result untouched, or with SystemError), never a crash or another
+// exception; one that is read lies within the size cap, with one dark flag,
+// 0 or 1, per pixel. A file that claims a size beyond the cap (a PNG bomb)
+// is refused before room is made for it, so it never runs out of memory.
+std::string check_picture_file(std::string_view bytes);
+
 }  // namespace flowsim::fuzz

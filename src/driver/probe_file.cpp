@@ -2,14 +2,9 @@
 // to give back the single-precision number it came from.
 #include "driver/probe_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
-#include <cerrno>
-#include <cstring>
-
-#include "core/errors.hpp"
 #include "solver/derived_fields.hpp"
 
 namespace flowsim {
@@ -22,47 +17,67 @@ std::filesystem::path probe_file_path(const std::filesystem::path& folder, int r
 }
 
 std::string probe_file_problem(const std::filesystem::path& folder) {
-  const std::filesystem::path path = probe_file_path(folder, 1);
-  // Opened without waiting, so a FIFO of that name cannot hold the program.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return path.string() + " cannot be written: " + std::strerror(errno);
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular ? std::string() : path.string() + " is not a regular file";
+  try {
+    // Opened as the run opens it: a device at the name is written into, a
+    // FIFO refused, never waited on. A file there keeps what it holds.
+    SeriesFile::check(probe_file_path(folder, 1));
+  } catch (const SystemError& error) {
+    return error.what();
+  }
+  return {};
 }
 
 void ProbeRecorder::start(const SimulationState& s) {
   file_.reset();
+  failure_.clear();
   if (points.empty())
     return;
   ++run_;
-  path_ = probe_file_path(folder, run_);
-  const std::string path = path_.string();
-  file_.reset(std::fopen(path.c_str(), "w"));
-  if (!file_)
-    throw SystemError(errno == ENOSPC ? ErrorCode::kDiskFull : ErrorCode::kPathFileAccessError,
-                      path);
-  std::fputs("TIME,X,Y,U,V,P\n", file_.get());
-  record(s, s.TIME);
+  file_ = std::make_unique<SeriesFile>(probe_file_path(folder, run_));
+  write_lines(s, s.TIME, "TIME,X,Y,U,V,P\n");
 }
 
 void ProbeRecorder::record(const SimulationState& s, Real time) {
+  write_lines(s, time, {});
+}
+
+// The lines of a cycle are written at once, so that a file that fills up
+// ends with the last whole cycle. The first write that fails ends the series:
+// a gap in the middle of it would read as a jump of the flow.
+void ProbeRecorder::write_lines(const SimulationState& s, Real time, std::string text) {
   if (!file_)
     return;
   for (const ProbePoint& point : points) {
-    std::fprintf(file_.get(), "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", Wide{time}, Wide{point.X},
-                 Wide{point.Y}, Wide{sample_u(s, point.X, point.Y)},
-                 Wide{sample_v(s, point.X, point.Y)}, Wide{sample_p(s, point.X, point.Y)});
+    char line[160];
+    const int n =
+        std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", Wide{time},
+                      Wide{point.X}, Wide{point.Y}, Wide{sample_u(s, point.X, point.Y)},
+                      Wide{sample_v(s, point.X, point.Y)}, Wide{sample_p(s, point.X, point.Y)});
+    text.append(line,
+                static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
+  }
+  try {
+    file_->append(text);
+  } catch (const SystemError& error) {
+    char from[32];
+    std::snprintf(from, sizeof from, "%.9g", Wide{time});
+    failure_code_ = error.code();
+    failure_ = file_->path().filename().string() + " not written from TIME " + from + " on";
+    file_.reset();
+    if (report) {
+      report(std::string(error.message()) + ": " + failure_);
+      failure_.clear();
+    }
   }
 }
 
 void ProbeRecorder::flush() {
-  if (!file_)
+  // Told at once where the run has a way to tell it; otherwise here, once.
+  if (failure_.empty())
     return;
-  if (std::fflush(file_.get()) != 0 || std::ferror(file_.get()))
-    throw SystemError(ErrorCode::kDiskFull, path_.string());
+  const std::string failure = std::move(failure_);
+  failure_.clear();
+  throw SystemError(failure_code_, failure);
 }
 
 }  // namespace flowsim

@@ -7,8 +7,12 @@
 namespace flowsim {
 
 void RunExport::at(Program& p, RunMoment moment) {
-  if (moment == RunMoment::kRunStart)
+  if (moment == RunMoment::kRunStart) {
     series_.begin_run();
+    // The probes write into the same folder, and a write of theirs that
+    // fails is told as a failed field file is, while the run goes on.
+    p.probes.report = [this, &p](const std::string& message) { report(p, message); };
+  }
   // A loop that ended at a plot has its last fields written already.
   if (moment == RunMoment::kLoopEnd && series_.written_at(p.sim))
     return;

@@ -1,6 +1,7 @@
 // The export of a run: the fields written into the export folder at every
 // plot of a run and when its cycle loop ends, as a series of VTK and CSV
-// files. A failed write is reported and the run goes on.
+// files. A failed write is reported and the run goes on; so is a failed
+// write of the probes, which go into the same folder.
 #pragma once
 
 #include <string>

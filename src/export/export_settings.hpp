@@ -14,7 +14,10 @@ struct ExportSettings {
 
 // Creates the folder when it is missing and makes sure a file can be written
 // in it, so that a run that cannot keep its files stops before anything is
-// computed. Throws std::invalid_argument with a message naming the folder.
+// computed, then locks it for this process (.flowsim.lock in the folder):
+// a folder that another running program exports into is refused, naming
+// that program's process id. Throws std::invalid_argument with a message
+// naming the folder.
 void open_export_folder(const ExportSettings& settings);
 // The same check for any folder that a run writes into at its end, `what`
 // naming it in the message ("the folder of --restart-out").

@@ -19,15 +19,17 @@ char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The names of the regular files in a folder, sorted; none when it cannot be
+// The names of the regular files in a folder, or of every entry in it (a
+// folder, a FIFO, a link to nothing as well), sorted; none when it cannot be
 // read.
-std::vector<std::string> file_names_in(const std::filesystem::path& folder) {
+std::vector<std::string> file_names_in(const std::filesystem::path& folder,
+                                       bool regular_only = true) {
   std::vector<std::string> names;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
-    if (it->is_regular_file(kind))
+    if (!regular_only || it->is_regular_file(kind))
       names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -40,8 +42,8 @@ bool holds_file(const std::filesystem::path& folder, std::string_view name) {
 }
 
 std::optional<std::string> match_ignoring_case(const std::filesystem::path& folder,
-                                               std::string_view name) {
-  for (const std::string& candidate : file_names_in(folder)) {
+                                               std::string_view name, bool regular_only = true) {
+  for (const std::string& candidate : file_names_in(folder, regular_only)) {
     if (same_name_ignoring_case(candidate, name))
       return candidate;
   }
@@ -72,6 +74,16 @@ std::string resolve_file_name(std::string_view name) {
       return *found;
   }
   return std::string(name);
+}
+
+std::optional<std::string> entry_ignoring_case(const std::filesystem::path& folder,
+                                               std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path dir = folder.empty() ? "." : folder;
+  if (std::filesystem::symlink_status(dir / std::string(name), ec).type() !=
+      std::filesystem::file_type::not_found)
+    return std::string(name);
+  return match_ignoring_case(dir, name, /*regular_only=*/false);
 }
 
 std::vector<std::string> files_with_extension(const std::filesystem::path& folder,

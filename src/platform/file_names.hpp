@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 // byte order is taken. Throws SystemError(kBadFileName) unless `name` is a
 // plain file name.
 std::string resolve_file_name(std::string_view name);
+
+// What `folder` holds under `name`, as resolve_file_name() matches a typed
+// name: the name itself when anything stands there (a file, a folder, a
+// FIFO, a link to nothing: whoever opens it says what is wrong), otherwise
+// the first entry in byte order whose name matches it without regard to
+// case; none when nothing does.
+std::optional<std::string> entry_ignoring_case(const std::filesystem::path& folder,
+                                               std::string_view name);
 
 // The files of a folder whose names end in `extension` without regard to case
 // and hold no other ".", sorted in byte order; none when the folder cannot be

@@ -58,9 +58,12 @@ constexpr std::size_t kMaxNumberItem = 65536;
 
 // The named temporary files being written, for the handler of the signals
 // that end a program (SIGTERM, SIGINT, SIGHUP): it removes them before the
-// signal takes its usual course. Process-wide, because a signal handler reaches
-// nothing else; plain arrays, because it may only read memory and call unlink,
-// sigaction and raise. Changed only while those signals are held.
+// signal takes its usual course, when that course ends the program. A signal
+// that a handler of the program's own took before is passed on to it, and the
+// files are kept: that handler lets the program go on (a batch run stops after
+// its cycle and then saves), and the save being written must still land. Process-wide, because a
+// signal handler reaches nothing else; plain arrays, because it may only read memory and call
+// unlink, sigaction and raise. Changed only while those signals are held.
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr std::size_t kSignalCount = std::size(kEndingSignals);
 constexpr std::size_t kPendingSlots = 8;
@@ -74,22 +77,33 @@ struct PendingTemporaries {
 };
 PendingTemporaries pending_temporaries;
 
-extern "C" void remove_temporaries_and_resignal(int signal) {
+extern "C" void remove_temporaries_and_resignal(int signal, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   PendingTemporaries& p = pending_temporaries;
-  for (auto& name : p.names) {
-    if (name[0] != '\0')
-      ::unlink(name);
+  std::size_t k = 0;
+  while (k < kSignalCount && kEndingSignals[k] != signal)
+    ++k;
+  if (k == kSignalCount || !p.installed[k]) {
+    errno = saved_errno;
+    return;
   }
-  for (std::size_t k = 0; k < kSignalCount; ++k) {
-    if (kEndingSignals[k] == signal && p.installed[k]) {
-      ::sigaction(signal, &p.previous[k], nullptr);
-      p.installed[k] = false;
+  const struct sigaction& previous = p.previous[k];
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler != SIG_DFL) {
+    // Installed only where the signal was not ignored, so this is a handler.
+    previous.sa_handler(signal);
+  } else {
+    for (auto& name : p.names) {
+      if (name[0] != '\0')
+        ::unlink(name);
     }
+    ::sigaction(signal, &previous, nullptr);
+    p.installed[k] = false;
+    // Held while this handler runs: the signal is taken again as it returns,
+    // with the default disposition, and the program ends.
+    ::raise(signal);
   }
-  // Held while this handler runs: the signal is taken again as it returns,
-  // with the disposition that stood before (by default, the program ends).
-  ::raise(signal);
   errno = saved_errno;
 }
 
@@ -130,8 +144,8 @@ void register_temporary(const std::string& name) {
     if (current.sa_handler == SIG_IGN)
       continue;
     struct sigaction handler {};
-    handler.sa_handler = remove_temporaries_and_resignal;
-    handler.sa_flags = SA_RESTART;
+    handler.sa_sigaction = remove_temporaries_and_resignal;
+    handler.sa_flags = SA_RESTART | SA_SIGINFO;
     ::sigemptyset(&handler.sa_mask);
     ::sigaction(kEndingSignals[k], &handler, &p.previous[k]);
     p.installed[k] = true;
@@ -195,7 +209,106 @@ void clear_stale_temporaries(const std::filesystem::path& folder, std::string_vi
   }
 }
 
+// The error of an open() that failed, saying what is wrong where the name
+// alone would not: a symbolic link to nothing is there, but is no file.
+[[noreturn]] void throw_open_error(int err, const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (err == ENOENT)
+      throw SystemError(ErrorCode::kFileNotFound, path.string() + " is a link to nothing");
+    if (err == ELOOP)
+      throw SystemError(ErrorCode::kBadFileName, path.string() + " is a link in a loop");
+  }
+  throw SystemError(error_for_errno(err), path.string());
+}
+
 }  // namespace
+
+OutputTarget output_target_of_mode(unsigned mode, const std::filesystem::path& path) {
+  if (S_ISREG(mode) || S_ISLNK(mode))
+    return OutputTarget::kReplaced;
+  if (S_ISCHR(mode))
+    return OutputTarget::kWrittenThrough;
+  if (S_ISDIR(mode))
+    throw SystemError(ErrorCode::kPathFileAccessError, path.string() + " is a folder");
+  const char* what = S_ISFIFO(mode)   ? " is a FIFO"
+                     : S_ISSOCK(mode) ? " is a socket"
+                     : S_ISBLK(mode)  ? " is a block device"
+                                      : " is not a regular file";
+  throw SystemError(ErrorCode::kBadFileName, path.string() + what);
+}
+
+OutputTarget output_target(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return OutputTarget::kReplaced;  // nothing there yet; any other failure shows at the write
+  return output_target_of_mode(st.st_mode, path);
+}
+
+// Opens the file of a series for writing (created when missing, nothing
+// emptied) and tells whether it is a regular file.
+static int open_series_file(const std::filesystem::path& path, bool& regular) {
+  // Opened without waiting: what was opened is asked what it is before
+  // anything is written to it. A FIFO with no reader says ENXIO at once, one
+  // with a reader is refused by its type.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+      output_target_of_mode(st.st_mode, path);  // throws for a folder, FIFO or socket
+    throw_open_error(err, path);
+  }
+  struct stat st {};
+  try {
+    if (::fstat(fd, &st) != 0)
+      throw SystemError(error_for_errno(errno), path.string());
+    output_target_of_mode(st.st_mode, path);
+  } catch (const SystemError&) {
+    ::close(fd);
+    throw;
+  }
+  regular = S_ISREG(st.st_mode);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+SeriesFile::SeriesFile(const std::filesystem::path& path) : path_(path) {
+  fd_ = open_series_file(path, regular_);
+  if (regular_ && ::ftruncate(fd_, 0) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    throw SystemError(error_for_errno(err), path.string());
+  }
+}
+
+void SeriesFile::check(const std::filesystem::path& path) {
+  bool regular = false;
+  ::close(open_series_file(path, regular));
+}
+
+SeriesFile::~SeriesFile() {
+  ::close(fd_);
+}
+
+void SeriesFile::append(std::string_view lines) {
+  std::size_t done = 0;
+  while (done < lines.size()) {
+    const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    const int err = n < 0 ? errno : ENOSPC;
+    // The lines of this call that did get in are taken out again.
+    if (regular_ && done > 0 && ::ftruncate(fd_, static_cast<off_t>(length_)) == 0)
+      ::lseek(fd_, static_cast<off_t>(length_), SEEK_SET);
+    throw SystemError(error_for_errno(err), path_.string());
+  }
+  length_ += lines.size();
+}
 
 void check_file_name(std::string_view name) {
   bool bad = name.empty() || name == "." || name == ".." || name.size() > 255;
@@ -232,7 +345,7 @@ ReadableFile::ReadableFile(const std::filesystem::path& path) : path_(path) {
   // not of the name, so nothing can be swapped in between.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0)
-    throw SystemError(error_for_errno(errno), path.string());
+    throw_open_error(errno, path);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     const int err = errno;
@@ -465,6 +578,10 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_
                                Temporary temporary)
     : folder_(folder), name_(name), target_(in_folder(name_)) {
   check_file_name(name);
+  if (output_target(target_) == OutputTarget::kWrittenThrough) {
+    open_device();
+    return;
+  }
   // The temporary file is created private; the file it becomes gets the mode
   // of the file it replaces, or that of a newly created file.
   struct stat old {};
@@ -503,6 +620,28 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& folder, std::string_
     drop_temporary_name();
     fail(err);
   }
+}
+
+// The device at the target, written straight into. Opened without waiting
+// and without following a link swapped in since the look at the name; what
+// was opened must still be a character device.
+void SafeFileWriter::open_device() {
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    throw_open_error(errno, target_);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    ::close(fd);
+    throw SystemError(ErrorCode::kBadFileName, target_.string() + " changed while it was opened");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    fail(err);
+  }
+  through_ = true;
 }
 
 SafeFileWriter::~SafeFileWriter() {
@@ -545,7 +684,21 @@ void SafeFileWriter::write_line(std::string_view bytes) {
   write("\r\n");
 }
 
-void SafeFileWriter::commit() {
+void SafeFileWriter::prepare() {
+  if (prepared_)
+    return;
+  if (through_) {
+    // A device keeps nothing to flush to a disk (/dev/null cannot fsync);
+    // what it refuses shows as the buffer is handed to it (/dev/full).
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(file) == 0;
+    const int err = errno;
+    if (std::fclose(file) != 0 || !flushed)
+      fail(flushed ? errno : err);
+    prepared_ = true;
+    return;
+  }
   // The bytes reach the disk before the name does, so that a crash leaves the
   // old file or the whole new one, never a short one.
   if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)
@@ -567,6 +720,15 @@ void SafeFileWriter::commit() {
   file_ = nullptr;
   if (std::fclose(file) != 0)
     fail(errno);
+  prepared_ = true;
+}
+
+void SafeFileWriter::commit() {
+  prepare();
+  if (through_) {
+    committed_ = true;
+    return;
+  }
   if (std::rename(temp_.c_str(), target_.c_str()) != 0)
     fail(errno);
   {

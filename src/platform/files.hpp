@@ -102,6 +102,50 @@ class ItemReader {
 // single-precision range.
 bool parse_number(std::string_view text, Real& value);
 
+// How an output is written, by what stands at its name (not following a
+// symbolic link there). Nothing, a regular file or a symbolic link: a new file
+// is renamed over the name; a link is replaced, never followed, so that a save
+// writes nothing outside the folder it names. A character device (/dev/null,
+// a terminal): written straight into, as the user means by naming it.
+// Anything else is refused, never replaced and never waited on: a folder, a
+// FIFO (it would hold the program until a reader came), a socket, a block
+// device.
+enum class OutputTarget { kReplaced, kWrittenThrough };
+// Throws SystemError: Path/File access error for a folder, Bad file name for
+// a FIFO, a socket or a block device, each naming what it is.
+OutputTarget output_target(const std::filesystem::path& path);
+// The same for a file of type `mode` (st_mode) found at `path`.
+OutputTarget output_target_of_mode(unsigned mode, const std::filesystem::path& path);
+
+// A file that a run writes as it goes (the probes' time series), in whole
+// lines. Created afresh: a regular file of that name is emptied (a symbolic
+// link is followed, so a link to a file gets the series), a character device
+// is written into, and anything else is refused as output_target() refuses
+// it, without waiting on a FIFO.
+class SeriesFile {
+ public:
+  // Throws SystemError (Path/File access error, Bad file name, Disk full, ...).
+  explicit SeriesFile(const std::filesystem::path& path);
+  ~SeriesFile();
+  // Throws what the constructor would, leaving a file already there as it is
+  // (a missing one is created empty).
+  static void check(const std::filesystem::path& path);
+  SeriesFile(const SeriesFile&) = delete;
+  SeriesFile& operator=(const SeriesFile&) = delete;
+
+  // Appends whole lines straight to the file. Throws SystemError when they
+  // cannot all be written; a regular file is then cut back to the lines
+  // before them, so that it never ends in half a line.
+  void append(std::string_view lines);
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool regular_ = false;
+  std::uintmax_t length_ = 0;  // the bytes of the whole lines written
+};
+
 // Writes a text file so that a failure never destroys the file it replaces:
 // the bytes go to a temporary file in the same folder, which commit() makes
 // durable and renames over the target. Line ends are CR LF. Throws SystemError
@@ -113,7 +157,14 @@ bool parse_number(std::string_view text, Real& value);
 // .NAME.XXXXXX, removed by the destructor and, on SIGTERM, SIGINT and SIGHUP,
 // by the signal handler before the signal takes its usual course. One that
 // kill -9 left is removed by the next save of the same file (it is held
-// locked while it is written, so a save still running keeps its own).
+// locked while it is written, so a save still running keeps its own). A
+// signal that a handler of the program's own takes (a batch run stops after
+// its cycle) does not end the program, so the save goes on and lands.
+//
+// What stands at the target's name decides as output_target() says: a
+// character device is written straight into, with no temporary file and no
+// rename; a folder, a FIFO, a socket or a block device is refused by the
+// constructor.
 class SafeFileWriter {
  public:
   enum class Temporary {
@@ -132,12 +183,18 @@ class SafeFileWriter {
 
   void write(std::string_view bytes);
   void write_line(std::string_view bytes);  // bytes, then CR LF
+  // All that commit() does but the rename: the bytes reach the disk (where a
+  // full disk fails) and the file is closed. For files that must land
+  // together: prepare() each, then commit() each.
+  void prepare();
+  // Renames the file into place (after prepare(), unless it was called).
   void commit();
   // The name the temporary file has while it is written; empty when it has none.
   const std::filesystem::path& temporary_name() const { return temp_; }
 
  private:
   [[noreturn]] void fail(int err);
+  void open_device();
   void name_temporary(const std::string& name);
   void drop_temporary_name();
   std::filesystem::path in_folder(const std::string& file) const;
@@ -147,6 +204,8 @@ class SafeFileWriter {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   std::FILE* file_ = nullptr;
+  bool through_ = false;  // written straight into a device at the target
+  bool prepared_ = false;
   bool committed_ = false;
 };
 

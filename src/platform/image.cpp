@@ -3,12 +3,13 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "core/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/palette.hpp"
 
 namespace flowsim {
@@ -112,25 +113,47 @@ void write_screen_png(const std::filesystem::path& path, const Screen& screen,
   write_png(path, shaped(render(screen), aspect));
 }
 
-void write_png(const std::filesystem::path& path, const Image& image) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    throw SystemError(errno == ENOSPC ? ErrorCode::kDiskFull : ErrorCode::kPathFileAccessError,
-                      path.string());
+namespace {
+
+// Where the encoder's bytes go, and what stopped it.
+struct PngSink {
+  SafeFileWriter* out;
+  std::optional<SystemError> failure;
+};
+
+// The encoder is C: an error leaves it through longjmp, never by an
+// exception, and its messages are not printed (the caller reports the error
+// as the table names it).
+extern "C" void png_failed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+extern "C" void png_warned(png_structp, png_const_charp) {}
+
+extern "C" void png_put_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  try {
+    sink->out->write(std::string_view(reinterpret_cast<const char*>(data), length));
+  } catch (const SystemError& error) {
+    sink->failure = error;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (sink->failure)
+    png_error(png, "write failed");
+}
+extern "C" void png_flush_nothing(png_structp) {}
+
+// Encodes the picture into the sink; false when the encoder stopped.
+bool encode_png(const Image& image, PngSink& sink) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    throw SystemError(ErrorCode::kOutOfMemory);
+    return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    throw SystemError(ErrorCode::kDiskFull, path.string());
+    return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &sink, png_put_bytes, png_flush_nothing);
   // Quick compression: the pictures of a run are written while it computes
   // (a field view beside every plot), and the default level costs several
   // times the drawing for a few per cent of size.
@@ -140,13 +163,26 @@ void write_png(const std::filesystem::path& path, const Image& image) {
                static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
+  for (int y = 0; y < image.height; ++y)
     png_write_row(png, &image.rgb[static_cast<std::size_t>(y) * image.width * 3]);
-  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0)
-    throw SystemError(ErrorCode::kDiskFull, path.string());
+  return true;
+}
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, const Image& image) {
+  // As every other output: a temporary file renamed into place, so that no
+  // reader and no crash ever sees half a picture.
+  SafeFileWriter out(path.parent_path(), path.filename().string());
+  PngSink sink{&out, std::nullopt};
+  if (!encode_png(image, sink)) {
+    if (sink.failure)
+      throw *sink.failure;
+    throw SystemError(ErrorCode::kOutOfMemory, path.string());
+  }
+  out.commit();
 }
 
 }  // namespace flowsim

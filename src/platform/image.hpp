@@ -37,7 +37,10 @@ int picture_height(int width, int height, PictureAspect aspect);
 // a row across two is their blend, and the columns stay as they are.
 Image shaped(const Image& screen_image, PictureAspect aspect);
 
-// Writes an RGB PNG. Throws SystemError (Disk full, Path/File access error) on failure.
+// Writes an RGB PNG through a temporary file renamed into place, as
+// SafeFileWriter writes (a device at the name is written into; a folder, a
+// FIFO or a socket there is refused). Throws SystemError (Disk full, Path/File
+// access error, Bad file name, ...) on failure.
 void write_png(const std::filesystem::path& path, const Image& image);
 
 // Writes the screen as a user sees it to a PNG file, in the proportions asked

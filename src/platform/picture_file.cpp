@@ -20,9 +20,7 @@
 namespace flowsim {
 namespace {
 
-// A picture larger than any grid the program accepts is refused before its
-// pixels are read.
-constexpr long kMaxSide = 4096;
+constexpr long kMaxSide = kMaxPictureSide;
 
 class PgmReader {
  public:
@@ -137,7 +135,10 @@ std::string read_dark_pixels(const std::filesystem::path& path, DarkPixels& out)
   ReadableFile file(path);
   if (file.size() > kMaxPictureBytes)
     return "larger than a picture of the largest grid";
-  std::string data = file.read_all();
+  return read_dark_pixels_from_bytes(file.read_all(), out);
+}
+
+std::string read_dark_pixels_from_bytes(std::string data, DarkPixels& out) {
   if (data.size() >= 2 && data[0] == 'P' && (data[1] == '2' || data[1] == '5')) {
     const bool text = data[1] == '2';
     return read_pgm(std::move(data), text, out);

@@ -15,6 +15,11 @@ struct DarkPixels {
   std::vector<std::uint8_t> dark;  // width * height flags, the top row first
 };
 
+// The largest picture read, on either side: no grid the program accepts is
+// larger. A larger picture is refused before its pixels are read or any room
+// is made for them.
+inline constexpr int kMaxPictureSide = 4096;
+
 // Reads a PGM (P2 text or P5 binary, any maximum value up to 65535, comments
 // allowed) or a PNG (any colour type; colour is turned to grey and
 // transparency laid over white) and marks its dark pixels. Returns an empty
@@ -22,5 +27,8 @@ struct DarkPixels {
 // picture", "PGM ends early", ...). Throws SystemError when the file cannot
 // be opened.
 std::string read_dark_pixels(const std::filesystem::path& path, DarkPixels& out);
+// The same for the bytes of a picture file already read; `out` is left as it
+// was when the picture is refused.
+std::string read_dark_pixels_from_bytes(std::string bytes, DarkPixels& out);
 
 }  // namespace flowsim

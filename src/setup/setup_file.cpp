@@ -263,11 +263,22 @@ SaveResult save_setup_file(std::string_view typed, const SetupTables& tables) {
     if (const std::filesystem::path picture = picture_beside(*name); !picture.empty())
       return {false, picture.filename().string() + " would add obstacles"};
   }
+  // The setup file and its picture land together or not at all: both are
+  // written to the disk first (where a full disk fails), and only then put in
+  // place, the picture first, so that the new file never loads with no
+  // picture or an older one.
   SafeFileWriter out(*name);
   out.write(format_setup_file(tables));
+  std::optional<SafeFileWriter> picture;
+  if (!tables.OBSTACLES.empty()) {
+    picture.emplace(obstacle_picture_name(*name));
+    write_obstacle_picture(*picture, tables.OBSTACLES);
+    picture->prepare();
+  }
+  out.prepare();
+  if (picture)
+    picture->commit();
   out.commit();
-  if (!tables.OBSTACLES.empty())
-    save_obstacle_picture(*name, tables.OBSTACLES);
   return {true, {}};
 }
 

@@ -1,7 +1,11 @@
 // The probe file: what it holds for a known field, and a whole run with probes.
 #include "driver/probe_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "setup/setup_fixtures.hpp"
 #include "support/test_support.hpp"
 
@@ -82,6 +87,53 @@ TEST(ProbeFile, AFileThatCannotBeWrittenIsFoundBeforehand) {
   std::filesystem::remove("PROBES.csv");
   std::filesystem::create_directory("PROBES.csv");
   EXPECT_NE(probe_file_problem({}), "");
+}
+
+// A probe file that stops taking lines (a device that is always full, made
+// in the working folder) ends the series at the first failed write, which is
+// told once, at once, where the run has a report, else by flush() once.
+TEST(ProbeFile, TheFirstFailedWriteEndsTheSeriesAndIsToldOnce) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "device nodes need root";
+  testing::WorkingFolder folder;
+  ASSERT_EQ(::mknod("PROBES.csv", S_IFCHR | 0666, makedev(1, 7)), 0);
+  if (const int fd = ::open("PROBES.csv", O_WRONLY); fd < 0)
+    GTEST_SKIP() << "devices cannot be opened here";
+  else
+    ::close(fd);
+  SimulationState s;
+  s.IBAR = 4;
+  s.JBAR = 4;
+  s.DELX = s.DELY = 0.25F;
+  s.DELT = 0.125F;
+  derived_constant_pass(s);
+  s.TIME = 0.375F;
+  for (const bool with_report : {true, false}) {
+    SCOPED_TRACE(with_report ? "with a report" : "without one");
+    ProbeRecorder probes;
+    probes.points = {{0.5F, 0.5F}};
+    std::vector<std::string> told;
+    if (with_report)
+      probes.report = [&told](const std::string& message) { told.push_back(message); };
+    probes.start(s);
+    s.TIME = 0.5F;
+    probes.record(s, s.TIME);
+    const std::vector<std::string> once = {"Disk full: PROBES.csv not written from TIME 0.375 on"};
+    if (with_report) {
+      EXPECT_EQ(told, once);
+      EXPECT_NO_THROW(probes.flush());
+    } else {
+      try {
+        probes.flush();
+        ADD_FAILURE() << "not told";
+      } catch (const SystemError& e) {
+        EXPECT_EQ(e.what(), once[0]);
+      }
+      EXPECT_NO_THROW(probes.flush()) << "told once";
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("PROBES.csv"));
+    s.TIME = 0.375F;
+  }
 }
 
 TEST(ProbeFile, ARunWritesOneLinePerProbeAndCycleAndABadProbeIsAUsageError) {

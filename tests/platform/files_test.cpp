@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +225,229 @@ TEST_F(WorkingFolder, ASaveEndedBySigtermLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
               1);
+  }
+}
+
+// A batch run takes SIGTERM with a handler of its own and saves after its
+// cycle: a SIGTERM during the write of a named temporary is passed on to
+// that handler, and the write goes on and lands, its temporary kept.
+volatile std::sig_atomic_t stop_noted = 0;
+extern "C" void note_stop(int) {
+  stop_noted = 1;
+}
+
+TEST_F(WorkingFolder, ASaveGoesOnWhenTheProgramsOwnHandlerTakesTheSignal) {
+  testing::write_file("RESTART.DAT", "old");
+  int progress[2];
+  ASSERT_EQ(::pipe(progress), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(progress[0]);
+    struct sigaction own {};
+    own.sa_handler = note_stop;
+    ::sigemptyset(&own.sa_mask);
+    ::sigaction(SIGTERM, &own, nullptr);
+    SafeFileWriter out("RESTART.DAT", SafeFileWriter::Temporary::kNamed);
+    const std::string block(1 << 20, 'x');
+    int mb = 0;
+    for (; mb < 16; ++mb)
+      out.write(block);
+    if (::write(progress[1], "n", 1) != 1)
+      ::_exit(4);
+    // Written on until the handler has seen the signal, and 4 MB more.
+    for (; stop_noted == 0 && mb < 1024; ++mb)
+      out.write(block);
+    for (int more = 0; more < 4; ++more, ++mb)
+      out.write(block);
+    out.commit();
+    // The handler of the writer's own is gone with the temporary.
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    if (after.sa_handler != note_stop)
+      ::_exit(6);
+    ::_exit(stop_noted != 0 ? mb : 5);
+  }
+  ::close(progress[1]);
+  char named = 0;
+  ASSERT_EQ(::read(progress[0], &named, 1), 1);
+  ::close(progress[0]);
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  const int written_mb = WEXITSTATUS(status);
+  ASSERT_GE(written_mb, 20) << "exit status " << written_mb;
+  EXPECT_EQ(std::filesystem::file_size("RESTART.DAT"), static_cast<std::uintmax_t>(written_mb)
+                                                           << 20);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// What stands at a save's name: a device is written into (no temporary, no
+// rename), the rest refused and left as it was; a link is replaced, and the
+// file it names is left alone.
+TEST_F(WorkingFolder, ASaveWritesIntoADeviceAndRefusesWhatItMustNotReplace) {
+  std::filesystem::create_directory("FOLDER.DAT");
+  ASSERT_EQ(::mkfifo("FIFO.DAT", 0600), 0);
+  ASSERT_TRUE(testing::make_socket_file("SOCKET.DAT"));
+  testing::write_file("REAL.DAT", "kept");
+  std::filesystem::create_symlink("REAL.DAT", "LINK.DAT");
+  const struct {
+    const char* name;
+    std::optional<ErrorCode> error;
+    const char* detail;
+  } cases[] = {
+      {"FOLDER.DAT", ErrorCode::kPathFileAccessError, "FOLDER.DAT is a folder"},
+      {"FIFO.DAT", ErrorCode::kBadFileName, "FIFO.DAT is a FIFO"},
+      {"SOCKET.DAT", ErrorCode::kBadFileName, "SOCKET.DAT is a socket"},
+      {"LINK.DAT", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = std::filesystem::symlink_status(c.name).type();
+    if (c.error) {
+      try {
+        SafeFileWriter w(c.name);
+        ADD_FAILURE() << "not refused";
+      } catch (const SystemError& e) {
+        EXPECT_EQ(e.code(), *c.error);
+        EXPECT_EQ(std::string(e.what()), std::string(e.message()) + ": " + c.detail);
+      }
+      EXPECT_EQ(std::filesystem::symlink_status(c.name).type(), before);
+    } else {
+      SafeFileWriter w(c.name);
+      w.write("new");
+      w.commit();
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.name)));
+      EXPECT_EQ(testing::read_file(c.name), "new");
+      EXPECT_EQ(testing::read_file("REAL.DAT"), "kept");
+    }
+  }
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "device nodes need root";
+  // Made here, with the numbers of /dev/null and /dev/full.
+  ASSERT_EQ(::mknod("NULL.DAT", S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(::mknod("FULL.DAT", S_IFCHR | 0666, makedev(1, 7)), 0);
+  if (const int fd = ::open("NULL.DAT", O_WRONLY); fd < 0)
+    GTEST_SKIP() << "devices cannot be opened in " << std::filesystem::current_path();
+  else
+    ::close(fd);
+  {
+    SafeFileWriter w("NULL.DAT");
+    EXPECT_TRUE(w.temporary_name().empty());
+    w.write(std::string(1 << 20, 'x'));
+    w.commit();
+  }
+  SafeFileWriter full("FULL.DAT");
+  EXPECT_EQ(error_of([&] {
+              full.write(std::string(1 << 20, 'x'));
+              full.commit();
+            }),
+            ErrorCode::kDiskFull);
+  for (const char* device : {"NULL.DAT", "FULL.DAT"})
+    EXPECT_TRUE(std::filesystem::is_character_file(device)) << device;
+  // Nothing but the special files and the two regular ones.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            7);
+}
+
+// prepare() does all but the rename: a save dropped after it leaves the old
+// file and no temporary; commit() after it puts the new file in place.
+TEST_F(WorkingFolder, APreparedSaveLandsOnlyAtCommit) {
+  for (const auto kind :
+       {SafeFileWriter::Temporary::kNamed, SafeFileWriter::Temporary::kUnnamedWhereSupported}) {
+    testing::write_file("OUT.DAT", "old");
+    {
+      SafeFileWriter w("OUT.DAT", kind);
+      w.write("new");
+      w.prepare();
+      EXPECT_EQ(testing::read_file("OUT.DAT"), "old");
+    }
+    EXPECT_EQ(testing::read_file("OUT.DAT"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1);
+    SafeFileWriter w("OUT.DAT", kind);
+    w.write("new");
+    w.prepare();
+    w.commit();
+    EXPECT_EQ(testing::read_file("OUT.DAT"), "new");
+  }
+}
+
+// A series file that cannot take more (here the file size limit) ends with
+// its last whole lines, never with part of the lines that did not fit.
+TEST_F(WorkingFolder, ASeriesFileThatFillsUpEndsWithWholeLines) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    SeriesFile file("SERIES.csv");
+    const std::string lines = std::string(29, 'a') + "\n" + std::string(29, 'b') + "\n";
+    for (int k = 0; k < 100; ++k) {
+      try {
+        file.append(lines);
+      } catch (const SystemError&) {
+        ::_exit(k);
+      }
+    }
+    ::_exit(100);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 16 blocks of 60 bytes fit in 1000; the 17th is taken out again.
+  EXPECT_EQ(WEXITSTATUS(status), 16);
+  EXPECT_EQ(std::filesystem::file_size("SERIES.csv"), 16u * 60);
+}
+
+// A series file is created afresh in a regular file, written into a device,
+// and refused at once at a FIFO (with or without a reader) or a folder.
+TEST_F(WorkingFolder, ASeriesFileNeverWaitsOnAFifo) {
+  testing::write_file("OLD.csv", "old lines\n");
+  {
+    SeriesFile file("OLD.csv");
+    file.append("new\n");
+  }
+  EXPECT_EQ(testing::read_file("OLD.csv"), "new\n");
+  SeriesFile::check("OLD.csv");
+  EXPECT_EQ(testing::read_file("OLD.csv"), "new\n") << "a check empties nothing";
+  ASSERT_EQ(::mkfifo("FIFO.csv", 0600), 0);
+  EXPECT_EQ(error_of([] { SeriesFile file("FIFO.csv"); }), ErrorCode::kBadFileName);
+  const int reader = ::open("FIFO.csv", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(error_of([] { SeriesFile file("FIFO.csv"); }), ErrorCode::kBadFileName);
+  ::close(reader);
+  std::filesystem::create_directory("FOLDER.csv");
+  EXPECT_EQ(error_of([] { SeriesFile::check("FOLDER.csv"); }), ErrorCode::kPathFileAccessError);
+}
+
+// A name that is a link to nothing, or a link in a loop, says so.
+TEST_F(WorkingFolder, ALinkToNothingIsNamedAsSuch) {
+  std::filesystem::create_symlink("NOWHERE.DAT", "DANGLING.DAT");
+  std::filesystem::create_symlink("LOOP.DAT", "LOOP.DAT");
+  const struct {
+    const char* name;
+    ErrorCode error;
+    const char* what;
+  } cases[] = {
+      {"DANGLING.DAT", ErrorCode::kFileNotFound,
+       "File not found: DANGLING.DAT is a link to nothing"},
+      {"LOOP.DAT", ErrorCode::kBadFileName, "Bad file name: LOOP.DAT is a link in a loop"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadableFile file(c.name);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.code(), c.error) << c.name;
+      EXPECT_STREQ(e.what(), c.what);
+    }
   }
 }
 

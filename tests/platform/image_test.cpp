@@ -1,9 +1,16 @@
 #include "platform/image.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "core/errors.hpp"
 
 #include "support/scripted_machine.hpp"
 #include "support/test_support.hpp"
@@ -78,6 +85,39 @@ TEST(WriteScreenPng, WritesThePictureInTheProportionsAskedFor) {
   EXPECT_EQ(testing::png_size(dir / "true.png"), (testing::PngSize{640, 522}));
   EXPECT_EQ(testing::png_size(dir / "monitor.png"), (testing::PngSize{640, 480}));
   EXPECT_EQ(testing::png_size(dir / "square.png"), (testing::PngSize{640, 350}));
+}
+
+// A picture is written as every other output is: into a device at its name
+// (here one with the numbers of /dev/full, made in the scratch folder), the
+// error the table's own, and not a word of the encoder's on standard error.
+TEST(WritePng, AFullDeviceIsDiskFullAndAFifoIsRefusedAtOnce) {
+  testing::ScratchDir dir;
+  const Image image{64, 64, std::vector<std::uint8_t>(64 * 64 * 3, 7)};
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  auto error_of = [&](const std::filesystem::path& path) {
+    ::testing::internal::CaptureStderr();
+    std::optional<ErrorCode> code;
+    try {
+      write_png(path, image);
+    } catch (const SystemError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << path;
+    return code;
+  };
+  EXPECT_EQ(error_of(dir / "fifo.png"), ErrorCode::kBadFileName);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
+  EXPECT_EQ(error_of(dir / "fine.png"), std::nullopt);
+  EXPECT_EQ(testing::read_png(dir / "fine.png").rgb, image.rgb);
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "device nodes need root";
+  ASSERT_EQ(::mknod((dir / "full.png").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  if (const int fd = ::open((dir / "full.png").c_str(), O_WRONLY); fd < 0)
+    GTEST_SKIP() << "devices cannot be opened in " << dir.path();
+  else
+    ::close(fd);
+  EXPECT_EQ(error_of(dir / "full.png"), ErrorCode::kDiskFull);
+  EXPECT_TRUE(std::filesystem::is_character_file(dir / "full.png"));
 }
 
 }  // namespace

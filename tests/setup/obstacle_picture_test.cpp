@@ -3,8 +3,16 @@
 #include "setup/obstacle_picture.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
+
+#include "core/errors.hpp"
 
 #include "platform/image.hpp"
 #include "setup/setup_file.hpp"
@@ -158,6 +166,80 @@ TEST(ObstaclePicture, SavingUnderANewNameWritesThePictureBesideIt) {
   EXPECT_EQ(refused.refusal, "COPY.PGM would add obstacles");
   ASSERT_EQ(load_setup_file("COPY.DAT", copy).kind, LoadResult::kLoaded);
   EXPECT_EQ(copy.OBSTACLES, expected_block()) << "the earlier copy stands as it was";
+}
+
+// Whatever stands at the picture's name is the picture: one that cannot be
+// opened is refused naming it, never taken for a setup without obstacles.
+// The name is matched without regard to case, as a setup name is.
+TEST(ObstaclePicture, APictureThatIsThereButCannotBeReadIsRefusedNamingIt) {
+  const struct {
+    const char* what;
+    void (*make)();
+    const char* reason;  // empty: the picture loads
+  } cases[] = {
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("CASE.PGM", 0600), 0); }, "CASE.PGM is not a regular file"},
+      {"folder", [] { std::filesystem::create_directory("CASE.PNG"); }, "CASE.PNG is a folder"},
+      {"link to nothing", [] { std::filesystem::create_symlink("NONE.PGM", "CASE.PGM"); },
+       "CASE.PGM is a link to nothing"},
+      {"link loop", [] { std::filesystem::create_symlink("case.png", "case.png"); },
+       "case.png is a link in a loop"},
+      {"name in another case", [] { write_file("case.Pgm", text_pgm(kBlock, 4, 3)); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingFolder folder;
+    write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+    c.make();
+    SetupTables t;
+    const LoadResult result = load_setup_file("CASE.DAT", t);
+    if (*c.reason == '\0') {
+      ASSERT_EQ(result.kind, LoadResult::kLoaded) << result.reason;
+      EXPECT_EQ(t.OBSTACLES, expected_block());
+    } else {
+      EXPECT_EQ(result.kind, LoadResult::kRefused);
+      EXPECT_EQ(result.reason, c.reason);
+    }
+  }
+}
+
+// A save that fails on the way (here at the file size limit, as on a full
+// disk) leaves the setup file and its picture both as they were: neither is
+// put in place before both are on the disk.
+TEST(ObstaclePicture, ASaveThatFailsLeavesTheSetupAndItsPictureBothAsTheyWere) {
+  WorkingFolder folder;
+  write_file("CASE.DAT", testing::flow_dat_with({}));
+  SetupTables t;
+  ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
+  // The setup file fits under the limit; its picture of a million cells does not.
+  t.OBSTACLES = {1000, 1000, std::vector<std::uint8_t>(1000 * 1000, 0)};
+  t.OBSTACLES.solid[0] = 1;
+  write_file("SV.DAT", "old setup");
+  write_file("SV.PGM", "old picture");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      save_setup_file("SV", t);
+    } catch (const SystemError&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail";
+  EXPECT_EQ(testing::read_file("SV.DAT"), "old setup");
+  EXPECT_EQ(testing::read_file("SV.PGM"), "old picture");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            3);
+  // Without the limit both land.
+  ASSERT_TRUE(save_setup_file("SV", t).saved);
+  EXPECT_EQ(testing::read_file("SV.DAT"), format_setup_file(t));
+  EXPECT_EQ(testing::read_file("SV.PGM").substr(0, 15), "P5\n1000 1000\n25");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "support/test_support.hpp"
 
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -48,6 +52,18 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
+bool make_socket_file(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path)
+    return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
 long file_line_count(const std::filesystem::path& path) {
   const std::string bytes = read_file(path);
   return std::count(bytes.begin(), bytes.end(), '\n');
@@ -68,14 +84,18 @@ static std::string shell_quote(const std::string& text) {
   return out + "'";
 }
 
-RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args) {
+RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args, int time_limit) {
   const auto err = dir / ".stderr";
-  const std::string command = "cd " + shell_quote(dir.string()) + " && " +
+  // timeout(1) kills the program at the limit and then exits with 137.
+  const std::string limit =
+      time_limit > 0 ? "timeout --signal=KILL " + std::to_string(time_limit) + " " : "";
+  const std::string command = "cd " + shell_quote(dir.string()) + " && " + limit +
                               shell_quote(FLOWSIM_BINARY) + " " + args +
                               " </dev/null >/dev/null 2>" + shell_quote(err.string());
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.timed_out = time_limit > 0 && result.status == 128 + SIGKILL;
   result.stderr_ = read_file(err);
   std::filesystem::remove(err);
   return result;
@@ -113,9 +133,9 @@ Image read_png(const std::filesystem::path& path) {
 }
 
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
-                       const std::string& extra) {
+                       const std::string& extra, int time_limit) {
   write_file(dir / "keys.txt", script);
-  return run_flowsim(dir, "--headless --keys keys.txt --snapshots snaps " + extra);
+  return run_flowsim(dir, "--headless --keys keys.txt --snapshots snaps " + extra, time_limit);
 }
 
 std::string flow_dat_with(const std::map<std::string, std::string>& values) {

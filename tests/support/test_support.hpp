@@ -27,6 +27,10 @@ class ScratchDir {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// Leaves a Unix socket file at `path` (its socket closed); false when none
+// can be bound there.
+bool make_socket_file(const std::filesystem::path& path);
+
 // The number of newlines in a file: its count of lines when each ends in one.
 long file_line_count(const std::filesystem::path& path);
 
@@ -34,18 +38,21 @@ long file_line_count(const std::filesystem::path& path);
 std::filesystem::path source_dir();
 
 struct RunResult {
-  int status = -1;      // exit status of the program
-  std::string stderr_;  // what it wrote to standard error
+  int status = -1;         // exit status of the program
+  std::string stderr_;     // what it wrote to standard error
+  bool timed_out = false;  // ended at its time limit, because it hung
 };
 
 // Runs the built flowsim in `dir` with the given arguments; standard input is
-// empty, standard output is discarded.
-RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args);
+// empty, standard output is discarded. With a time limit (seconds above 0),
+// a program still running then is killed and the result says so.
+RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args,
+                      int time_limit = 0);
 
 // Writes `script` to dir/keys.txt and runs `flowsim --headless --keys keys.txt
 // --snapshots snaps` in dir, plus `extra` arguments.
 RunResult run_headless(const std::filesystem::path& dir, const std::string& script,
-                       const std::string& extra = "");
+                       const std::string& extra = "", int time_limit = 0);
 
 // Through the setup with every value as loaded: Enter for the file, the
 // seven pages, Enter at the save prompt.

@@ -152,17 +152,26 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     machine.field_view = &field_view;
   batch_setup(p, o);
   const std::vector<std::string> warnings = setup_warnings(p, o);
-  // The restart file is written at the end: a folder that cannot take it is
-  // found before the run, not after it.
+  // The restart file is written at the end: a folder that cannot take it, or
+  // a name that the write would refuse (a folder, a FIFO, a socket), is found
+  // before the run, not after it. A device such as /dev/null is written into,
+  // and needs no folder that can take a file.
   if (o.restart_out) {
     const std::filesystem::path folder = o.restart_out->parent_path();
+    OutputTarget target = OutputTarget::kReplaced;
     try {
       check_file_name(o.restart_out->filename().string());
     } catch (const SystemError& error) {
       throw std::invalid_argument("--restart-out " + o.restart_out->string() + ": " +
                                   error.message());
     }
-    open_output_folder(folder.empty() ? "." : folder, "the folder of --restart-out");
+    try {
+      target = output_target(*o.restart_out);
+    } catch (const SystemError& error) {
+      throw std::invalid_argument("--restart-out " + o.restart_out->string() + ": " + error.what());
+    }
+    if (target == OutputTarget::kReplaced)
+      open_output_folder(folder.empty() ? "." : folder, "the folder of --restart-out");
   }
   std::optional<BatchExport> run_export;
   if (o.run.export_settings) {
