@@ -16,7 +16,11 @@ void RunExport::at(Program& p, RunMoment moment) {
   // A loop that ended at a plot has its last fields written already.
   if (moment == RunMoment::kLoopEnd && series_.written_at(p.sim))
     return;
-  for (const std::string& message : series_.write(p.sim))
+  // A loop stopped at the iteration limit: its last fields are those of the
+  // cycle that reached the limit, at the TIME that cycle had reached.
+  const bool at_limit = moment == RunMoment::kLoopEnd && p.flags.nonconverged_cycle;
+  const Real time = at_limit ? p.flags.nonconverged_time : p.sim.TIME;
+  for (const std::string& message : series_.write(p.sim, time))
     report(p, message);
   write_field_picture(p);
 }

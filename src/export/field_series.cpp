@@ -27,7 +27,7 @@ void FieldSeries::begin_run() {
   last_.reset();
 }
 
-std::vector<std::string> FieldSeries::write(const SimulationState& s) {
+std::vector<std::string> FieldSeries::write(const SimulationState& s, Real time) {
   std::vector<std::string> failed;
   auto attempt = [&](const std::string& name, const std::function<void()>& write_file) {
     try {
@@ -41,8 +41,8 @@ std::vector<std::string> FieldSeries::write(const SimulationState& s) {
   const std::string stem = field_file_stem(++number_);
   const std::filesystem::path& folder = settings_.folder;
   const std::string vti = stem + ".vti";
-  if (attempt(vti, [&] { write_vti(s, folder, vti); })) {
-    entries_.push_back({s.TIME, vti});
+  if (attempt(vti, [&] { write_vti(s, time, folder, vti); })) {
+    entries_.push_back({time, vti});
     const std::string pvd = collection_name();
     attempt(pvd, [&] { write_pvd(entries_, folder, pvd); });
   }

@@ -29,7 +29,10 @@ class FieldSeries {
   // the earlier files as they were and does not stop the others; the result
   // holds the message of each failed write ("Disk full: FIELDS_0003.csv not
   // written"), empty when every file was written.
-  std::vector<std::string> write(const SimulationState& s);
+  std::vector<std::string> write(const SimulationState& s) { return write(s, s.TIME); }
+  // The same, labelled with `time`: the TIME a cycle at the iteration limit
+  // reached, whose own TIME holds the placeholder that ends the loop.
+  std::vector<std::string> write(const SimulationState& s, Real time);
   // Whether the latest write was made at this TIME and CYCLE: a loop that
   // ends at a plot has its last fields in the files already.
   bool written_at(const SimulationState& s) const;

@@ -43,7 +43,7 @@ std::string field_value(const char* type, const char* name, const std::string& v
 
 }  // namespace
 
-void write_vti(const SimulationState& s, const std::filesystem::path& folder,
+void write_vti(const SimulationState& s, Real time, const std::filesystem::path& folder,
                std::string_view name) {
   // The five quantities are derived side by side on a large grid, where the
   // derivation would otherwise cost more than writing the bytes.
@@ -77,7 +77,7 @@ void write_vti(const SimulationState& s, const std::filesystem::path& folder,
   xml += "  <ImageData WholeExtent=\"" + extent + "\" Origin=\"0 0 0\" Spacing=\"" +
          real_text(s.DELX) + " " + real_text(s.DELY) + " 1\">\n";
   xml += "    <FieldData>\n";
-  xml += field_value("Float32", "TIME", real_text(s.TIME));
+  xml += field_value("Float32", "TIME", real_text(time));
   xml += field_value("Int32", "CYCLE", std::to_string(s.CYCLE));
   xml += field_value("Int32", "AXISYMMETRIC", s.CYL == 1 ? "1" : "0");
   xml += "    </FieldData>\n";

@@ -20,8 +20,14 @@
 namespace flowsim {
 
 // Writes the file `name` in `folder` through a temporary file renamed into
-// place. Throws SystemError (Disk full, Path/File access error, ...).
-void write_vti(const SimulationState& s, const std::filesystem::path& folder,
+// place, its TIME being `time`. Throws SystemError (Disk full, Path/File
+// access error, ...).
+void write_vti(const SimulationState& s, Real time, const std::filesystem::path& folder,
                std::string_view name);
+// The same at the state's own TIME.
+inline void write_vti(const SimulationState& s, const std::filesystem::path& folder,
+                      std::string_view name) {
+  write_vti(s, s.TIME, folder, name);
+}
 
 }  // namespace flowsim

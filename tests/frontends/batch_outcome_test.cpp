@@ -83,6 +83,25 @@ TEST(BatchOutcome, AnExportThatFailedGivesItsOwnStatus) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "FIELDS_0003.csv"));
 }
 
+// The cycle that reaches the iteration limit leaves a placeholder TIME of
+// 1E10 behind; what is written of it carries the TIME it had reached.
+TEST(BatchOutcome, TheFilesOfACycleAtTheLimitCarryTheTimeItReached) {
+  ScratchDir dir;
+  const auto result =
+      run_flowsim(dir.path(), "--batch FLOW --set NU=.05 --export out --probe .5,.5");
+  ASSERT_EQ(result.status, kBatchIterationLimit) << result.stderr_;
+  // 13 cycles of DELT 1/128.
+  const std::string probes = read_file(dir / "out" / "PROBES.csv");
+  EXPECT_EQ(probes.find("1e+10"), std::string::npos);
+  EXPECT_NE(probes.rfind("\n0.1015625,0.5,0.5,"), std::string::npos) << probes;
+  const std::string pvd = read_file(dir / "out" / "FIELDS.pvd");
+  EXPECT_NE(pvd.find("timestep=\"0.1015625\" part=\"0\" file=\"FIELDS_0002.vti\""),
+            std::string::npos)
+      << pvd;
+  EXPECT_NE(read_file(dir / "out" / "FIELDS_0002.vti").find(">0.1015625</DataArray>"),
+            std::string::npos);
+}
+
 // What the user typed comes back in the message as text the terminal shows,
 // not as bytes it would act on.
 TEST(BatchOutcome, MessagesShowBrokenCharactersAsTheirBytes) {
