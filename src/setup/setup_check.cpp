@@ -325,18 +325,11 @@ std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollo
 
 PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN) {
   PlotFollow f;
-  // TIME stops growing at the first power of two to which DELT adds nothing
-  // (below it every sum still moves on), however many cycles that takes.
-  for (int e = -126; e < 128; ++e) {
-    const Real p = std::ldexp(1.0f, e);
-    if (sum(p, DELT) == p) {
-      if (p < TWFIN) {
-        f.kind = PlotFollow::kStalled;
-        f.at = p;
-        return f;
-      }
-      break;
-    }
+  // Where TIME stops growing, however many cycles that takes.
+  if (const Real stop = time_stops_growing(0, DELT); stop < TWFIN) {
+    f.kind = PlotFollow::kStalled;
+    f.at = stop;
+    return f;
   }
   Real TIME = 0;
   Real PLT = sum(0, PLTDT);  // advanced by the plot before the first cycle
