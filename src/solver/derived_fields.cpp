@@ -114,4 +114,13 @@ Real sample_p(const SimulationState& s, Real x, Real y) {
   return bilinear(s, s.P, x, y, 1.5, 1.5, 2, ilast, 2, jlast);
 }
 
+bool fields_finite(const SimulationState& s) {
+  for (const Field2D* f : {&s.U, &s.V, &s.P})
+    for (int J = 0; J <= f->jdim(); ++J)
+      for (int I = 0; I <= f->idim(); ++I)
+        if (!std::isfinite((*f)(I, J)))
+          return false;
+  return true;
+}
+
 }  // namespace flowsim

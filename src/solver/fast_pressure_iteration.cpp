@@ -553,7 +553,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
     Real tdb = 0;
     for (int J = jpmin; J <= jpmax_last; ++J) {
       const Real DIV = cell_divergence(s, I, J);
-      failed = failed || std::fabs(DIV) > EPSI;
+      failed = failed || !(std::fabs(DIV) <= EPSI);
       tdb = static_cast<Real>((-Wide{DIV} + tdb * DTDYY) / d.DENOM[static_cast<std::size_t>(J)]);
       TDB[J] = tdb;
     }

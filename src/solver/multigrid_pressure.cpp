@@ -263,6 +263,9 @@ constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
 constexpr int kPreSweeps = 2;
 constexpr int kPostSweeps = 2;
 constexpr int kCoarsestSweeps = 40;
+// How the divergence test finds the iterated cells, the worst last: all within
+// EPSI, some outside, some not finite (NaN or infinite).
+constexpr char kWithin = 0, kOutside = 1, kNotFinite = 2;
 
 // The faces between solid cells and the fluid, closed in the operator built
 // from the sides: a solid cell's equation is emptied (no diagonal, so the
@@ -673,7 +676,7 @@ MultigridPressure::MultigridPressure(int threads) : threads_(threads) {
 
 MultigridPressure::~MultigridPressure() = default;
 
-void MultigridPressure::solve(SimulationState& s) {
+MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   if (!grids_ || !grids_->built_for(s)) {
     grids_ = std::make_unique<Hierarchy>(Hierarchy{s.IBAR,
                                                    s.JBAR,
@@ -715,14 +718,15 @@ void MultigridPressure::solve(SimulationState& s) {
   const int rows = std::max(0, jpmax - jpmin + 1);
 
   // The true per-cell test over the iterated cells; the divergences of the
-  // unknowns become the right-hand side of the next cycle. Returns whether a
-  // cell failed, and sets the largest magnitude (a NaN fails no test, as in
-  // the other methods, and counts as none). In plane flow the cylindrical term of cell_divergence
-  // is a zero, which changes no finite sum but the sign of a zero (of no meaning to the test or the
-  // equations); a sum that is not finite is formed again with it.
+  // unknowns become the right-hand side of the next cycle. Returns how the
+  // worst row did, and sets the largest magnitude (a NaN counts as none
+  // there, but fails the test: "not within EPSI", as in the other methods).
+  // In plane flow the cylindrical term of cell_divergence is a zero, which
+  // changes no finite sum but the sign of a zero (of no meaning to the test or
+  // the equations); a sum that is not finite is formed again with it.
   auto divergence_test = [&](Wide& largest_of_all) {
     std::vector<Wide> worst(static_cast<std::size_t>(rows) + 1, 0.0);
-    std::vector<char> failed(static_cast<std::size_t>(rows) + 1, 0);
+    std::vector<char> outcome(static_cast<std::size_t>(rows) + 1, kWithin);
     const bool plane = s.CYL == 0;
     const Wide DXINV = s.DXINV, DYINV = s.DYINV;
     cycle.rows(fine, rows, [&](int first, int last) {
@@ -734,31 +738,29 @@ void MultigridPressure::solve(SimulationState& s) {
         if (plane && ipmin <= ipmax)
           largest = plane_divergence_row(&s.U(0, J), &s.V(0, J), &s.V(0, J - 1), DXINV, DYINV,
                                          ipmin, ipmax, div.data(), finite);
-        if (!finite) {
-          largest = 0;
-          for (int I = ipmin; I <= ipmax; ++I) {
+        if (!finite)
+          for (int I = ipmin; I <= ipmax; ++I)
             div[I] = cell_divergence(s, I, J);
-            largest = std::max(largest, std::fabs(Wide{div[I]}));
-            // Strictly greater, absolute and unscaled, as the other methods test.
-            if (std::fabs(Wide{div[I]}) > EPSI)
-              failed[r] = 1;
-          }
-        } else if (largest > EPSI) {
-          failed[r] = 1;
-        }
-        if (bodies) {
-          // A solid cell is no unknown: its equation stays empty, and the
-          // values inside a body are the boundary pass's mirrors, which the
-          // test does not see.
-          largest = 0;
-          failed[r] = 0;
-          for (int I = ipmin; I <= ipmax; ++I) {
+        // A solid cell is no unknown: its equation stays empty, and the
+        // values inside a body are the boundary pass's mirrors, which the
+        // test does not see.
+        if (bodies)
+          for (int I = ipmin; I <= ipmax; ++I)
             if (s.is_solid(I, J))
               div[I] = 0;
-            largest = std::max(largest, std::fabs(Wide{div[I]}));
-            if (std::fabs(Wide{div[I]}) > EPSI)
-              failed[r] = 1;
+        if (!finite || bodies) {
+          largest = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            const Wide magnitude = std::fabs(Wide{div[I]});
+            largest = std::max(largest, magnitude);
+            // Strictly greater, absolute and unscaled, as the other methods test.
+            if (!(magnitude <= EPSI))
+              outcome[r] = std::max(outcome[r], kOutside);
+            if (!(magnitude <= std::numeric_limits<Real>::max()))
+              outcome[r] = kNotFinite;
           }
+        } else if (largest > EPSI) {
+          outcome[r] = kOutside;
         }
         worst[r] = largest;
         if (b == r) {  // not the repeat of a periodic row
@@ -769,7 +771,7 @@ void MultigridPressure::solve(SimulationState& s) {
       }
     });
     largest_of_all = *std::max_element(worst.begin(), worst.end());
-    return std::find(failed.begin(), failed.end(), 1) != failed.end();
+    return *std::max_element(outcome.begin(), outcome.end());
   };
 
   // The corrections of dP: the pressure of each iterated cell, then the faces
@@ -815,14 +817,20 @@ void MultigridPressure::solve(SimulationState& s) {
     });
   };
 
+  MultigridOutcome outcome;
   Wide largest = 0;
-  divergence_test(largest);
+  char test = divergence_test(largest);
   // From a round that took less than this factor off the largest divergence
   // on, each cycle's correction gets its minimal-residual length.
   constexpr Wide kGoodReduction = 4;
   bool damped = false;
   for (;;) {
     s.ITER = wrap_increment(s.ITER);
+    // A divergence that is not finite stays so whatever a correction adds to
+    // its faces: the call ends at the limit at once, not after 99 cycles of
+    // NaN.
+    if (test == kNotFinite)
+      s.ITER = kMultigridCycleLimit;
     if (s.ITER >= kMultigridCycleLimit) {
       s.TIME = kTimeAtLimit;
       break;
@@ -832,11 +840,14 @@ void MultigridPressure::solve(SimulationState& s) {
     if (damped)
       cycle.minimal_residual_step(fine);
     correct();
+    ++outcome.cycles;
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
     steps::boundary_conditions(s);
     const Wide before = largest;
-    if (!divergence_test(largest)) {
+    test = divergence_test(largest);
+    if (test == kWithin) {
       s.NOCONV = 0;
+      outcome.converged = true;
       break;
     }
     damped = damped || !(largest * kGoodReduction <= before);
@@ -845,11 +856,12 @@ void MultigridPressure::solve(SimulationState& s) {
   // open and pressure sides their zero-gradient velocities; at the limit the
   // fields are left as the last cycle made them.
   steps::boundary_conditions(s);
+  return outcome;
 }
 
-void multigrid_pressure(SimulationState& s) {
+MultigridOutcome multigrid_pressure(SimulationState& s) {
   MultigridPressure method(1);
-  method.solve(s);
+  return method.solve(s);
 }
 
 }  // namespace flowsim

@@ -10,7 +10,9 @@
 // whose normal face that last pass resets to the zero gradient, as after the
 // point and line iterations); ITER holds the number of multigrid cycles,
 // NOCONV is 0. At the limit ITER = kMultigridCycleLimit, NOCONV = 1 and
-// TIME = 1E10, as the other methods end.
+// TIME = 1E10, as the other methods end. A divergence that is not finite (a
+// NaN or infinite field) fails the test and ends the call at the limit at
+// once, as no correction can make it finite again.
 #pragma once
 
 #include <memory>
@@ -76,6 +78,14 @@ struct PressureFaces {
 // pass itself wherever a face copies a face of the same row or column.
 PressureFaces derive_pressure_faces(const SimulationState& s);
 
+// What one call of the method did; ITER, NOCONV and TIME end as the other
+// methods leave them.
+struct MultigridOutcome {
+  int cycles = 0;          // multigrid cycles made
+  bool converged = false;  // every iterated cell within EPSI: NOCONV = 0
+  bool fell_back = false;  // the point iteration finished the call
+};
+
 // The method, with the work arrays and threads it keeps from one call to the
 // next. The hierarchy of grids is built on the first call and again whenever
 // the grid, the time step or a side type differs from the last call's.
@@ -90,7 +100,7 @@ class MultigridPressure {
   MultigridPressure& operator=(const MultigridPressure&) = delete;
 
   // The pressure step of one cycle (see the top of this file).
-  void solve(SimulationState& s);
+  MultigridOutcome solve(SimulationState& s);
 
   struct Hierarchy;
   struct Team;
@@ -102,6 +112,6 @@ class MultigridPressure {
 };
 
 // The method with a fresh set of work arrays, for a single call.
-void multigrid_pressure(SimulationState& s);
+MultigridOutcome multigrid_pressure(SimulationState& s);
 
 }  // namespace flowsim

@@ -71,7 +71,8 @@ void point_sweep(SimulationState& s) {
         continue;
       const Real DIV = cell_divergence(s, I, J);
       // Strictly greater, absolute and unscaled: EPSI = 0 asks for exact zeros.
-      if (std::fabs(Wide{DIV}) > EPSI)
+      // Written as "not within" so that a NaN divergence fails it too.
+      if (!(std::fabs(Wide{DIV}) <= EPSI))
         s.NOCONV = 1;
       const Real DELP =
           !bodies ? static_cast<Real>(-PRELAX * DIV)
@@ -199,7 +200,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
         continue;
       }
       const Real DIV = cell_divergence(s, I, J);
-      if (std::fabs(Wide{DIV}) > EPSI)
+      if (!(std::fabs(Wide{DIV}) <= EPSI))  // a NaN fails, as in the point sweep
         s.NOCONV = 1;
       const Real DENOM = static_cast<Real>(2 * DTDYY + (DTDXX - TDA(J - 1) * DTDYY));
       TDA(J) = static_cast<Real>(DTDYY / DENOM);

@@ -43,7 +43,7 @@ inline Real cell_divergence(const SimulationState& s, int I, int J) {
 // One sweep of the point iteration over the cells IPMIN..IPMAX x JPMIN..JPMAX,
 // rows bottom to top, cells left to right, corrections made in place. Sets
 // NOCONV = 1 for each cell whose divergence before its own correction exceeds
-// EPSI in magnitude; does not clear it.
+// EPSI in magnitude or is NaN; does not clear it.
 void point_sweep(SimulationState& s);
 
 // The time-step factors of the line iteration.
@@ -60,14 +60,15 @@ LineFactors line_factors(const SimulationState& s);
 void line_row_pass(SimulationState& s, const LineFactors& f);
 // The column pass: one solve along each column, columns left to right. Sets
 // NOCONV = 1 for each cell whose divergence, before its column's corrections,
-// exceeds EPSI in magnitude; does not clear it.
+// exceeds EPSI in magnitude or is NaN; does not clear it.
 void line_column_pass(SimulationState& s, const LineFactors& f);
 
 // The pressure iteration of one cycle: the point iteration when
 // ABS(OMG) >= kLineMethodOmega, else the line iteration; ends with a
 // boundary-condition pass. On entry ITER = 0 and NOCONV = 1. On return ITER is
 // the number of sweeps and NOCONV = 0, or at the limit ITER is 300 (point) or
-// 150 (line), NOCONV = 1 and TIME = 1E10.
+// 150 (line), NOCONV = 1 and TIME = 1E10. A field that is not finite never
+// converges: a NaN divergence fails the test, so such a call ends at the limit.
 void pressure_iteration(SimulationState& s);
 
 }  // namespace flowsim

@@ -238,6 +238,25 @@ TEST(MultigridPressure, LimitSetsNoconvIterAndTime) {
   EXPECT_EQ(s.TIME, 1E10F);
 }
 
+// A field that is not finite fails the test and ends the call at the limit
+// before any cycle: no correction can make it finite again.
+TEST(MultigridPressure, NonFiniteFieldsEndAtTheLimitAtOnce) {
+  SimulationState sound = testing::small_cavity(1.7F);
+  EXPECT_TRUE(multigrid_pressure(sound).converged);
+  for (const auto& c : testing::kNonFiniteCases) {
+    SCOPED_TRACE(c.what);
+    SimulationState s = testing::small_cavity(1.7F);
+    c.spoil(s);
+    enter(s);
+    const MultigridOutcome outcome = multigrid_pressure(s);
+    EXPECT_FALSE(outcome.converged);
+    EXPECT_EQ(outcome.cycles, 0);
+    EXPECT_EQ(s.NOCONV, 1);
+    EXPECT_EQ(s.ITER, kMultigridCycleLimit);
+    EXPECT_EQ(s.TIME, kTimeAtLimit);
+  }
+}
+
 // A grid with no iterated cell (a single column between pressure sides)
 // converges at once with one cycle, as the point iteration does.
 TEST(MultigridPressure, EmptyRangeConvergesAtOnce) {
