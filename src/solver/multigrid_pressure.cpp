@@ -495,7 +495,8 @@ inline Wide off_diagonal(const Level& L, std::size_t i) {
 
 FLOWSIM_ROW_LANES
 void relax_rows(const Level& L, int colour, const float* from, float* to, int first, int last) {
-  const std::size_t S = L.stride;
+  // Signed: x[a - S] reaches back a row, which an unsigned S would wrap.
+  const std::ptrdiff_t S = static_cast<std::ptrdiff_t>(L.stride);
   for (int b = first; b < last; ++b) {
     const std::size_t row = L.at(0, b);
     const float* __restrict x = from + row;
@@ -517,7 +518,8 @@ void relax_rows(const Level& L, int colour, const float* from, float* to, int fi
 // The residual b - A x of row b, into out[0..nx-1].
 FLOWSIM_ROW_LANES
 void residual_row(const Level& L, int b, float* __restrict out) {
-  const std::size_t S = L.stride, row = L.at(0, b);
+  const std::ptrdiff_t S = static_cast<std::ptrdiff_t>(L.stride);  // signed, as in relax_rows
+  const std::size_t row = L.at(0, b);
   const float* __restrict x = &L.x[row];
   const float* __restrict d = &L.d[row], * __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict rhs = &L.b[row];
   for (int a = 0; a < L.nx; ++a) {
