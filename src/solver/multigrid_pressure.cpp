@@ -52,6 +52,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -819,9 +820,48 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
     });
   };
 
+  // The contract as the call leaves the fields: every iterated fluid cell
+  // within EPSI but those beside an open side, whose normal face the last
+  // pass copies from the face inside.
+  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
+  auto contract_met = [&]() {
+    for (int J = jpmin; J <= jpmax; ++J) {
+      for (int I = ipmin; I <= ipmax; ++I) {
+        const bool beside_open = (I == 2 && s.WL == 3) || (I == ilast && s.WR == 3) ||
+                                 (J == 2 && s.WB == 3) || (J == jlast && s.WT == 3);
+        if (!beside_open && !s.is_solid(I, J) &&
+            !(std::fabs(Wide{cell_divergence(s, I, J)}) <= EPSI))
+          return false;
+      }
+    }
+    return true;
+  };
+
+  // Across a periodic side the cycle's model of the faces is not the pass
+  // itself (a periodic side facing another type, solid cells on the seam,
+  // columns of different radii made one in axisymmetric flow), and on some
+  // small grids the cycles stall where the point iteration converges. There
+  // the fields of the entry are kept, so that a call at its limit can start
+  // the setup's pressure iteration from them instead.
+  const bool may_fall_back = f.wrap_x || f.wrap_y;
+  Field2D entry_U, entry_V, entry_P;
+  const Real entry_TIME = s.TIME;
+  if (may_fall_back) {
+    entry_U = s.U;
+    entry_V = s.V;
+    entry_P = s.P;
+  }
+
   MultigridOutcome outcome;
   Wide largest = 0;
   char test = divergence_test(largest);
+  const bool finite_on_entry = test != kNotFinite;
+  // Where the model is wrong enough, the cycles can amplify the true
+  // divergence while they damp their own residual: a round that leaves the
+  // largest divergence this many times above the entry's (or EPSI) is
+  // diverging, and the call ends at the limit rather than overflow.
+  constexpr Wide kDivergingGrowth = 100;
+  const Wide diverging = kDivergingGrowth * std::max(largest, EPSI);
   // From a round that took less than this factor off the largest divergence
   // on, each cycle's correction gets its minimal-residual length.
   constexpr Wide kGoodReduction = 4;
@@ -831,10 +871,12 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
     // A divergence that is not finite stays so whatever a correction adds to
     // its faces: the call ends at the limit at once, not after 99 cycles of
     // NaN.
-    if (test == kNotFinite)
+    if (test == kNotFinite || !(largest <= diverging))
       s.ITER = kMultigridCycleLimit;
     if (s.ITER >= kMultigridCycleLimit) {
       s.TIME = kTimeAtLimit;
+      // The fields are left as the last cycle made them.
+      steps::boundary_conditions(s);
       break;
     }
     std::fill(fine.x.begin(), fine.x.end(), 0.0F);
@@ -848,16 +890,33 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
     const Wide before = largest;
     test = divergence_test(largest);
     if (test == kWithin) {
+      // The last pass, with NOCONV = 0, gives open and pressure sides their
+      // zero-gradient velocities. With solid cells on a periodic seam it can
+      // also move faces that the pass before had left (the seam's copies and
+      // the bodies' closures read each other), so there the cells are tested
+      // again as the call leaves them, and the cycles go on if one fails.
       s.NOCONV = 0;
-      outcome.converged = true;
-      break;
+      steps::boundary_conditions(s);
+      if (!bodies || contract_met()) {
+        outcome.converged = true;
+        break;
+      }
+      s.NOCONV = 1;
+      test = divergence_test(largest);
     }
     damped = damped || !(largest * kGoodReduction <= before);
   }
-  // The last pass, with NOCONV as the call ends: after convergence it gives
-  // open and pressure sides their zero-gradient velocities; at the limit the
-  // fields are left as the last cycle made them.
-  steps::boundary_conditions(s);
+  if (!outcome.converged && may_fall_back && finite_on_entry) {
+    s.U = std::move(entry_U);
+    s.V = std::move(entry_V);
+    s.P = std::move(entry_P);
+    s.TIME = entry_TIME;
+    s.ITER = 0;
+    s.NOCONV = 1;
+    steps::pressure_iteration(s);
+    outcome.fell_back = true;
+    outcome.converged = s.NOCONV == 0;
+  }
   return outcome;
 }
 

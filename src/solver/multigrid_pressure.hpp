@@ -12,7 +12,15 @@
 // NOCONV is 0. At the limit ITER = kMultigridCycleLimit, NOCONV = 1 and
 // TIME = 1E10, as the other methods end. A divergence that is not finite (a
 // NaN or infinite field) fails the test and ends the call at the limit at
-// once, as no correction can make it finite again.
+// once, as no correction can make it finite again; so does a call whose
+// cycles make the divergence grow far beyond the entry's.
+//
+// Across a periodic side the cycle's model of the faces is not exact, and on
+// some small grids the cycles stall where the point iteration converges. A
+// call with a periodic side that reaches the limit from finite fields
+// therefore starts again from the fields it was given with the pressure
+// iteration the setup's OMG chooses (steps::pressure_iteration), whose ITER,
+// NOCONV and TIME it then leaves, and says so in its outcome.
 #pragma once
 
 #include <memory>
@@ -83,7 +91,7 @@ PressureFaces derive_pressure_faces(const SimulationState& s);
 struct MultigridOutcome {
   int cycles = 0;          // multigrid cycles made
   bool converged = false;  // every iterated cell within EPSI: NOCONV = 0
-  bool fell_back = false;  // the point iteration finished the call
+  bool fell_back = false;  // the setup's pressure iteration took over at the limit
 };
 
 // The method, with the work arrays and threads it keeps from one call to the
