@@ -654,12 +654,15 @@ void pressure_iteration(SimulationState& s, Lanes lanes, int threads) {
     return;
   }
   if (point_iteration_chosen(s.OMG)) {
-    if (layout_pays(s))
-      point_iteration(s, lanes, threads);
-    else
+    if (!layout_pays(s)) {
       flowsim::pressure_iteration(s);
+      return;
+    }
+    point_iteration(s, lanes, threads);
+    limit_unless_finite(s, kPointIterationLimit);
   } else {
     line_iteration(s);
+    limit_unless_finite(s, kLineIterationLimit);
   }
 }
 

@@ -898,7 +898,8 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
       s.NOCONV = 0;
       steps::boundary_conditions(s);
       if (!bodies || contract_met()) {
-        outcome.converged = true;
+        limit_unless_finite(s, kMultigridCycleLimit);
+        outcome.converged = s.NOCONV == 0;
         break;
       }
       s.NOCONV = 1;

@@ -31,6 +31,7 @@
 #include <cmath>
 
 #include "solver/boundary_conditions.hpp"
+#include "solver/derived_fields.hpp"
 #include "solver/region_shape.hpp"
 
 namespace flowsim {
@@ -268,10 +269,21 @@ void line_iteration(SimulationState& s) {
 }  // namespace
 
 void pressure_iteration(SimulationState& s) {
-  if (point_iteration_chosen(s.OMG))
+  if (point_iteration_chosen(s.OMG)) {
     point_iteration(s);
-  else
+    limit_unless_finite(s, kPointIterationLimit);
+  } else {
     line_iteration(s);
+    limit_unless_finite(s, kLineIterationLimit);
+  }
+}
+
+void limit_unless_finite(SimulationState& s, Int16 limit) {
+  if (s.NOCONV != 0 || fields_finite(s))
+    return;
+  s.ITER = limit;
+  s.NOCONV = 1;
+  s.TIME = kTimeAtLimit;
 }
 
 }  // namespace flowsim

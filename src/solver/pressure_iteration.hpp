@@ -68,7 +68,14 @@ void line_column_pass(SimulationState& s, const LineFactors& f);
 // boundary-condition pass. On entry ITER = 0 and NOCONV = 1. On return ITER is
 // the number of sweeps and NOCONV = 0, or at the limit ITER is 300 (point) or
 // 150 (line), NOCONV = 1 and TIME = 1E10. A field that is not finite never
-// converges: a NaN divergence fails the test, so such a call ends at the limit.
+// converges: a NaN divergence fails the test, and fields that are not finite
+// after the converging sweep end the call at the limit all the same.
 void pressure_iteration(SimulationState& s);
+
+// The end of every pressure method: a call that converged on fields that are
+// not finite (the corrections of the converging sweep can overflow, and a NaN
+// wall velocity or side pressure reaches only the frame) ends as one at the
+// limit: ITER = limit, NOCONV = 1, TIME = 1E10.
+void limit_unless_finite(SimulationState& s, Int16 limit);
 
 }  // namespace flowsim

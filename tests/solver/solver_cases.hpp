@@ -92,6 +92,7 @@ inline SimulationState small_cavity(Real OMG) {
 struct NonFiniteCase {
   const char* what;
   void (*spoil)(SimulationState&);
+  bool in_divergence = true;  // false: only the frame, which no divergence reads
 };
 inline constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 inline constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
@@ -110,6 +111,12 @@ inline constexpr NonFiniteCase kNonFiniteCases[] = {
        tentative_velocity_step(s);
        boundary_conditions(s);
      }},
+    {"a NaN wall velocity",
+     [](SimulationState& s) {
+       s.VLB = kNaN;
+       boundary_conditions(s);
+     },
+     false},
 };
 
 }  // namespace flowsim::testing
