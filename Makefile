@@ -13,7 +13,7 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             xvfb xauth xdotool x11-utils
 # The fuzz targets need clang and its libFuzzer runtime (Debian 12: clang 14).
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-FUZZ_TARGETS := setup_file restart_file key_script number
+FUZZ_TARGETS := setup_file restart_file key_script number solver
 FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local

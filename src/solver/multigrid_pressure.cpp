@@ -762,7 +762,7 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
             if (!(magnitude <= std::numeric_limits<Real>::max()))
               outcome[r] = kNotFinite;
           }
-        } else if (largest > EPSI) {
+        } else if (!(largest <= EPSI)) {  // an EPSI of NaN is never met
           outcome[r] = kOutside;
         }
         worst[r] = largest;

@@ -17,10 +17,9 @@ TEST(FuzzInputs, EveryStoredInputKeepsItsTargetsProperty) {
     const char* target;
     std::string (*check)(std::string_view);
   } targets[] = {
-      {"setup_file", fuzz::check_setup_file},
-      {"restart_file", fuzz::check_restart_file},
-      {"key_script", fuzz::check_key_script},
-      {"number", fuzz::check_number},
+      {"setup_file", fuzz::check_setup_file}, {"restart_file", fuzz::check_restart_file},
+      {"key_script", fuzz::check_key_script}, {"number", fuzz::check_number},
+      {"solver", fuzz::check_solver},
   };
   for (const auto& t : targets) {
     int inputs = 0;
