@@ -55,14 +55,11 @@ enum class Method { kPoint, kLine, kMultigrid };
 // open side, whose normal face every method's last boundary pass copies from
 // the face inside, that is not within `bound` (a NaN is not); -1 for none.
 Wide worst_outside(const SimulationState& s, Wide bound) {
-  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
   Wide worst = -1;
   for (int J = subscript(s.JPMIN); J <= loop_last(s.JPMAX); ++J) {
     for (int I = subscript(s.IPMIN); I <= loop_last(s.IPMAX); ++I) {
-      const bool beside_open = (I == 2 && s.WL == 3) || (I == ilast && s.WR == 3) ||
-                               (J == 2 && s.WB == 3) || (J == jlast && s.WT == 3);
       const Wide magnitude = std::fabs(Wide{cell_divergence(s, I, J)});
-      if (!beside_open && !s.is_solid(I, J) && !(magnitude <= bound))
+      if (!beside_open_side(s, I, J) && !s.is_solid(I, J) && !(magnitude <= bound))
         worst = std::isnan(magnitude) ? magnitude : std::max(worst, magnitude);
     }
   }

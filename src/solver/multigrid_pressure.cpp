@@ -823,13 +823,10 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   // The contract as the call leaves the fields: every iterated fluid cell
   // within EPSI but those beside an open side, whose normal face the last
   // pass copies from the face inside.
-  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
   auto contract_met = [&]() {
     for (int J = jpmin; J <= jpmax; ++J) {
       for (int I = ipmin; I <= ipmax; ++I) {
-        const bool beside_open = (I == 2 && s.WL == 3) || (I == ilast && s.WR == 3) ||
-                                 (J == 2 && s.WB == 3) || (J == jlast && s.WT == 3);
-        if (!beside_open && !s.is_solid(I, J) &&
+        if (!beside_open_side(s, I, J) && !s.is_solid(I, J) &&
             !(std::fabs(Wide{cell_divergence(s, I, J)}) <= EPSI))
           return false;
       }

@@ -40,6 +40,14 @@ inline Real cell_divergence(const SimulationState& s, int I, int J) {
                            Wide{s.CYL} * (U(I, J) + U(I - 1, J)) / ((2 * I - 3) * Wide{s.DELX}));
 }
 
+// Whether cell (I,J) lies beside an open side (type 3): the last boundary
+// pass of every method copies that side's normal face from the face inside,
+// which changes the cell's divergence after the method's last test.
+inline bool beside_open_side(const SimulationState& s, int I, int J) {
+  return (I == 2 && s.WL == 3) || (I == subscript(s.ILAST) && s.WR == 3) || (J == 2 && s.WB == 3) ||
+         (J == subscript(s.JLAST) && s.WT == 3);
+}
+
 // One sweep of the point iteration over the cells IPMIN..IPMAX x JPMIN..JPMAX,
 // rows bottom to top, cells left to right, corrections made in place. Sets
 // NOCONV = 1 for each cell whose divergence before its own correction exceeds
