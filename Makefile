@@ -4,7 +4,8 @@
 #               once as built for use, once under AddressSanitizer and
 #               UndefinedBehaviorSanitizer
 #   make fuzz   installs clang and libFuzzer if missing, builds the fuzz targets
-#               with clang and runs each for FUZZ_SECONDS (default 60)
+#               with clang and runs each for FUZZ_SECONDS (default 60), then
+#               the multigrid tests under clang's sanitizers
 # Also: make build, make bench, make install (PREFIX=/usr/local), make format.
 
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
@@ -12,7 +13,7 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             xvfb xauth xdotool x11-utils
 # The fuzz targets need clang and its libFuzzer runtime (Debian 12: clang 14).
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-FUZZ_TARGETS := setup_file restart_file key_script number picture_file
+FUZZ_TARGETS := setup_file restart_file key_script number picture_file solver
 FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -69,7 +70,10 @@ bench: deps
 # Each target starts from its seeds and the inputs that once found a fault
 # (fuzz/corpus, fuzz/found); what it learns is kept in build-fuzz/corpus, and
 # an input that breaks a property is written as build-fuzz/fuzz_TARGET-crash-*
-# (copy it to fuzz/found/TARGET/ once the fault is mended).
+# (copy it to fuzz/found/TARGET/ once the fault is mended). Then the
+# multigrid tests run once more, built with clang's UndefinedBehaviorSanitizer,
+# which sees pointer arithmetic that GCC's lets pass; the sanitizer build does
+# not recover, so undefined behaviour fails the rule.
 fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DFLOWSIM_FUZZ=ON -DFLOWSIM_TESTS=OFF >/dev/null
@@ -83,6 +87,10 @@ fuzz: fuzz-deps
 	    $$( [ -d fuzz/found/$$t ] && echo fuzz/found/$$t ) \
 	    || { echo "fuzz_$$t found a fault: build-fuzz/fuzz_$$t-*"; exit 1; }; \
 	done
+	cmake -S . -B build-fuzz-tests -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DFLOWSIM_SANITIZE=ON >/dev/null
+	cmake --build build-fuzz-tests -j $(JOBS) --target test_solver
+	UBSAN_OPTIONS=print_stacktrace=1 ./build-fuzz-tests/tests/test_solver --gtest_filter='MultigridPressure*'
 
 install: build
 	cmake --install build
@@ -91,4 +99,4 @@ format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-fuzz-tests

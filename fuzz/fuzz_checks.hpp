@@ -36,4 +36,10 @@ std::string check_number(std::string_view bytes);
 // is refused before room is made for it, so it never runs out of memory.
 std::string check_picture_file(std::string_view bytes);
 
+// The solver steps: a few cycles of a small problem of any side types,
+// geometry, solid cells and parameters, with any of the three pressure
+// methods, end; each cycle either converges on finite fields that meet the
+// method's divergence test or ends at the method's limit.
+std::string check_solver(std::string_view bytes);
+
 }  // namespace flowsim::fuzz

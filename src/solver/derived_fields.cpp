@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace flowsim {
 namespace {
@@ -114,20 +115,19 @@ Real sample_p(const SimulationState& s, Real x, Real y) {
   return bilinear(s, s.P, x, y, 1.5, 1.5, 2, ilast, 2, jlast);
 }
 
-}  // namespace flowsim
-
-namespace flowsim {
-
+// Every pressure call asks this of the whole grid: one pass over each
+// array's storage, without a branch per value, which the compiler can run in
+// vector lanes.
 bool fields_finite(const SimulationState& s) {
+  int bad = 0;
   for (const Field2D* f : {&s.U, &s.V, &s.P}) {
-    const std::size_t n = static_cast<std::size_t>(f->idim() + 1) * (f->jdim() + 1);
     const Real* x = f->data();
-    for (std::size_t k = 0; k < n; ++k) {
-      if (!std::isfinite(x[k]))
-        return false;
-    }
+    const std::size_t n =
+        static_cast<std::size_t>(f->idim() + 1) * static_cast<std::size_t>(f->jdim() + 1);
+    for (std::size_t k = 0; k < n; ++k)
+      bad |= !(std::fabs(x[k]) <= std::numeric_limits<Real>::max());
   }
-  return true;
+  return bad == 0;
 }
 
 }  // namespace flowsim

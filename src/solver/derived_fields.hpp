@@ -58,8 +58,9 @@ Real sample_u(const SimulationState& s, Real x, Real y);
 Real sample_v(const SimulationState& s, Real x, Real y);
 Real sample_p(const SimulationState& s, Real x, Real y);
 
-// Whether every U, V and P of the grid is a finite number: false once a run
-// has become unstable and its fields have overflowed.
+// Whether every U, V and P of the whole grid, frame included, is a finite
+// number: after a pressure step at its limit this tells a field that has gone
+// to NaN or infinity from one that merely did not converge.
 bool fields_finite(const SimulationState& s);
 
 }  // namespace flowsim

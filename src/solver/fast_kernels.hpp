@@ -177,7 +177,7 @@ void tentative_rows(SimulationState& s) {
 // in the column that puts it on that diagonal, lane 0's being `column`.
 // `first` and `last` are the lanes to correct (0 and 3 for all four); the
 // others are written back as they were. Returns the lanes whose divergence
-// exceeded EPSI.
+// is not within EPSI (a NaN is not).
 template <class L, bool kAllLanes>
 typename L::Mask correct_group(const SweepBand& b, const SweepScalars& c, std::size_t at,
                                int column, int first, int last) {
@@ -204,7 +204,7 @@ typename L::Mask correct_group(const SweepBand& b, const SweepScalars& c, std::s
     axial = (L::splat_wide(c.CYL) * (Ucw + Ulw)) / radius2;
   }
   const Floats DIV = L::narrow(plane_part + axial);
-  typename L::Mask failed = L::abs_greater(DIV, L::splat(c.EPSI));
+  typename L::Mask failed = L::abs_not_within(DIV, L::splat(c.EPSI));
 
   const Floats DELP = L::splat(c.minus_PRELAX) * DIV;
   const Floats DTDP = L::splat(c.DELT) * DELP;
@@ -229,7 +229,7 @@ typename L::Mask correct_group(const SweepBand& b, const SweepScalars& c, std::s
 }
 
 // The point sweep over the diagonals first..last of one band, in order;
-// whether any cell's divergence exceeded EPSI. The band's cells lie on the
+// whether any cell's divergence was not within EPSI. The band's cells lie on the
 // diagonals ipmin + kLanes .. ipmax + rmax + kLanes.
 template <class L>
 bool sweep_diagonals(const SweepBand& b, const SweepScalars& c, int first, int last) {

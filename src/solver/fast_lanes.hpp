@@ -74,9 +74,9 @@ struct Sse2Lanes {
     const Doubles s = sign_of(x);
     return {_mm_mul_pd(s.lo, plus.lo), _mm_mul_pd(s.hi, plus.hi)};
   }
-  // ABS(x) > limit, lane by lane (false for NaN, as the scalar test).
-  static Mask abs_greater(Floats x, Floats limit) {
-    return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
+  // NOT (ABS(x) <= limit), lane by lane: true for NaN, as the scalar test.
+  static Mask abs_not_within(Floats x, Floats limit) {
+    return {_mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
   }
   static Mask no_lanes() { return {_mm_setzero_ps()}; }
   static bool any(Mask m) { return _mm_movemask_ps(m.v) != 0; }
@@ -164,8 +164,8 @@ struct Avx2Lanes {
     const __m256d positive = _mm256_blendv_pd(zero.v, plus.v, _mm256_cmp_pd(x.v, z, _CMP_GT_OQ));
     return {_mm256_blendv_pd(positive, minus.v, _mm256_cmp_pd(x.v, z, _CMP_LT_OQ))};
   }
-  FLOWSIM_AVX2 static Mask abs_greater(Floats x, Floats limit) {
-    return {_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
+  FLOWSIM_AVX2 static Mask abs_not_within(Floats x, Floats limit) {
+    return {_mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0F), x.v), limit.v)};
   }
   FLOWSIM_AVX2 static Mask no_lanes() { return {_mm_setzero_ps()}; }
   FLOWSIM_AVX2 static bool any(Mask m) { return _mm_movemask_ps(m.v) != 0; }
@@ -260,10 +260,10 @@ struct Sse2Lanes {
       x.v[k] = s.v[k] * plus.v[k];
     return x;
   }
-  static Mask abs_greater(Floats x, Floats limit) {
+  static Mask abs_not_within(Floats x, Floats limit) {
     Mask m;
     for (int k = 0; k < kLanes; ++k)
-      m.v[k] = (x.v[k] < 0 ? -x.v[k] : x.v[k]) > limit.v[k];
+      m.v[k] = !((x.v[k] < 0 ? -x.v[k] : x.v[k]) <= limit.v[k]);
     return m;
   }
   static Mask no_lanes() { return {{false, false, false, false}}; }

@@ -553,7 +553,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
     Real tdb = 0;
     for (int J = jpmin; J <= jpmax_last; ++J) {
       const Real DIV = cell_divergence(s, I, J);
-      failed = failed || std::fabs(DIV) > EPSI;
+      failed = failed || !(std::fabs(DIV) <= EPSI);
       tdb = static_cast<Real>((-Wide{DIV} + tdb * DTDYY) / d.DENOM[static_cast<std::size_t>(J)]);
       TDB[J] = tdb;
     }
@@ -654,12 +654,15 @@ void pressure_iteration(SimulationState& s, Lanes lanes, int threads) {
     return;
   }
   if (point_iteration_chosen(s.OMG)) {
-    if (layout_pays(s))
-      point_iteration(s, lanes, threads);
-    else
+    if (!layout_pays(s)) {
       flowsim::pressure_iteration(s);
+      return;
+    }
+    point_iteration(s, lanes, threads);
+    limit_unless_finite(s, kPointIterationLimit);
   } else {
     line_iteration(s);
+    limit_unless_finite(s, kLineIterationLimit);
   }
 }
 

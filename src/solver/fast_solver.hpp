@@ -98,7 +98,7 @@ class SweepFields {
   struct Team;  // the helper threads, when the sweeps have more than one
   // Sweeps band `band`, whose lower neighbour's progress (the last diagonal
   // it has done) is `below` when another thread sweeps it; publishes its own
-  // in `progress`. Whether any cell's divergence exceeded EPSI.
+  // in `progress`. Whether any cell's divergence was not within EPSI.
   bool sweep_one_band(int band, const SimulationState& s, const SweepScalars& c, Lanes lanes,
                       const std::atomic<int>* below, std::atomic<int>* progress);
   int bands_to_sweep(const SimulationState& s) const;

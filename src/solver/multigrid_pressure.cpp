@@ -52,6 +52,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -263,6 +264,9 @@ constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
 constexpr int kPreSweeps = 2;
 constexpr int kPostSweeps = 2;
 constexpr int kCoarsestSweeps = 40;
+// How the divergence test finds the iterated cells, the worst last: all within
+// EPSI, some outside, some not finite (NaN or infinite).
+constexpr char kWithin = 0, kOutside = 1, kNotFinite = 2;
 
 // The faces between solid cells and the fluid, closed in the operator built
 // from the sides: a solid cell's equation is emptied (no diagonal, so the
@@ -492,7 +496,8 @@ inline Wide off_diagonal(const Level& L, std::size_t i) {
 
 FLOWSIM_ROW_LANES
 void relax_rows(const Level& L, int colour, const float* from, float* to, int first, int last) {
-  const std::size_t S = L.stride;
+  // Signed: x[a - S] reaches back a row, which an unsigned S would wrap.
+  const std::ptrdiff_t S = static_cast<std::ptrdiff_t>(L.stride);
   for (int b = first; b < last; ++b) {
     const std::size_t row = L.at(0, b);
     const float* __restrict x = from + row;
@@ -514,7 +519,8 @@ void relax_rows(const Level& L, int colour, const float* from, float* to, int fi
 // The residual b - A x of row b, into out[0..nx-1].
 FLOWSIM_ROW_LANES
 void residual_row(const Level& L, int b, float* __restrict out) {
-  const std::size_t S = L.stride, row = L.at(0, b);
+  const std::ptrdiff_t S = static_cast<std::ptrdiff_t>(L.stride);  // signed, as in relax_rows
+  const std::size_t row = L.at(0, b);
   const float* __restrict x = &L.x[row];
   const float* __restrict d = &L.d[row], * __restrict w = &L.w[row], * __restrict e = &L.e[row], * __restrict s = &L.s[row], * __restrict n = &L.n[row], * __restrict rhs = &L.b[row];
   for (int a = 0; a < L.nx; ++a) {
@@ -673,7 +679,7 @@ MultigridPressure::MultigridPressure(int threads) : threads_(threads) {
 
 MultigridPressure::~MultigridPressure() = default;
 
-void MultigridPressure::solve(SimulationState& s) {
+MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   if (!grids_ || !grids_->built_for(s)) {
     grids_ = std::make_unique<Hierarchy>(Hierarchy{s.IBAR,
                                                    s.JBAR,
@@ -715,14 +721,15 @@ void MultigridPressure::solve(SimulationState& s) {
   const int rows = std::max(0, jpmax - jpmin + 1);
 
   // The true per-cell test over the iterated cells; the divergences of the
-  // unknowns become the right-hand side of the next cycle. Returns whether a
-  // cell failed, and sets the largest magnitude (a NaN fails no test, as in
-  // the other methods, and counts as none). In plane flow the cylindrical term of cell_divergence
-  // is a zero, which changes no finite sum but the sign of a zero (of no meaning to the test or the
-  // equations); a sum that is not finite is formed again with it.
+  // unknowns become the right-hand side of the next cycle. Returns how the
+  // worst row did, and sets the largest magnitude (a NaN counts as none
+  // there, but fails the test: "not within EPSI", as in the other methods).
+  // In plane flow the cylindrical term of cell_divergence is a zero, which
+  // changes no finite sum but the sign of a zero (of no meaning to the test or
+  // the equations); a sum that is not finite is formed again with it.
   auto divergence_test = [&](Wide& largest_of_all) {
     std::vector<Wide> worst(static_cast<std::size_t>(rows) + 1, 0.0);
-    std::vector<char> failed(static_cast<std::size_t>(rows) + 1, 0);
+    std::vector<char> outcome(static_cast<std::size_t>(rows) + 1, kWithin);
     const bool plane = s.CYL == 0;
     const Wide DXINV = s.DXINV, DYINV = s.DYINV;
     cycle.rows(fine, rows, [&](int first, int last) {
@@ -734,31 +741,29 @@ void MultigridPressure::solve(SimulationState& s) {
         if (plane && ipmin <= ipmax)
           largest = plane_divergence_row(&s.U(0, J), &s.V(0, J), &s.V(0, J - 1), DXINV, DYINV,
                                          ipmin, ipmax, div.data(), finite);
-        if (!finite) {
-          largest = 0;
-          for (int I = ipmin; I <= ipmax; ++I) {
+        if (!finite)
+          for (int I = ipmin; I <= ipmax; ++I)
             div[I] = cell_divergence(s, I, J);
-            largest = std::max(largest, std::fabs(Wide{div[I]}));
-            // Strictly greater, absolute and unscaled, as the other methods test.
-            if (std::fabs(Wide{div[I]}) > EPSI)
-              failed[r] = 1;
-          }
-        } else if (largest > EPSI) {
-          failed[r] = 1;
-        }
-        if (bodies) {
-          // A solid cell is no unknown: its equation stays empty, and the
-          // values inside a body are the boundary pass's mirrors, which the
-          // test does not see.
-          largest = 0;
-          failed[r] = 0;
-          for (int I = ipmin; I <= ipmax; ++I) {
+        // A solid cell is no unknown: its equation stays empty, and the
+        // values inside a body are the boundary pass's mirrors, which the
+        // test does not see.
+        if (bodies)
+          for (int I = ipmin; I <= ipmax; ++I)
             if (s.is_solid(I, J))
               div[I] = 0;
-            largest = std::max(largest, std::fabs(Wide{div[I]}));
-            if (std::fabs(Wide{div[I]}) > EPSI)
-              failed[r] = 1;
+        if (!finite || bodies) {
+          largest = 0;
+          for (int I = ipmin; I <= ipmax; ++I) {
+            const Wide magnitude = std::fabs(Wide{div[I]});
+            largest = std::max(largest, magnitude);
+            // Strictly greater, absolute and unscaled, as the other methods test.
+            if (!(magnitude <= EPSI))
+              outcome[r] = std::max(outcome[r], kOutside);
+            if (!(magnitude <= std::numeric_limits<Real>::max()))
+              outcome[r] = kNotFinite;
           }
+        } else if (!(largest <= EPSI)) {  // an EPSI of NaN is never met
+          outcome[r] = kOutside;
         }
         worst[r] = largest;
         if (b == r) {  // not the repeat of a periodic row
@@ -769,7 +774,7 @@ void MultigridPressure::solve(SimulationState& s) {
       }
     });
     largest_of_all = *std::max_element(worst.begin(), worst.end());
-    return std::find(failed.begin(), failed.end(), 1) != failed.end();
+    return *std::max_element(outcome.begin(), outcome.end());
   };
 
   // The corrections of dP: the pressure of each iterated cell, then the faces
@@ -815,16 +820,60 @@ void MultigridPressure::solve(SimulationState& s) {
     });
   };
 
+  // The contract as the call leaves the fields: every iterated fluid cell
+  // within EPSI but those beside an open side, whose normal face the last
+  // pass copies from the face inside.
+  auto contract_met = [&]() {
+    for (int J = jpmin; J <= jpmax; ++J) {
+      for (int I = ipmin; I <= ipmax; ++I) {
+        if (!beside_open_side(s, I, J) && !s.is_solid(I, J) &&
+            !(std::fabs(Wide{cell_divergence(s, I, J)}) <= EPSI))
+          return false;
+      }
+    }
+    return true;
+  };
+
+  // Across a periodic side the cycle's model of the faces is not the pass
+  // itself (a periodic side facing another type, solid cells on the seam,
+  // columns of different radii made one in axisymmetric flow), and on some
+  // small grids the cycles stall where the point iteration converges. There
+  // the fields of the entry are kept, so that a call at its limit can start
+  // the setup's pressure iteration from them instead.
+  const bool may_fall_back = f.wrap_x || f.wrap_y;
+  Field2D entry_U, entry_V, entry_P;
+  const Real entry_TIME = s.TIME;
+  if (may_fall_back) {
+    entry_U = s.U;
+    entry_V = s.V;
+    entry_P = s.P;
+  }
+
+  MultigridOutcome outcome;
   Wide largest = 0;
-  divergence_test(largest);
+  char test = divergence_test(largest);
+  const bool finite_on_entry = test != kNotFinite;
+  // Where the model is wrong enough, the cycles can amplify the true
+  // divergence while they damp their own residual: a round that leaves the
+  // largest divergence this many times above the entry's (or EPSI) is
+  // diverging, and the call ends at the limit rather than overflow.
+  constexpr Wide kDivergingGrowth = 100;
+  const Wide diverging = kDivergingGrowth * std::max(largest, EPSI);
   // From a round that took less than this factor off the largest divergence
   // on, each cycle's correction gets its minimal-residual length.
   constexpr Wide kGoodReduction = 4;
   bool damped = false;
   for (;;) {
     s.ITER = wrap_increment(s.ITER);
+    // A divergence that is not finite stays so whatever a correction adds to
+    // its faces: the call ends at the limit at once, not after 99 cycles of
+    // NaN.
+    if (test == kNotFinite || !(largest <= diverging))
+      s.ITER = kMultigridCycleLimit;
     if (s.ITER >= kMultigridCycleLimit) {
       s.TIME = kTimeAtLimit;
+      // The fields are left as the last cycle made them.
+      steps::boundary_conditions(s);
       break;
     }
     std::fill(fine.x.begin(), fine.x.end(), 0.0F);
@@ -832,24 +881,46 @@ void MultigridPressure::solve(SimulationState& s) {
     if (damped)
       cycle.minimal_residual_step(fine);
     correct();
+    ++outcome.cycles;
     // With NOCONV = 1 the pass holds the faces of open and pressure sides.
     steps::boundary_conditions(s);
     const Wide before = largest;
-    if (!divergence_test(largest)) {
+    test = divergence_test(largest);
+    if (test == kWithin) {
+      // The last pass, with NOCONV = 0, gives open and pressure sides their
+      // zero-gradient velocities. With solid cells on a periodic seam it can
+      // also move faces that the pass before had left (the seam's copies and
+      // the bodies' closures read each other), so there the cells are tested
+      // again as the call leaves them, and the cycles go on if one fails.
       s.NOCONV = 0;
-      break;
+      steps::boundary_conditions(s);
+      if (!bodies || contract_met()) {
+        limit_unless_finite(s, kMultigridCycleLimit);
+        outcome.converged = s.NOCONV == 0;
+        break;
+      }
+      s.NOCONV = 1;
+      test = divergence_test(largest);
     }
     damped = damped || !(largest * kGoodReduction <= before);
   }
-  // The last pass, with NOCONV as the call ends: after convergence it gives
-  // open and pressure sides their zero-gradient velocities; at the limit the
-  // fields are left as the last cycle made them.
-  steps::boundary_conditions(s);
+  if (!outcome.converged && may_fall_back && finite_on_entry) {
+    s.U = std::move(entry_U);
+    s.V = std::move(entry_V);
+    s.P = std::move(entry_P);
+    s.TIME = entry_TIME;
+    s.ITER = 0;
+    s.NOCONV = 1;
+    steps::pressure_iteration(s);
+    outcome.fell_back = true;
+    outcome.converged = s.NOCONV == 0;
+  }
+  return outcome;
 }
 
-void multigrid_pressure(SimulationState& s) {
+MultigridOutcome multigrid_pressure(SimulationState& s) {
   MultigridPressure method(1);
-  method.solve(s);
+  return method.solve(s);
 }
 
 }  // namespace flowsim

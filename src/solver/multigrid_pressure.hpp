@@ -10,7 +10,17 @@
 // whose normal face that last pass resets to the zero gradient, as after the
 // point and line iterations); ITER holds the number of multigrid cycles,
 // NOCONV is 0. At the limit ITER = kMultigridCycleLimit, NOCONV = 1 and
-// TIME = 1E10, as the other methods end.
+// TIME = 1E10, as the other methods end. A divergence that is not finite (a
+// NaN or infinite field) fails the test and ends the call at the limit at
+// once, as no correction can make it finite again; so does a call whose
+// cycles make the divergence grow far beyond the entry's.
+//
+// Across a periodic side the cycle's model of the faces is not exact, and on
+// some small grids the cycles stall where the point iteration converges. A
+// call with a periodic side that reaches the limit from finite fields
+// therefore starts again from the fields it was given with the pressure
+// iteration the setup's OMG chooses (steps::pressure_iteration), whose ITER,
+// NOCONV and TIME it then leaves, and says so in its outcome.
 #pragma once
 
 #include <memory>
@@ -76,6 +86,14 @@ struct PressureFaces {
 // pass itself wherever a face copies a face of the same row or column.
 PressureFaces derive_pressure_faces(const SimulationState& s);
 
+// What one call of the method did; ITER, NOCONV and TIME end as the other
+// methods leave them.
+struct MultigridOutcome {
+  int cycles = 0;          // multigrid cycles made
+  bool converged = false;  // every iterated cell within EPSI: NOCONV = 0
+  bool fell_back = false;  // the setup's pressure iteration took over at the limit
+};
+
 // The method, with the work arrays and threads it keeps from one call to the
 // next. The hierarchy of grids is built on the first call and again whenever
 // the grid, the time step or a side type differs from the last call's.
@@ -90,7 +108,7 @@ class MultigridPressure {
   MultigridPressure& operator=(const MultigridPressure&) = delete;
 
   // The pressure step of one cycle (see the top of this file).
-  void solve(SimulationState& s);
+  MultigridOutcome solve(SimulationState& s);
 
   struct Hierarchy;
   struct Team;
@@ -102,6 +120,6 @@ class MultigridPressure {
 };
 
 // The method with a fresh set of work arrays, for a single call.
-void multigrid_pressure(SimulationState& s);
+MultigridOutcome multigrid_pressure(SimulationState& s);
 
 }  // namespace flowsim

@@ -31,6 +31,7 @@
 #include <cmath>
 
 #include "solver/boundary_conditions.hpp"
+#include "solver/derived_fields.hpp"
 #include "solver/region_shape.hpp"
 
 namespace flowsim {
@@ -71,7 +72,8 @@ void point_sweep(SimulationState& s) {
         continue;
       const Real DIV = cell_divergence(s, I, J);
       // Strictly greater, absolute and unscaled: EPSI = 0 asks for exact zeros.
-      if (std::fabs(Wide{DIV}) > EPSI)
+      // Written as "not within" so that a NaN divergence fails it too.
+      if (!(std::fabs(Wide{DIV}) <= EPSI))
         s.NOCONV = 1;
       const Real DELP =
           !bodies ? static_cast<Real>(-PRELAX * DIV)
@@ -199,7 +201,7 @@ void line_column_pass(SimulationState& s, const LineFactors& f) {
         continue;
       }
       const Real DIV = cell_divergence(s, I, J);
-      if (std::fabs(Wide{DIV}) > EPSI)
+      if (!(std::fabs(Wide{DIV}) <= EPSI))  // a NaN fails, as in the point sweep
         s.NOCONV = 1;
       const Real DENOM = static_cast<Real>(2 * DTDYY + (DTDXX - TDA(J - 1) * DTDYY));
       TDA(J) = static_cast<Real>(DTDYY / DENOM);
@@ -267,10 +269,21 @@ void line_iteration(SimulationState& s) {
 }  // namespace
 
 void pressure_iteration(SimulationState& s) {
-  if (point_iteration_chosen(s.OMG))
+  if (point_iteration_chosen(s.OMG)) {
     point_iteration(s);
-  else
+    limit_unless_finite(s, kPointIterationLimit);
+  } else {
     line_iteration(s);
+    limit_unless_finite(s, kLineIterationLimit);
+  }
+}
+
+void limit_unless_finite(SimulationState& s, Int16 limit) {
+  if (s.NOCONV != 0 || fields_finite(s))
+    return;
+  s.ITER = limit;
+  s.NOCONV = 1;
+  s.TIME = kTimeAtLimit;
 }
 
 }  // namespace flowsim

@@ -40,10 +40,18 @@ inline Real cell_divergence(const SimulationState& s, int I, int J) {
                            Wide{s.CYL} * (U(I, J) + U(I - 1, J)) / ((2 * I - 3) * Wide{s.DELX}));
 }
 
+// Whether cell (I,J) lies beside an open side (type 3): the last boundary
+// pass of every method copies that side's normal face from the face inside,
+// which changes the cell's divergence after the method's last test.
+inline bool beside_open_side(const SimulationState& s, int I, int J) {
+  return (I == 2 && s.WL == 3) || (I == subscript(s.ILAST) && s.WR == 3) || (J == 2 && s.WB == 3) ||
+         (J == subscript(s.JLAST) && s.WT == 3);
+}
+
 // One sweep of the point iteration over the cells IPMIN..IPMAX x JPMIN..JPMAX,
 // rows bottom to top, cells left to right, corrections made in place. Sets
 // NOCONV = 1 for each cell whose divergence before its own correction exceeds
-// EPSI in magnitude; does not clear it.
+// EPSI in magnitude or is NaN; does not clear it.
 void point_sweep(SimulationState& s);
 
 // The time-step factors of the line iteration.
@@ -60,14 +68,22 @@ LineFactors line_factors(const SimulationState& s);
 void line_row_pass(SimulationState& s, const LineFactors& f);
 // The column pass: one solve along each column, columns left to right. Sets
 // NOCONV = 1 for each cell whose divergence, before its column's corrections,
-// exceeds EPSI in magnitude; does not clear it.
+// exceeds EPSI in magnitude or is NaN; does not clear it.
 void line_column_pass(SimulationState& s, const LineFactors& f);
 
 // The pressure iteration of one cycle: the point iteration when
 // ABS(OMG) >= kLineMethodOmega, else the line iteration; ends with a
 // boundary-condition pass. On entry ITER = 0 and NOCONV = 1. On return ITER is
 // the number of sweeps and NOCONV = 0, or at the limit ITER is 300 (point) or
-// 150 (line), NOCONV = 1 and TIME = 1E10.
+// 150 (line), NOCONV = 1 and TIME = 1E10. A field that is not finite never
+// converges: a NaN divergence fails the test, and fields that are not finite
+// after the converging sweep end the call at the limit all the same.
 void pressure_iteration(SimulationState& s);
+
+// The end of every pressure method: a call that converged on fields that are
+// not finite (the corrections of the converging sweep can overflow, and a NaN
+// wall velocity or side pressure reaches only the frame) ends as one at the
+// limit: ITER = limit, NOCONV = 1, TIME = 1E10.
+void limit_unless_finite(SimulationState& s, Int16 limit);
 
 }  // namespace flowsim

@@ -19,7 +19,7 @@ TEST(FuzzInputs, EveryStoredInputKeepsItsTargetsProperty) {
   } targets[] = {
       {"setup_file", fuzz::check_setup_file},     {"restart_file", fuzz::check_restart_file},
       {"key_script", fuzz::check_key_script},     {"number", fuzz::check_number},
-      {"picture_file", fuzz::check_picture_file},
+      {"picture_file", fuzz::check_picture_file}, {"solver", fuzz::check_solver},
   };
   for (const auto& t : targets) {
     int inputs = 0;

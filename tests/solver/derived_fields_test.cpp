@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <utility>
 
 #include "solver_cases.hpp"
 
@@ -95,6 +97,27 @@ TEST(DerivedFields, OneCellGrid) {
   ASSERT_EQ(speed.values.size(), 1u);
   EXPECT_FLOAT_EQ(speed(0, 0), 2);
   EXPECT_TRUE(std::isfinite(sample_u(s, 0.5F, 0.5F)));
+}
+
+// One value that is not a finite number anywhere in U, V or P, frame corners
+// included, makes the fields not finite; the ends of the finite range do not.
+TEST(DerivedFields, FieldsFiniteFindsEveryNonFiniteValue) {
+  SimulationState s = testing::make_state(3, 2);
+  s.U(1, 1) = std::numeric_limits<Real>::max();
+  s.V(2, 2) = -std::numeric_limits<Real>::max();
+  s.P(3, 3) = std::numeric_limits<Real>::denorm_min();
+  ASSERT_TRUE(fields_finite(s));
+  const int idim = s.U.idim(), jdim = s.U.jdim();
+  for (Field2D SimulationState::*field :
+       {&SimulationState::U, &SimulationState::V, &SimulationState::P}) {
+    for (const auto& [I, J] : {std::pair{0, 0}, std::pair{idim, jdim}, std::pair{2, 3}}) {
+      for (const Real bad : {testing::kNaN, testing::kInfinity, -testing::kInfinity}) {
+        SimulationState t = s;
+        (t.*field)(I, J) = bad;
+        EXPECT_FALSE(fields_finite(t)) << bad << " at " << I << "," << J;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -185,6 +185,27 @@ TEST(FastPressureIteration, SameBitsForEveryCaseAndBothEnds) {
   EXPECT_GT(at_limit, 100);
 }
 
+// Fields that are not finite end both methods at the limit, in the fast
+// steps as in the plain loops, to the same bits.
+TEST(FastPressureIteration, SameBitsWhenNonFiniteFieldsEndAtTheLimit) {
+  for (const Real omg : {kPoint, kLine}) {
+    for (const auto& c : testing::kNonFiniteCases) {
+      SimulationState plain = testing::small_cavity(omg);
+      c.spoil(plain);
+      enter(plain);
+      const SimulationState start = plain;
+      pressure_iteration(plain);
+      EXPECT_EQ(plain.NOCONV, 1) << c.what << ", OMG " << omg;
+      for (const fast::Lanes lanes : testing::available_lanes()) {
+        SimulationState fast = start;
+        fast::pressure_iteration(fast, lanes);
+        ASSERT_TRUE(same_state(plain, fast))
+            << c.what << ", OMG " << omg << ", " << testing::describe(lanes);
+      }
+    }
+  }
+}
+
 TEST(FastPressureIteration, SameBitsOnGridsOfSeveralBands) {
   unsigned seed = 500;
   for (const auto& shape : kTallAndWide) {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "fast_cases.hpp"
 #include "solver/boundary_conditions.hpp"
 #include "solver/pressure_iteration.hpp"
+#include "solver/region_shape.hpp"
 #include "solver/tentative_velocity.hpp"
 #include "solver_cases.hpp"
 
@@ -59,8 +61,8 @@ Difference difference(const SimulationState& a, const SimulationState& b) {
   return d;
 }
 
-// The largest divergence over the iterated cells, less those beside an open
-// side: the last boundary pass gives an open side's normal face the velocity
+// The largest divergence over the iterated fluid cells, less those beside an
+// open side: the last boundary pass gives an open side's normal face the velocity
 // of the face inside it, which changes the divergence of the cells beside it
 // after every method's last test.
 Wide divergence_away_from_open_sides(const SimulationState& s) {
@@ -69,7 +71,7 @@ Wide divergence_away_from_open_sides(const SimulationState& s) {
   for (int J = subscript(s.JPMIN); J <= loop_last(s.JPMAX); ++J) {
     for (int I = subscript(s.IPMIN); I <= loop_last(s.IPMAX); ++I) {
       if ((I == 2 && s.WL == 3) || (I == ilast && s.WR == 3) || (J == 2 && s.WB == 3) ||
-          (J == jlast && s.WT == 3))
+          (J == jlast && s.WT == 3) || s.is_solid(I, J))
         continue;
       worst = std::max(worst, std::fabs(Wide{cell_divergence(s, I, J)}));
     }
@@ -238,6 +240,29 @@ TEST(MultigridPressure, LimitSetsNoconvIterAndTime) {
   EXPECT_EQ(s.TIME, 1E10F);
 }
 
+// A field that is not finite fails the test and ends the call at the limit
+// before any cycle: no correction can make it finite again. Where only the
+// frame is not finite, the cycles converge and the call ends at the limit
+// all the same.
+TEST(MultigridPressure, NonFiniteFieldsEndAtTheLimitAtOnce) {
+  SimulationState sound = testing::small_cavity(1.7F);
+  EXPECT_TRUE(multigrid_pressure(sound).converged);
+  for (const auto& c : testing::kNonFiniteCases) {
+    SCOPED_TRACE(c.what);
+    SimulationState s = testing::small_cavity(1.7F);
+    c.spoil(s);
+    enter(s);
+    const MultigridOutcome outcome = multigrid_pressure(s);
+    EXPECT_FALSE(outcome.converged);
+    if (c.in_divergence) {
+      EXPECT_EQ(outcome.cycles, 0);
+    }
+    EXPECT_EQ(s.NOCONV, 1);
+    EXPECT_EQ(s.ITER, kMultigridCycleLimit);
+    EXPECT_EQ(s.TIME, kTimeAtLimit);
+  }
+}
+
 // A grid with no iterated cell (a single column between pressure sides)
 // converges at once with one cycle, as the point iteration does.
 TEST(MultigridPressure, EmptyRangeConvergesAtOnce) {
@@ -280,6 +305,85 @@ TEST(MultigridPressure, KeptWorkArraysFollowAChangeOfGridOrSides) {
     multigrid_pressure(fresh);
     EXPECT_TRUE(testing::same_state(b, fresh)) << testing::describe(w);
   }
+}
+
+// The solid masks of the sweep below, drawn on the picture (row 0 at the
+// top): a cell on each periodic seam (column 2 but not ILAST, row JLAST but
+// not row 2), the last column solid but for its top cell, and a seeded
+// scatter of solid cells.
+enum class Mask { kNone, kSeamCells, kLastColumn, kScatter };
+SolidPicture mask_picture(Mask mask, int columns, int rows, unsigned seed) {
+  SolidPicture p{columns, rows,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(columns) * rows)};
+  const auto set = [&p](int c, int r) { p.solid[static_cast<std::size_t>(r) * p.columns + c] = 1; };
+  std::mt19937 rng(seed);
+  switch (mask) {
+    case Mask::kNone:
+      return {};
+    case Mask::kSeamCells:
+      set(0, rows / 2);
+      set(columns / 2, 0);
+      break;
+    case Mask::kLastColumn:
+      for (int r = 1; r < rows; ++r)
+        set(columns - 1, r);
+      break;
+    case Mask::kScatter:
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+          if (rng() % 4 == 0)
+            set(c, r);
+      break;
+  }
+  return p;
+}
+
+// Small grids of odd shapes, every side type (the inflow sides too), both
+// geometries and the solid masks, from random fields. Every call ends, and
+// either the cycles converged and every iterated fluid cell (but those beside
+// an open side) meets EPSI, or the call fell back to the setup's pressure
+// iteration and left exactly what that gives, or it says it did not converge.
+// Where the point iteration converges, the call converges too.
+TEST(MultigridPressure, SmallGridsOfEveryKindMeetTheContractOrSaySo) {
+  std::vector<Sides> sides = side_cases();
+  for (const Sides w : {Sides{6, 5, 2, 2}, Sides{4, 4, 7, 2}, Sides{2, 3, 6, 4}, Sides{4, 4, 4, 6}})
+    sides.push_back(w);
+  unsigned seed = 3000;
+  int cycles_converged = 0, fell_back = 0;
+  for (const int ibar : {1, 2, 3, 5}) {
+    for (const int jbar : {1, 2, 3, 4, 7}) {
+      for (const Sides& w : sides) {
+        for (const Real cyl : {0.0F, 1.0F}) {
+          for (const Mask mask :
+               {Mask::kNone, Mask::kSeamCells, Mask::kLastColumn, Mask::kScatter}) {
+            SCOPED_TRACE(::testing::Message() << ibar << "x" << jbar << " " << testing::describe(w)
+                                              << " CYL " << cyl << " mask " << int(mask));
+            SimulationState s = random_state(ibar, jbar, w, cyl, 1.7F, ++seed);
+            s.OBSTACLES = mask_picture(mask, ibar, jbar, seed);
+            derive_region_shape(s);
+            enter(s);
+            SimulationState point = s;
+            const MultigridOutcome outcome = multigrid_pressure(s);
+            pressure_iteration(point);
+            EXPECT_EQ(outcome.converged, s.NOCONV == 0);
+            if (outcome.fell_back) {
+              EXPECT_TRUE(testing::same_state(s, point));
+              ++fell_back;
+            } else if (outcome.converged) {
+              EXPECT_LE(divergence_away_from_open_sides(s), s.EPSI);
+              ++cycles_converged;
+            }
+            if (point.NOCONV == 0) {
+              EXPECT_EQ(s.NOCONV, 0) << "ITER " << s.ITER;
+            }
+          }
+        }
+      }
+    }
+  }
+  // The table must keep reaching both ways of converging.
+  EXPECT_GT(cycles_converged, 1000);
+  EXPECT_GT(fell_back, 10);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "solver/derived_fields.hpp"
 #include "solver_cases.hpp"
 
 namespace flowsim {
@@ -351,6 +353,29 @@ TEST(PressureIteration, PressureSideColumnIsHeldButItsFaceIsCorrected) {
     for (int J = 2; J <= 4; ++J)
       EXPECT_EQ(s.P(2, J), 1) << J;
     EXPECT_NE(s.U(2, 3), 0);
+  }
+}
+
+// A field that is not finite fails the convergence test of both methods, so
+// the call ends at the limit; the same cavity without the fault converges.
+TEST(PressureIteration, NonFiniteFieldsEndAtTheLimit) {
+  for (const auto& [omg, limit] :
+       {std::pair{1.7F, kPointIterationLimit}, std::pair{0.0F, kLineIterationLimit}}) {
+    SimulationState sound = testing::small_cavity(omg);
+    pressure_iteration(sound);
+    ASSERT_EQ(sound.NOCONV, 0) << "OMG " << omg;
+    for (const auto& c : testing::kNonFiniteCases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", OMG " << omg);
+      SimulationState s = testing::small_cavity(omg);
+      c.spoil(s);
+      s.ITER = 0;
+      s.NOCONV = 1;
+      pressure_iteration(s);
+      EXPECT_EQ(s.NOCONV, 1);
+      EXPECT_EQ(s.ITER, limit);
+      EXPECT_EQ(s.TIME, kTimeAtLimit);
+      EXPECT_FALSE(fields_finite(s));
+    }
   }
 }
 

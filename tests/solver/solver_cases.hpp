@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -69,5 +70,53 @@ inline Wide max_iterated_divergence(const SimulationState& s) {
       worst = std::max(worst, std::fabs(Wide{cell_divergence(s, I, J)}));
   return worst;
 }
+
+// A small cavity with walls all round and a divergence that every pressure
+// method removes in a few sweeps or cycles, as the cycle hands it to the
+// pressure step (the boundary pass made, ITER = 0, NOCONV = 1).
+inline SimulationState small_cavity(Real OMG) {
+  SimulationState s = make_state(6, 5, 0.2F, 0.2F, 0.01F, OMG);
+  s.WL = s.WR = s.WT = s.WB = 2;
+  derived_constant_pass(s);
+  s.U(3, 3) = 0.5F;
+  s.V(5, 4) = -0.25F;
+  boundary_conditions(s);
+  s.ITER = 0;
+  s.NOCONV = 1;
+  return s;
+}
+
+// Ways the fields of small_cavity stop being finite, each of which must end
+// every pressure method at its limit: no correction makes such a field
+// finite again, and a NaN divergence must not pass for one within EPSI.
+struct NonFiniteCase {
+  const char* what;
+  void (*spoil)(SimulationState&);
+  bool in_divergence = true;  // false: only the frame, which no divergence reads
+};
+inline constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+inline constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
+inline constexpr NonFiniteCase kNonFiniteCases[] = {
+    {"a NaN face", [](SimulationState& s) { s.U(4, 3) = kNaN; }},
+    {"an infinite face", [](SimulationState& s) { s.V(3, 2) = -kInfinity; }},
+    {"equal infinities on both faces of a cell",  // a zero divergence would be inf - inf
+     [](SimulationState& s) { s.U(2, 4) = s.U(3, 4) = kInfinity; }},
+    {"a start flow whose tentative step overflows",
+     [](SimulationState& s) {
+       for (int J = 2; J <= loop_last(s.JLAST); ++J)
+         for (int I = 2; I <= loop_last(s.ILAST); ++I)
+           s.U(I, J) = 1E30F;  // its square is far beyond the range
+       boundary_conditions(s);
+       time_level_copy(s);
+       tentative_velocity_step(s);
+       boundary_conditions(s);
+     }},
+    {"a NaN wall velocity",
+     [](SimulationState& s) {
+       s.VLB = kNaN;
+       boundary_conditions(s);
+     },
+     false},
+};
 
 }  // namespace flowsim::testing
