@@ -91,6 +91,14 @@ void continue_dialogue(Program& p) {
 
 }  // namespace
 
+std::string fallback_text(Int32 cycle, long count) {
+  std::string text = "Multigrid stopped at its limit in cycle " + std::to_string(cycle);
+  if (count > 1)
+    text += " (and " + std::to_string(count - 1) + " more)";
+  return text + (count > 1 ? ": the setup's iteration took those cycles"
+                           : ": the setup's iteration took the cycle");
+}
+
 std::string nonfinite_text(Int32 cycle) {
   return "Flow fields not finite in cycle " + std::to_string(cycle) +
          ": the run is unstable (check DELT, OMG)";

@@ -27,6 +27,10 @@ struct DriverFlags {
   // The cycle after which the fields were found to be no longer finite
   // numbers (an unstable run), for the menu's note and the batch summary.
   std::optional<Int32> nonfinite_cycle;
+  // The first cycle of the run whose multigrid call stopped at its limit and
+  // handed the cycle to the setup's iteration, and how many did so.
+  std::optional<Int32> fallback_cycle;
+  long fallbacks = 0;
 };
 
 struct Program;
@@ -103,6 +107,9 @@ bool run_one_cycle(Program& p);
 const char* nonconvergence_hint(const Program& p);
 // The note of a run whose fields stopped being finite numbers in `cycle`.
 std::string nonfinite_text(Int32 cycle);
+// The line that tells of the multigrid calls that handed their cycle to the
+// setup's iteration, first in `cycle`.
+std::string fallback_text(Int32 cycle, long count);
 // The command menu; returns the user's choice after End, Alter or Continue.
 MenuChoice command_menu(Program& p);
 

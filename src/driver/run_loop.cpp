@@ -115,6 +115,8 @@ void start_run(Program& p) {
   p.display.printer_off = false;
   p.flags.nonconverged_cycle.reset();
   p.flags.nonfinite_cycle.reset();
+  p.flags.fallback_cycle.reset();
+  p.flags.fallbacks = 0;
 
   if (p.flags.ALTERED != 1) {
     fill_start_field(s);
@@ -142,10 +144,18 @@ void choose_pressure_method(Program& p, PressureMethod method) {
 }
 
 void pressure_step(Program& p) {
-  if (p.options.pressure == PressureMethod::kMultigrid)
-    p.multigrid.solve(p.sim);
-  else
+  if (p.options.pressure != PressureMethod::kMultigrid) {
     steps::pressure_iteration(p.sim);
+    return;
+  }
+  if (!p.multigrid.solve(p.sim).fell_back)
+    return;
+  // Told once, under the plot, when it first happens; the count goes on.
+  ++p.flags.fallbacks;
+  if (!p.flags.fallback_cycle) {
+    p.flags.fallback_cycle = p.sim.CYCLE;
+    show_plot_notice(p.machine.screen, fallback_text(p.sim.CYCLE, 1));
+  }
 }
 
 bool run_one_cycle(Program& p) {

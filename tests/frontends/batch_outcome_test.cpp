@@ -102,6 +102,20 @@ TEST(BatchOutcome, TheFilesOfACycleAtTheLimitCarryTheTimeItReached) {
             std::string::npos);
 }
 
+// Where multigrid cannot meet EPSI (a tiny axisymmetric box with periodic
+// sides), the setup's own iteration takes the cycle, and the run says so once.
+TEST(BatchOutcome, CyclesThatMultigridHandsToTheSetupsIterationAreTold) {
+  ScratchDir dir;
+  const auto result = run_flowsim(dir.path(),
+                                  "--batch FLOW --set IBAR=2 --set JBAR=2 --set CYL=C --set WL=4 "
+                                  "--set WR=4 --pressure=multigrid --until .1");
+  EXPECT_EQ(result.status, kBatchDone) << result.stderr_;
+  EXPECT_TRUE(result.stderr_.ends_with(
+      "flowsim: Multigrid stopped at its limit in cycle 1 (and 12 more): the setup's iteration "
+      "took those cycles\n"))
+      << result.stderr_;
+}
+
 // What the user typed comes back in the message as text the terminal shows,
 // not as bytes it would act on.
 TEST(BatchOutcome, MessagesShowBrokenCharactersAsTheirBytes) {

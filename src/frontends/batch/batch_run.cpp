@@ -242,6 +242,8 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
     throw SystemError(error.code(), o.restart_out->string() + ": restart data not saved");
   }
 
+  if (p.flags.fallback_cycle)
+    progress.note("flowsim: " + fallback_text(*p.flags.fallback_cycle, p.flags.fallbacks));
   if (stop_signal != 0) {
     progress.note(std::string("flowsim: stopped by ") + signal_name(stop_signal) + " after cycle " +
                   std::to_string(front_end.cycles()) +
