@@ -1,4 +1,4 @@
-// The lane kernels of fast_kernels.hpp built for AVX2, and the choice of the
+// The lane kernels (tentative_kernel.hpp, sweep_kernel.hpp) built for AVX2, and the choice of the
 // lanes the program runs on.
 //
 // Only the kernels are built for AVX2: everything this file includes is
@@ -22,7 +22,8 @@
 #pragma GCC target("avx2")
 #endif
 
-#include "solver/fast_kernels.hpp"
+#include "solver/sweep_kernel.hpp"
+#include "solver/tentative_kernel.hpp"
 
 namespace flowsim::fast {
 

@@ -8,6 +8,9 @@
 // these lanes therefore gives, lane by lane, the bits that the same statements
 // give one cell at a time.
 //
+// A set of lanes names its width (kWidth). ScalarLanes, at the end, is the
+// width-1 set: plain float and double statements.
+//
 // Two sets of the same lanes, written as structs so that a kernel is a
 // template over its set: Sse2Lanes (on x86-64 the SSE2 registers that every
 // such processor has; elsewhere plain arrays the compiler may vectorise) and,
@@ -32,6 +35,7 @@ namespace {
 #if defined(__x86_64__)
 
 struct Sse2Lanes {
+  static constexpr int kWidth = kLanes;
   struct Floats {
     __m128 v;
   };
@@ -131,6 +135,7 @@ inline Sse2Lanes::Mask operator|(Sse2Lanes::Mask a, Sse2Lanes::Mask b) {
 #define FLOWSIM_AVX2 __attribute__((target("avx2")))
 
 struct Avx2Lanes {
+  static constexpr int kWidth = kLanes;
   struct Floats {
     __m128 v;
   };
@@ -213,6 +218,7 @@ FLOWSIM_AVX2 inline Avx2Lanes::Mask operator|(Avx2Lanes::Mask a, Avx2Lanes::Mask
 #else
 
 struct Sse2Lanes {
+  static constexpr int kWidth = kLanes;
   struct Floats {
     float v[kLanes];
   };
@@ -317,6 +323,33 @@ inline Sse2Lanes::Mask operator|(Sse2Lanes::Mask a, Sse2Lanes::Mask b) {
 }
 
 #endif
+
+// One lane: the plain statements of one cell, in the types they are written
+// in. A kernel built on these lanes is the plain loop of its step, so that a
+// step written once as a template over its lanes has its plain form as the
+// width-1 case.
+struct ScalarLanes {
+  static constexpr int kWidth = 1;
+  using Floats = float;
+  using Doubles = double;
+  using Mask = bool;
+
+  static Floats load(const float* p) { return *p; }
+  static void store(float* p, Floats x) { *p = x; }
+  static Floats splat(float x) { return x; }
+  static Doubles splat_wide(double x) { return x; }
+  static Doubles widen(Floats x) { return x; }
+  static Floats narrow(Doubles x) { return static_cast<float>(x); }
+  static Doubles counting(int first, int) { return first; }
+  static Doubles sign_of(Doubles x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+  static Doubles sign_times(Doubles x, Doubles plus, Doubles, Doubles) { return sign_of(x) * plus; }
+  // NOT (ABS(x) <= limit): true for NaN, which no limit contains.
+  static Mask abs_not_within(Floats x, Floats limit) { return !((x < 0 ? -x : x) <= limit); }
+  static Mask no_lanes() { return false; }
+  static bool any(Mask m) { return m; }
+  static Mask lanes_between(int first, int last) { return first <= 0 && 0 <= last; }
+  static Floats select(Mask m, Floats fresh, Floats kept) { return m ? fresh : kept; }
+};
 
 }  // namespace
 }  // namespace flowsim::fast

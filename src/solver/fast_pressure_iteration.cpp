@@ -32,7 +32,7 @@
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_boundary_conditions.hpp"
-#include "solver/fast_kernels.hpp"
+#include "solver/sweep_kernel.hpp"
 #include "solver/fast_solver.hpp"
 
 namespace flowsim::fast {

@@ -3,12 +3,12 @@
 //
 // The step reads only UOLD, VOLD and P and writes only U and V, so its cells
 // are independent: each group of four neighbouring faces in a row is computed
-// in four lanes (fast_kernels.hpp), every lane carrying out the statements of
+// in four lanes (tentative_kernel.hpp), every lane carrying out the statements of
 // the plain step for its own cell in the same grouping, each named
 // intermediate rounded to single precision where the plain step rounds it.
 #include <cstring>
 
-#include "solver/fast_kernels.hpp"
+#include "solver/tentative_kernel.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/tentative_velocity.hpp"
 
