@@ -8,6 +8,7 @@
 #include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
 #include "setup/setup_tables.hpp"
+#include "solver/cycle.hpp"
 #include "solver/multigrid_pressure.hpp"
 #include "solver/state.hpp"
 
@@ -49,10 +50,6 @@ class RunObserver {
   virtual ~RunObserver() = default;
   virtual void at(Program& p, RunMoment moment) = 0;
 };
-
-// How each cycle solves for the pressure: as the setup's OMG chooses (the
-// point or the line iteration), or by multigrid (--pressure=multigrid).
-enum class PressureMethod { kSetup, kMultigrid };
 
 struct SolverOptions {
   PressureMethod pressure = PressureMethod::kSetup;
@@ -97,8 +94,6 @@ void run_cycles(Program& p);
 void continue_run(Program& p);
 // The pressure method of every run from now on; the panel names multigrid.
 void choose_pressure_method(Program& p, PressureMethod method);
-// The pressure step of a cycle, by the chosen method.
-void pressure_step(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
 // The hint that follows the note of a run stopped at the iteration limit:

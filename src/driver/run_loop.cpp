@@ -143,18 +143,23 @@ void choose_pressure_method(Program& p, PressureMethod method) {
   p.display.pressure_method = method == PressureMethod::kMultigrid ? "MULTIGRID" : "";
 }
 
-void pressure_step(Program& p) {
-  if (p.options.pressure != PressureMethod::kMultigrid) {
-    steps::pressure_iteration(p.sim);
-    return;
+// What a cycle's steps did that the run tells of: the fields that overflowed,
+// the multigrid calls that handed their cycle on (told once, under the plot,
+// when it first happens; the count goes on).
+void note_outcome(Program& p, const CycleOutcome& outcome, Real reached) {
+  SimulationState& s = p.sim;
+  if (!outcome.converged) {
+    p.flags.nonconverged_cycle = s.CYCLE;
+    p.flags.nonconverged_time = reached;
+    if (!outcome.finite)
+      p.flags.nonfinite_cycle = s.CYCLE;
   }
-  if (!p.multigrid.solve(p.sim).fell_back)
-    return;
-  // Told once, under the plot, when it first happens; the count goes on.
-  ++p.flags.fallbacks;
-  if (!p.flags.fallback_cycle) {
-    p.flags.fallback_cycle = p.sim.CYCLE;
-    show_plot_notice(p.machine.screen, fallback_text(p.sim.CYCLE, 1));
+  if (outcome.fell_back) {
+    ++p.flags.fallbacks;
+    if (!p.flags.fallback_cycle) {
+      p.flags.fallback_cycle = s.CYCLE;
+      show_plot_notice(p.machine.screen, fallback_text(s.CYCLE, 1));
+    }
   }
 }
 
@@ -173,19 +178,8 @@ bool run_one_cycle(Program& p) {
   m.cycle_started(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
-  // The fast steps where they fit, else the plain ones (solver/cycle_steps).
-  steps::tentative_velocity_step(s);
-  steps::boundary_conditions(s);
   const Real reached = s.TIME;
-  pressure_step(p);
-  if (s.NOCONV == 1) {
-    p.flags.nonconverged_cycle = s.CYCLE;
-    p.flags.nonconverged_time = reached;
-    // Every method treats a divergence that is not a number as not yet
-    // small enough, so fields that have overflowed end the loop here.
-    if (!fields_finite(s))
-      p.flags.nonfinite_cycle = s.CYCLE;
-  }
+  note_outcome(p, advance_cycle(s, p.options.pressure, p.multigrid), reached);
   p.probes.record(s, reached);
   // Exact equality of the two running single-precision sums, on purpose: a
   // plot interval that is not a whole number of binary-exact steps never plots.

@@ -51,6 +51,7 @@
 
 #include "display/number_form.hpp"
 #include "setup/obstacle_picture.hpp"
+#include "solver/cycle.hpp"
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/region_shape.hpp"
@@ -430,10 +431,8 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   s.CYCLE = 1;
   s.ITER = 0;
   s.NOCONV = 1;
-  steps::tentative_velocity_step(s);
-  steps::boundary_conditions(s);
-  steps::pressure_iteration(s);
-  return s.NOCONV == 1;
+  MultigridPressure unused;  // the trial is of the setup's own iteration
+  return !advance_cycle(s, PressureMethod::kSetup, unused).converged;
 }
 
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options) {

@@ -18,12 +18,10 @@
 #include "setup/setup_file.hpp"
 #include "setup/setup_fixtures.hpp"
 #include "setup/value_lines.hpp"
-#include "solver/boundary_conditions.hpp"
+#include "solver/cycle.hpp"
 #include "solver/cycle_steps.hpp"
-#include "solver/multigrid_pressure.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
-#include "solver/tentative_velocity.hpp"
 
 namespace flowsim {
 namespace {
@@ -67,30 +65,17 @@ RunSummary run_to_end(SimulationState& s) {
   const bool multigrid = for_multigrid(s);
   MultigridPressure method;
   derived_constant_pass(s);
-  for (int J = 2; J <= loop_last(s.JLAST); ++J) {
-    for (int I = 2; I <= loop_last(s.ILAST); ++I) {
-      s.U(I, J) = s.UI;
-      s.V(I, J) = s.VI;
-    }
-  }
-  boundary_conditions(s);
+  fill_start_field(s);
+  steps::boundary_conditions(s);
   s.PLT = static_cast<Real>(Wide{s.PLT} + s.PLTDT);  // the first plot
-  time_level_copy(s);
+  steps::time_level_copy(s);
   RunSummary r;
   for (;;) {
     s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
     s.CYCLE = wrap_increment(s.CYCLE);
     s.ITER = 0;
     s.NOCONV = 1;
-    if (multigrid) {
-      steps::tentative_velocity_step(s);
-      steps::boundary_conditions(s);
-      method.solve(s);
-    } else {
-      tentative_velocity_step(s);
-      boundary_conditions(s);
-      pressure_iteration(s);
-    }
+    advance_cycle(s, multigrid ? PressureMethod::kMultigrid : PressureMethod::kSetup, method);
     ++r.cycles;
     r.most_sweeps = std::max<int>(r.most_sweeps, s.ITER);
     if (s.TIME == kTimeAtLimit) {
@@ -103,10 +88,7 @@ RunSummary run_to_end(SimulationState& s) {
     }
     if (s.TIME >= s.TWFIN)
       return r;
-    if (multigrid)
-      steps::time_level_copy(s);
-    else
-      time_level_copy(s);
+    steps::time_level_copy(s);
   }
 }
 

@@ -1,0 +1,31 @@
+#include "solver/cycle.hpp"
+
+#include "solver/cycle_steps.hpp"
+#include "solver/derived_fields.hpp"
+
+namespace flowsim {
+
+CycleOutcome pressure_step(SimulationState& s, PressureMethod method,
+                           MultigridPressure& multigrid) {
+  CycleOutcome outcome;
+  if (method == PressureMethod::kMultigrid)
+    outcome.fell_back = multigrid.solve(s).fell_back;
+  else
+    steps::pressure_iteration(s);
+  outcome.ITER = s.ITER;
+  outcome.converged = s.NOCONV == 0;
+  // Looked at only when the step did not converge: a converged step has
+  // finite fields (every method's last test sees to that), and the look
+  // costs a pass over the fields.
+  outcome.finite = outcome.converged || fields_finite(s);
+  return outcome;
+}
+
+CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
+                           MultigridPressure& multigrid) {
+  steps::tentative_velocity_step(s);
+  steps::boundary_conditions(s);
+  return pressure_step(s, method, multigrid);
+}
+
+}  // namespace flowsim
