@@ -6,24 +6,30 @@
 #   make fuzz   installs clang and libFuzzer if missing, builds the fuzz targets
 #               with clang and runs each for FUZZ_SECONDS (default 60), then
 #               the multigrid tests under clang's sanitizers
-# Also: make build, make bench, make install (PREFIX=/usr/local), make format.
+# Also: make build, make bench, make install (PREFIX: /usr/local as root, else
+# ~/.local), make format.
 
-PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libpng-dev zlib1g-dev libsdl2-dev libncurses-dev console-setup-linux tmux \
-            xvfb xauth xdotool x11-utils
-# The fuzz targets need clang and its libFuzzer runtime (Debian 12: clang 14).
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+# What the program needs to build and run; the tests add GoogleTest and the
+# tools that drive the terminal and the window; the benchmarks add Google
+# Benchmark; the fuzz targets clang and its libFuzzer runtime (Debian 12:
+# clang 14).
+RUN_PACKAGES := cmake make g++ pkg-config libpng-dev zlib1g-dev libsdl2-dev libncurses-dev \
+                console-setup-linux
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux xvfb xauth xdotool x11-utils
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+FUZZ_PACKAGES := $(TEST_PACKAGES) clang libclang-rt-14-dev
 FUZZ_TARGETS := setup_file restart_file key_script number picture_file solver
 FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-PREFIX ?= /usr/local
+# Installed for everyone as root, else into the user's own ~/.local.
+PREFIX ?= $(shell [ "$$(id -u)" = 0 ] && echo /usr/local || echo "$$HOME/.local")
 # As root apt-get runs as it is; otherwise through sudo. The frontend setting
 # goes through env, so it reaches apt-get whatever sudo keeps of the caller's
 # environment.
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 APT := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get
 
-.PHONY: all deps fuzz-deps build run test bench fuzz install format clean
+.PHONY: all deps test-deps bench-deps fuzz-deps build run test bench fuzz install format clean
 
 all: build
 
@@ -38,21 +44,28 @@ install_missing = @missing=""; for p in $(1); do \
 	fi
 
 deps:
-	$(call install_missing,$(PACKAGES))
+	$(call install_missing,$(RUN_PACKAGES))
+
+test-deps:
+	$(call install_missing,$(TEST_PACKAGES))
+
+bench-deps:
+	$(call install_missing,$(BENCH_PACKAGES))
 
 fuzz-deps:
-	$(call install_missing,$(PACKAGES) $(FUZZ_PACKAGES))
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOWSIM_TESTS=OFF \
+	      -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build build -j $(JOBS)
 
 run: build
 	@mkdir -p run
 	cd run && ../build/flowsim
 
-test: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+test: test-deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOWSIM_TESTS=ON >/dev/null
 	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFLOWSIM_SANITIZE=ON \
@@ -61,7 +74,7 @@ test: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: bench-deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLOWSIM_BENCH=ON -DFLOWSIM_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/flowsim_bench
@@ -94,6 +107,9 @@ fuzz: fuzz-deps
 
 install: build
 	cmake --install build
+	@case ":$$PATH:" in *":$(PREFIX)/bin:"*) ;; *) \
+	  echo "flowsim is in $(PREFIX)/bin, which is not on your PATH; add it with:"; \
+	  echo "  export PATH=\"$(PREFIX)/bin:\$$PATH\""; esac
 
 format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
