@@ -47,7 +47,8 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -77,20 +78,19 @@ struct Side {
 // The cells of one side of the frame as seen from the side: cell n counted
 // inward from the boundary cell (n = 0), k along the side. kAcrossI: the left
 // and right sides, whose normal velocity is U and whose cells run along I;
-// otherwise the bottom and top sides (V, along J). The same rule thus serves
-// both directions and both ends of each.
-template <class Grid, bool kAcrossI>
+// otherwise the bottom and top sides (V, along J). kInward: +1 from the left
+// or bottom, -1 from the right or top. The same rule thus serves both
+// directions and both ends of each.
+template <class Grid, bool kAcrossI, int kInward>
 class SideCells {
  public:
-  // `edge`: the boundary cell's subscript (1, or ILAST + 1 / JLAST + 1);
-  // `inward`: +1 from the left or bottom, -1 from the right or top.
-  SideCells(Grid& g, int edge, int inward)
-      : g_(g), edge_(edge), inward_(inward), face0_(inward > 0 ? edge : edge - 1) {}
+  // `edge`: the boundary cell's subscript (1, or ILAST + 1 / JLAST + 1).
+  SideCells(Grid& g, int edge) : g_(g), edge_(edge), face0_(kInward > 0 ? edge : edge - 1) {}
 
   // The normal face between cell n and cell n + 1 (a face bears the subscript
   // of the cell on its left or below).
   Real& normal(int n, int k) const {
-    const int at = face0_ + inward_ * n;
+    const int at = face0_ + kInward * n;
     if constexpr (kAcrossI)
       return g_.U(at, k);
     else
@@ -99,29 +99,28 @@ class SideCells {
   // The tangential face of cell n: its top face (left and right sides) or its
   // right face (bottom and top).
   Real& tangential(int n, int k) const {
-    const int at = edge_ + inward_ * n;
+    const int at = edge_ + kInward * n;
     if constexpr (kAcrossI)
       return g_.V(at, k);
     else
       return g_.U(k, at);
   }
   Real& pressure(int n, int k) const {
-    const int at = edge_ + inward_ * n;
+    const int at = edge_ + kInward * n;
     if constexpr (kAcrossI)
       return g_.P(at, k);
     else
       return g_.P(k, at);
   }
   // Whether a normal velocity carries fluid into the region.
-  bool entering(Real normal) const { return inward_ > 0 ? normal > 0 : normal < 0; }
+  static bool entering(Real normal) { return kInward > 0 ? normal > 0 : normal < 0; }
   // The left and bottom sides: the end at which a periodic pair also joins the
   // first interior column or row to the last.
-  bool low_end() const { return inward_ > 0; }
+  static constexpr bool kLowEnd = kInward > 0;
 
  private:
   Grid& g_;
   int edge_;
-  int inward_;
   int face0_;  // the subscript of normal face 0
 };
 
@@ -135,8 +134,8 @@ inline Real inflow_speed(const Side& side, int k) {
 
 // The rule of `side` at `at` for k = 1..last; `opposite` is the side across the
 // region, which a periodic side copies from.
-template <class Cells>
-void apply_side(const Side& side, const Cells& at, const Cells& opposite, int last, bool hold) {
+template <class Cells, class Opposite>
+void apply_side(const Side& side, const Cells& at, const Opposite& opposite, int last, bool hold) {
   switch (side.type.rule) {
     case SideRule::kFreeSlip:
       for (int k = 1; k <= last; ++k) {
@@ -156,7 +155,7 @@ void apply_side(const Side& side, const Cells& at, const Cells& opposite, int la
       for (int k = 1; k <= last; ++k) {
         at.normal(0, k) = opposite.normal(1, k);
         at.tangential(0, k) = opposite.tangential(2, k);
-        if (at.low_end()) {
+        if constexpr (Cells::kLowEnd) {
           at.tangential(1, k) = opposite.tangential(1, k);
           at.pressure(1, k) = opposite.pressure(1, k);
         }
@@ -179,7 +178,7 @@ void apply_side(const Side& side, const Cells& at, const Cells& opposite, int la
     case SideRule::kParabolicInflow:
       for (int k = 1; k <= last; ++k) {
         const Real speed = inflow_speed(side, k);
-        at.normal(0, k) = at.low_end() ? speed : -speed;
+        at.normal(0, k) = Cells::kLowEnd ? speed : -speed;
         at.tangential(0, k) = -at.tangential(1, k);
       }
       break;
@@ -188,9 +187,9 @@ void apply_side(const Side& side, const Cells& at, const Cells& opposite, int la
 
 // The pressure copies and the two sides of one direction, `first` before
 // `second`, for k = 1..last.
-template <class Cells>
-void opposite_sides(const Side& first, const Cells& at_first, const Side& second,
-                    const Cells& at_second, int last, bool hold) {
+template <class First, class Second>
+void opposite_sides(const Side& first, const First& at_first, const Side& second,
+                    const Second& at_second, int last, bool hold) {
   for (int k = 1; k <= last; ++k) {
     at_first.pressure(0, k) = at_first.pressure(1, k);
     at_second.pressure(0, k) = at_second.pressure(1, k);
@@ -199,67 +198,91 @@ void opposite_sides(const Side& first, const Cells& at_first, const Side& second
   apply_side(second, at_second, at_first, last, hold);
 }
 
-// A face between two fluid cells of the interior, which the tentative step
-// and the pressure iteration compute: U(I,J) for the cells (I,J) and (I+1,J),
-// V(I,J) for (I,J) and (I,J+1).
-inline bool fluid_u_face(const SimulationState& s, int il, int jl, int I, int J) {
-  return I >= 2 && I < il && J >= 2 && J <= jl && !s.is_solid(I, J) && !s.is_solid(I + 1, J);
-}
-inline bool fluid_v_face(const SimulationState& s, int il, int jl, int I, int J) {
-  return I >= 2 && I <= il && J >= 2 && J < jl && !s.is_solid(I, J) && !s.is_solid(I, J + 1);
-}
-
-// The faces and the pressure of solid cell (I,J).
-template <class Grid>
-void solid_cell(const SimulationState& s, Grid& g, int il, int jl, int I, int J) {
-  // Right face: closed against a fluid or frame cell; inside the body, the
-  // mirror of the fluid face above or below the wall (a wall one cell thin,
-  // with fluid on both, is refused when the picture is loaded).
-  if (!s.is_solid(I + 1, J))
-    g.U(I, J) = 0;
-  else if (fluid_u_face(s, il, jl, I, J + 1))
-    g.U(I, J) = -g.U(I, J + 1);
-  else if (fluid_u_face(s, il, jl, I, J - 1))
-    g.U(I, J) = -g.U(I, J - 1);
-  else
-    g.U(I, J) = 0;
-  if (!s.is_solid(I - 1, J))
-    g.U(I - 1, J) = 0;
-  // Top face likewise, mirrored across a wall to the right or left.
-  if (!s.is_solid(I, J + 1))
-    g.V(I, J) = 0;
-  else if (fluid_v_face(s, il, jl, I + 1, J))
-    g.V(I, J) = -g.V(I + 1, J);
-  else if (fluid_v_face(s, il, jl, I - 1, J))
-    g.V(I, J) = -g.V(I - 1, J);
-  else
-    g.V(I, J) = 0;
-  if (!s.is_solid(I, J - 1))
-    g.V(I, J - 1) = 0;
-
-  Wide sum = 0;
-  int n = 0;
-  for (const auto& [i, j] : {std::pair{I - 1, J}, {I + 1, J}, {I, J - 1}, {I, J + 1}}) {
-    if (i >= 2 && i <= il && j >= 2 && j <= jl && !s.is_solid(i, j)) {
-      sum += g.P(i, j);
-      ++n;
-    }
+// The first solid cell of a row's flags from column I on, or il + 1 for none.
+// Most of a row is fluid, so the flags are looked along eight at a time.
+inline int next_solid(const std::uint8_t* row, int I, int il) {
+  for (std::uint64_t eight; I + 7 <= il; I += 8) {
+    std::memcpy(&eight, row + I, sizeof eight);
+    if (eight != 0)
+      break;
   }
-  g.P(I, J) = n > 0 ? static_cast<Real>(sum / n) : Real{0};
+  while (I <= il && row[I] == 0)
+    ++I;
+  return I;
 }
 
 }  // namespace frame
 
-// The part of the pass that works on the solid cells; nothing without them.
+// The part of the pass that works on the solid cells, row by row and along
+// each row; nothing without them. For each solid cell (I,J): its right and
+// top faces, the faces it shares with fluid or frame cells on its left and
+// below, and its pressure. A face between two fluid cells of the interior is
+// one the tentative step and the pressure iteration compute: U(I,J') for the
+// cells (I,J') and (I+1,J'), V(I',J) for (I',J) and (I',J+1). The cell's work
+// stands in the loop itself, where the compiler keeps it inline: as a function
+// of its own it was not, at twice the cost.
 template <class Grid>
 void apply_solid_cell_pass(const SimulationState& s, Grid& g) {
   if (!s.has_solid_cells())
     return;
   const int il = subscript(s.ILAST), jl = subscript(s.JLAST);
-  for (int J = 2; J <= jl; ++J)
-    for (int I = 2; I <= il; ++I)
-      if (s.is_solid(I, J))
-        frame::solid_cell(s, g, il, jl, I, J);
+  const auto fluid = [&s, il, jl](int i, int j) {
+    return i >= 2 && i <= il && j >= 2 && j <= jl && !s.is_solid(i, j);
+  };
+  for (int J = 2; J <= jl; ++J) {
+    // The flags of row J, as is_solid reads them.
+    const std::uint8_t* row = s.SOLID.data() + static_cast<std::size_t>(J) * s.SOLID_STRIDE;
+    for (int I = frame::next_solid(row, 2, il); I <= il; I = frame::next_solid(row, I + 1, il)) {
+      // The four neighbours, each read once (most solid cells lie inside a body,
+      // where these alone decide everything). A frame cell is neither solid nor
+      // fluid.
+      const bool solid_left = s.is_solid(I - 1, J), solid_right = s.is_solid(I + 1, J);
+      const bool solid_below = s.is_solid(I, J - 1), solid_above = s.is_solid(I, J + 1);
+      const bool fluid_left = !solid_left && I - 1 >= 2, fluid_right = !solid_right && I + 1 <= il;
+      const bool fluid_below = !solid_below && J - 1 >= 2,
+                 fluid_above = !solid_above && J + 1 <= jl;
+
+      // Right face: closed against a fluid or frame cell; inside the body, the
+      // mirror of the fluid face above or below the wall (a wall one cell thin,
+      // with fluid on both, is refused when the picture is loaded).
+      if (!solid_right)
+        g.U(I, J) = 0;
+      else if (fluid_above && fluid(I + 1, J + 1))
+        g.U(I, J) = -g.U(I, J + 1);
+      else if (fluid_below && fluid(I + 1, J - 1))
+        g.U(I, J) = -g.U(I, J - 1);
+      else
+        g.U(I, J) = 0;
+      if (!solid_left)
+        g.U(I - 1, J) = 0;
+      // Top face likewise, mirrored across a wall to the right or left.
+      if (!solid_above)
+        g.V(I, J) = 0;
+      else if (fluid_right && fluid(I + 1, J + 1))
+        g.V(I, J) = -g.V(I + 1, J);
+      else if (fluid_left && fluid(I - 1, J + 1))
+        g.V(I, J) = -g.V(I - 1, J);
+      else
+        g.V(I, J) = 0;
+      if (!solid_below)
+        g.V(I, J - 1) = 0;
+
+      // Its pressure: the mean of its fluid neighbours', summed in this order.
+      Wide sum = 0;
+      int n = 0;
+      const auto add = [&sum, &n, &g](bool is_fluid, int i, int j) {
+        if (is_fluid) {
+          sum += g.P(i, j);
+          ++n;
+        }
+      };
+      add(fluid_left, I - 1, J);
+      add(fluid_right, I + 1, J);
+      add(fluid_below, I, J - 1);
+      add(fluid_above, I, J + 1);
+      g.P(I, J) = n > 0 ? static_cast<Real>(sum / n) : Real{0};
+    }
+  }
 }
 
 // The whole pass. Throws SystemError("Illegal function call") for a side type
@@ -274,16 +297,18 @@ void apply_boundary_conditions(const SimulationState& s, Grid& g) {
   // is still converging; their pressure is set in every pass all the same.
   const bool hold = s.ITER > 0 && s.NOCONV == 1;
 
-  using Rows = frame::SideCells<Grid, true>;
-  using Columns = frame::SideCells<Grid, false>;
+  using LeftCells = frame::SideCells<Grid, true, 1>;
+  using RightCells = frame::SideCells<Grid, true, -1>;
+  using BottomCells = frame::SideCells<Grid, false, 1>;
+  using TopCells = frame::SideCells<Grid, false, -1>;
   const frame::Side left{side_type(s.WL), s.VLB, s.PBL, s.INFLL};
   const frame::Side right{side_type(s.WR), s.VRB, s.PBR, s.INFLR};
   const frame::Side top{side_type(s.WT), s.UTB, s.PBT, s.INFLT};
   const frame::Side bottom{side_type(s.WB), s.UBB, s.PBB, s.INFLB};
-  frame::opposite_sides(left, Rows(g, 1, 1), right, Rows(g, il + 1, -1), loop_last(s.JLAST) + 1,
+  frame::opposite_sides(left, LeftCells(g, 1), right, RightCells(g, il + 1), loop_last(s.JLAST) + 1,
                         hold);
-  frame::opposite_sides(top, Columns(g, jl + 1, -1), bottom, Columns(g, 1, 1),
-                        loop_last(s.ILAST) + 1, hold);
+  frame::opposite_sides(top, TopCells(g, jl + 1), bottom, BottomCells(g, 1), loop_last(s.ILAST) + 1,
+                        hold);
   apply_solid_cell_pass(s, g);
 }
 
