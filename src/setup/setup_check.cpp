@@ -55,6 +55,7 @@
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/region_shape.hpp"
+#include "solver/side_types.hpp"
 
 namespace flowsim {
 namespace {
@@ -107,7 +108,7 @@ Drive fastest_drive(const InputParameters& in) {
   Drive d;
   const Wide xlen = Wide{in.IBAR} * in.DELX, ylen = Wide{in.JBAR} * in.DELY;
   auto consider = [&d](Int16 type, Real speed, Wide length, Wide cell) {
-    if (type == 2 && std::fabs(Wide{speed}) > d.speed)
+    if (side_type(type).rule == SideRule::kNoSlip && std::fabs(Wide{speed}) > d.speed)
       d = {std::fabs(Wide{speed}), std::fabs(length), std::fabs(cell)};
   };
   consider(in.WT, in.UTB, xlen, in.DELX);
@@ -124,7 +125,8 @@ Drive fastest_drive(const InputParameters& in) {
                     auto solid) {
     if (!is_inflow_type(type))
       return;
-    const Wide peak = std::fabs(Wide{mean}) * (type == kParabolicInflow ? 1.5 : 1.0);
+    const bool parabolic = side_type(type).rule == SideRule::kParabolicInflow;
+    const Wide peak = std::fabs(Wide{mean}) * (parabolic ? 1.5 : 1.0);
     // A side that solid cells close along its whole length lets nothing in.
     const int open = pictured ? longest_open_stretch(cells, solid) : cells;
     if (peak > d.speed && open > 0)
@@ -149,7 +151,7 @@ bool flow_is_driven(const InputParameters& in, bool start_field) {
   std::vector<Real> pressures;
   for (auto [type, pressure] : {std::pair{in.WL, in.PBL}, std::pair{in.WR, in.PBR},
                                 std::pair{in.WT, in.PBT}, std::pair{in.WB, in.PBB}}) {
-    if (type == 5)
+    if (side_type(type).rule == SideRule::kPressure)
       pressures.push_back(pressure);
   }
   return std::adjacent_find(pressures.begin(), pressures.end(), std::not_equal_to<>()) !=
@@ -169,6 +171,11 @@ constexpr std::array<const char*, 4> kNoWayThrough = {
 static_assert(std::all_of(kNoWayThrough.begin(), kNoWayThrough.end(),
                           [](const char* text) { return std::string_view(text).size() <= 78; }));
 
+// A side that wraps onto the opposite one.
+bool periodic(Int16 type) {
+  return side_type(type).rule == SideRule::kPeriodic;
+}
+
 // What a side does with fluid at it.
 enum class Passage { kClosed, kIn, kOut };
 
@@ -179,13 +186,13 @@ Passage passage(Int16 type, Int16 opposite_type, Real speed) {
   if (is_inflow_type(type))
     return speed > 0 ? Passage::kIn : (speed < 0 ? Passage::kOut : Passage::kClosed);
   // Open and pressure sides take the normal velocity from inside the region.
-  if (type == 3 || type == 5)
+  if (side_type(type).zero_gradient)
     return Passage::kOut;
   // A periodic side copies the normal velocity of an inner face. With its
   // opposite side periodic too, what leaves on one side comes back in on the
   // other: the pair moves fluid round the region, not out of it.
-  if (type == 4)
-    return opposite_type == 4 ? Passage::kClosed : Passage::kOut;
+  if (periodic(type))
+    return periodic(opposite_type) ? Passage::kClosed : Passage::kOut;
   // Walls, and the types that act as a free-slip wall: no normal flow.
   return Passage::kClosed;
 }
@@ -254,7 +261,8 @@ FlowWay flow_way(const InputParameters& in) {
   }
   // The first and the last column of a periodic pair are the same column, and
   // likewise the first and the last row.
-  const bool wrap_columns = in.WL == 4 && in.WR == 4, wrap_rows = in.WT == 4 && in.WB == 4;
+  const bool wrap_columns = periodic(in.WL) && periodic(in.WR),
+             wrap_rows = periodic(in.WT) && periodic(in.WB);
   while (!todo.empty()) {
     const int c = static_cast<int>(todo.back() % static_cast<std::uint32_t>(columns));
     const int r = static_cast<int>(todo.back() / static_cast<std::uint32_t>(columns));

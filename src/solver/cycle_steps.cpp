@@ -21,10 +21,8 @@ void tentative_velocity_step(SimulationState& s) {
 }
 
 void boundary_conditions(SimulationState& s) {
-  if (fast_steps_fit(s))
-    fast::boundary_conditions(s);
-  else
-    flowsim::boundary_conditions(s);
+  // One pass for every problem, solid cells and inflow sides included.
+  flowsim::boundary_conditions(s);
 }
 
 void pressure_iteration(SimulationState& s) {

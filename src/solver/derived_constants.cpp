@@ -10,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "solver/region_shape.hpp"
+#include "solver/side_types.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -57,10 +58,13 @@ void derived_constant_pass(SimulationState& s) {
   s.PRELAX = static_cast<Real>(
       Wide{s.OMG} /
       (((Wide{s.DXINV} * Wide{s.DXINV} + Wide{s.DYINV} * Wide{s.DYINV}) * Wide{s.DELT}) * 2));
-  s.IPMIN = s.WL == 5 ? 3 : 2;
-  s.IPMAX = s.WR == 5 ? static_cast<Real>(Wide{s.ILAST} - 1) : s.ILAST;
-  s.JPMAX = s.WT == 5 ? static_cast<Real>(Wide{s.JLAST} - 1) : s.JLAST;
-  s.JPMIN = s.WB == 5 ? 3 : 2;
+  // A pressure side holds the first interior column or row, which the
+  // iteration then leaves out.
+  const auto held = [](Int16 type) { return side_type(type).rule == SideRule::kPressure; };
+  s.IPMIN = held(s.WL) ? 3 : 2;
+  s.IPMAX = held(s.WR) ? static_cast<Real>(Wide{s.ILAST} - 1) : s.ILAST;
+  s.JPMAX = held(s.WT) ? static_cast<Real>(Wide{s.JLAST} - 1) : s.JLAST;
+  s.JPMIN = held(s.WB) ? 3 : 2;
   derive_region_shape(s);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "solver/side_types.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -16,7 +17,7 @@ namespace flowsim {
 inline constexpr Int16 kUniformInflow = 6;
 inline constexpr Int16 kParabolicInflow = 7;
 inline bool is_inflow_type(Int16 type) {
-  return type == kUniformInflow || type == kParabolicInflow;
+  return side_type(type).inflow;
 }
 
 // A cell of the grid by its subscripts.

@@ -55,7 +55,9 @@ inline constexpr bool side_type_valid(Int16 type) {
   return type >= 0 && type <= 255;
 }
 
-// The meaning of a valid side type.
+// The meaning of a side type. A number outside 0..255 reads as a free-slip
+// wall here too, which is what the readers that look at a setup before any
+// pass refuses it (the setup check) take it for.
 inline constexpr SideType side_type(Int16 type) {
   const bool numbered = type >= 1 && type <= 7;
   const SideRule rule = numbered ? static_cast<SideRule>(type) : SideRule::kFreeSlip;
@@ -73,6 +75,7 @@ static_assert(side_type(0).rule == SideRule::kFreeSlip && side_type(0).line_fixe
 static_assert(side_type(8).rule == SideRule::kFreeSlip && side_type(8).closed &&
               !side_type(8).line_fixed);
 static_assert(side_type(7).inflow && side_type(7).closed && side_type(7).line_fixed);
+static_assert(side_type(-1).rule == SideRule::kFreeSlip && !side_type(262).inflow);
 static_assert(side_type(5).zero_gradient && side_type(5).line_far_held && !side_type(5).closed);
 
 }  // namespace flowsim

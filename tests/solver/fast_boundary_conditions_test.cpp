@@ -1,10 +1,16 @@
-// The fast boundary-condition pass, on the plain layout and on the layout of
-// the point iteration, against the plain pass, bit for bit.
+// The boundary-condition pass of the fast steps, on the plain layout and on
+// the layout of the point iteration, against the pass on the plain arrays, bit
+// for bit.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "fast_cases.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/region_shape.hpp"
 
 namespace flowsim {
 namespace {
@@ -63,6 +69,54 @@ TEST(FastBoundaryConditions, SweepLayoutPassGivesTheSameBits) {
       ASSERT_TRUE(same_state(plain, fast)) << testing::describe(w);
     }
   });
+}
+
+// A picture of `columns` x `rows` cells, each solid with the given chance.
+SolidPicture random_picture(int columns, int rows, double solid, std::mt19937& rng) {
+  std::bernoulli_distribution is_solid(solid);
+  SolidPicture p{columns, rows,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(columns) * rows)};
+  for (std::uint8_t& cell : p.solid)
+    cell = is_solid(rng) ? 1 : 0;
+  return p;
+}
+
+// Random bodies and random sides, the inflow types among them: grids of one
+// band and of several (a narrow grid's bands are a few rows high), sparse
+// masks and masks that close whole sides.
+TEST(FastBoundaryConditions, SweepLayoutPassGivesTheSameBitsWithBodiesAndInflow) {
+  constexpr Int16 kTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  constexpr struct {
+    Real IBAR, JBAR;
+    double solid;
+  } kBodies[] = {{1, 1, 0.5},  {2, 6, 0.3},   {5, 20, 0.25}, {12, 5, 0.4},
+                 {9, 9, 0.75}, {20, 3, 0.15}, {7, 31, 0.5}};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> any_type(0, std::size(kTypes) - 1);
+  unsigned seed = 1;
+  for (const auto& body : kBodies) {
+    for (int draw = 0; draw < 60; ++draw) {
+      const testing::Sides w{kTypes[any_type(rng)], kTypes[any_type(rng)], kTypes[any_type(rng)],
+                             kTypes[any_type(rng)]};
+      const SolidPicture picture =
+          random_picture(static_cast<int>(body.IBAR), static_cast<int>(body.JBAR), body.solid, rng);
+      for (const auto& moment : kMoments) {
+        SimulationState plain = random_state(body.IBAR, body.JBAR, w, draw % 2, 1.7F, seed++);
+        plain.OBSTACLES = picture;
+        derive_region_shape(plain);
+        plain.ITER = moment.ITER;
+        plain.NOCONV = moment.NOCONV;
+        SimulationState fast = plain;
+        boundary_conditions(plain);
+        fast::SweepFields fields(fast);
+        fields.boundary_conditions(fast);
+        fields.store(fast);
+        ASSERT_TRUE(same_state(plain, fast))
+            << testing::describe(w) << ", " << body.IBAR << "x" << body.JBAR << " draw " << draw
+            << ", ITER " << moment.ITER << " NOCONV " << moment.NOCONV;
+      }
+    }
+  }
 }
 
 // A type outside 0..255 ends the program where the plain pass meets it, with
