@@ -121,8 +121,11 @@ inline CellBodies<ScalarLanes> cell_bodies(const SimulationState& s, int I, int 
 // The divergence of the cells whose faces are Uc (right), Ul (left), Vc (top)
 // and Vb (bottom), lane k in column column - k: cell_divergence lane by lane.
 template <class L>
-typename L::Floats divergence(const SweepScalars& c, typename L::Floats Uc, typename L::Floats Ul,
-                              typename L::Floats Vc, typename L::Floats Vb, int column) {
+[[gnu::always_inline]] inline typename L::Floats divergence(const SweepScalars& c,
+                                                            typename L::Floats Uc,
+                                                            typename L::Floats Ul,
+                                                            typename L::Floats Vc,
+                                                            typename L::Floats Vb, int column) {
   using Doubles = typename L::Doubles;
   const Doubles Ucw = L::widen(Uc), Ulw = L::widen(Ul);
   const Doubles plane_part =
@@ -143,7 +146,7 @@ typename L::Floats divergence(const SweepScalars& c, typename L::Floats Uc, type
 
 // The cells' bodies from their record (see BodyRecordRun).
 template <class L>
-CellBodies<L> load_bodies(const Real* record) {
+[[gnu::always_inline]] inline CellBodies<L> load_bodies(const Real* record) {
   const auto flag = [record](int run) {
     // A flag of 1 lies beyond one half, a flag of 0 within it.
     return L::abs_not_within(L::load(record + run * kLanes), L::splat(0.5F));
@@ -153,6 +156,9 @@ CellBodies<L> load_bodies(const Real* record) {
           flag(kTopOpen), flag(kBottomOpen), part(0) + part(1) + part(2)};
 }
 
+// The kernels are inlined into their loops whatever the compiler's own
+// estimate (the AVX2 build of the sweep lost a fifth of its speed to calls).
+//
 // The correction of L::kWidth cells at `at`, lane k in column column - k (in
 // the layout each lane is one row higher and one column further left; on the
 // plain arrays there is one lane). With kAllLanes every lane is corrected,
@@ -160,8 +166,10 @@ CellBodies<L> load_bodies(const Real* record) {
 // The others are written back as they were. Returns the corrected cells whose
 // divergence is not within EPSI.
 template <class L, bool kAllLanes, bool kBodies>
-typename L::Mask correct_cells(const FieldPlaces& f, const SweepScalars& c, std::size_t at,
-                               int column, typename L::Mask lanes, const CellBodies<L>& bodies) {
+[[gnu::always_inline]] inline typename L::Mask correct_cells(const FieldPlaces& f,
+                                                             const SweepScalars& c, std::size_t at,
+                                                             int column, typename L::Mask lanes,
+                                                             const CellBodies<L>& bodies) {
   using Floats = typename L::Floats;
   using Mask = typename L::Mask;
   Real* const u_left = f.u + at - f.left;    // U(I-1,J), as the left neighbour left it
