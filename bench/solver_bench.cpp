@@ -66,6 +66,15 @@ const Steps kFast{"fast",
                   fast::line_row_pass,
                   fast::line_column_pass};
 
+// The steps the run loop calls: for each problem the fast ones or the plain.
+const Steps kChosen{"chosen",
+                    steps::tentative_velocity_step,
+                    steps::boundary_conditions,
+                    steps::pressure_iteration,
+                    steps::time_level_copy,
+                    line_row_pass,
+                    line_column_pass};
+
 // The shipped cavity scaled to n x n cells: unit square, lid speed 1, NU =
 // 0.01, point iteration with OMG = 1.8 and EPSI = 0.001. DELT is a quarter
 // cell crossing at the lid speed, smaller where the viscous limit asks it.
@@ -503,14 +512,7 @@ void run_loop_cycles(benchmark::State& st, SimulationState (*problem)()) {
     SimulationState s = start;
     st.ResumeTiming();
     for (int cycle = 0; cycle < kWholeRunCycles; ++cycle) {
-      s.TIME = advanced_time(s.TIME, s.DELT);
-      s.CYCLE = wrap_increment(s.CYCLE);
-      s.ITER = 0;
-      s.NOCONV = 1;
-      steps::tentative_velocity_step(s);
-      steps::boundary_conditions(s);
-      steps::pressure_iteration(s);
-      steps::time_level_copy(s);
+      run_cycle(s, kChosen);
       sweeps += s.ITER;
     }
     benchmark::DoNotOptimize(s.U(2, 2));

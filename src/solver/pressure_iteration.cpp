@@ -44,6 +44,8 @@
 
 namespace flowsim {
 
+// The width-1 instance of the point correction, one cell at a time in the
+// plain order, on the plain arrays.
 void point_sweep(SimulationState& s) {
   using L = fast::ScalarLanes;
   const fast::SweepScalars c = fast::sweep_scalars(s);
