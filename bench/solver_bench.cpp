@@ -18,6 +18,8 @@
 // from 64 to 2048 cells square (multigrid cycles or point sweeps, and
 // nanoseconds per cell of the whole cycle), and the time per cell and cycle
 // of whole runs, and the first cycle of a long channel with a pressure end.
+// Last, the cycles of a whole run as the run loop makes them on the shipped
+// cylinder (a body and an inflow side) beside a cavity of as many cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_file.hpp"
 #include "solver/boundary_conditions.hpp"
+#include "solver/cycle_steps.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/multigrid_pressure.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -61,6 +65,15 @@ const Steps kFast{"fast",
                   fast::time_level_copy,
                   fast::line_row_pass,
                   fast::line_column_pass};
+
+// The steps the run loop calls: for each problem the fast ones or the plain.
+const Steps kChosen{"chosen",
+                    steps::tentative_velocity_step,
+                    steps::boundary_conditions,
+                    steps::pressure_iteration,
+                    steps::time_level_copy,
+                    line_row_pass,
+                    line_column_pass};
 
 // The shipped cavity scaled to n x n cells: unit square, lid speed 1, NU =
 // 0.01, point iteration with OMG = 1.8 and EPSI = 0.001. DELT is a quarter
@@ -452,6 +465,68 @@ void channel_first_cycle(benchmark::State& st, bool, int n) {
 }
 const int kChannelColumns[] = {440, 1760};
 
+// The shipped cylinder in a channel (data/CYLINDER.DAT and its picture,
+// 220 x 41 cells): a parabolic inflow on the left, a pressure side on the
+// right, no-slip walls, the line iteration; its values as the setup file gives
+// them, rounded to single precision as the loader rounds them.
+SimulationState shipped_cylinder() {
+  SimulationState s;
+  s.IBAR = 220;
+  s.JBAR = 41;
+  s.DELX = s.DELY = 0.01F;
+  s.UI = 1;
+  s.NU = 0.001F;
+  s.DELT = 0.000244140625F;
+  s.TWFIN = 7.5F;
+  s.EPSI = 0.001F;
+  s.OMG = 0;
+  s.WL = 7;
+  s.VLB = 1;
+  s.WR = 5;
+  s.WT = s.WB = 2;
+  s.PRTDT = 100;
+  DarkPixels picture;
+  if (read_dark_pixels(FLOWSIM_SOURCE_DIR "/data/CYLINDER.PGM", picture).empty())
+    s.OBSTACLES = {picture.width, picture.height, picture.dark};
+  return s;
+}
+
+// A whole run's cycles as the run loop makes them (the steps it calls, on one
+// thread: neither grid is large enough for more): the problem from rest, its
+// start pass, then kCycles cycles; time per cell and cycle. The shipped
+// cylinder beside a cavity of the same number of cells (95 x 95 = 9,025
+// against 220 x 41 = 9,020), which has no body and no inflow side.
+constexpr int kWholeRunCycles = 100;
+void run_loop_cycles(benchmark::State& st, SimulationState (*problem)()) {
+  const SimulationState start = [&] {
+    SimulationState s = problem();
+    derived_constant_pass(s);
+    fill_start_field(s);
+    steps::boundary_conditions(s);
+    steps::time_level_copy(s);
+    return s;
+  }();
+  double sweeps = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    SimulationState s = start;
+    st.ResumeTiming();
+    for (int cycle = 0; cycle < kWholeRunCycles; ++cycle) {
+      run_cycle(s, kChosen);
+      sweeps += s.ITER;
+    }
+    benchmark::DoNotOptimize(s.U(2, 2));
+  }
+  const double cells_of = static_cast<double>(start.IBAR) * start.JBAR;
+  using benchmark::Counter;
+  st.counters["per_cell_cycle"] =
+      Counter(cells_of * kWholeRunCycles, Counter::kIsIterationInvariantRate | Counter::kInvert);
+  st.counters["sweeps"] = Counter(sweeps / kWholeRunCycles, Counter::kAvgIterations);
+}
+SimulationState cavity_95() {
+  return cavity(95);
+}
+
 // Collects the results for the comparison table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -599,6 +674,20 @@ void print_table(const TableReporter& r) {
       std::printf("\n");
     }
   }
+  const auto cylinder = found("run loop cycles/cylinder/220x41");
+  const auto square = found("run loop cycles/cavity/95x95");
+  if (cylinder.ns > 0 && square.ns > 0) {
+    const auto per_cell = [](const TableReporter::Result& res, double n) {
+      return res.ns / (n * kWholeRunCycles);
+    };
+    const double c = per_cell(cylinder, 220.0 * 41), q = per_cell(square, 95.0 * 95);
+    std::printf("\n%-16s %9s %12s %8s\n", "run loop cycles", "cells", "ns/cell-cycle", "sweeps");
+    std::printf("%-16s %9s %12.2f %8.1f\n", "cylinder", "220x41", c,
+                cylinder.counters.at("sweeps"));
+    std::printf("%-16s %9s %12.2f %8.1f\n", "cavity", "95x95", q, square.counters.at("sweeps"));
+    std::printf("(%d cycles from rest each; cylinder/cavity per cell: %.2f)\n", kWholeRunCycles,
+                c / q);
+  }
   for (const int n : kChannelColumns) {
     const auto mg = found(key("channel first cycle", "multigrid", n));
     if (mg.ns > 0)
@@ -679,6 +768,16 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(n >= 1760 ? 3 : 10);
+
+  benchmark::RegisterBenchmark("run loop cycles/cylinder/220x41", run_loop_cycles,
+                               &shipped_cylinder)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5);
+  benchmark::RegisterBenchmark("run loop cycles/cavity/95x95", run_loop_cycles, &cavity_95)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5);
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -26,10 +26,8 @@ void boundary_conditions(SimulationState& s) {
 }
 
 void pressure_iteration(SimulationState& s) {
-  if (fast_steps_fit(s))
-    fast::pressure_iteration(s);
-  else
-    flowsim::pressure_iteration(s);
+  // The fast iteration computes every problem, bodies and inflow sides included.
+  fast::pressure_iteration(s);
 }
 
 void time_level_copy(SimulationState& s) {

@@ -18,12 +18,20 @@
 // rounds every sum of two singles so that rounding again to single gives the
 // correctly rounded sum).
 //
+// Solid cells. The layout keeps, for each group of four cells of a diagonal
+// that holds a solid cell or a fluid cell beside one, a record of which of
+// its cells are fluid, which of their faces lead to fluid and each cell's
+// open-face factor (see sweep_kernel.hpp), made once per call; every other
+// group is corrected as in the open, which gives the same bits there.
+//
 // Line iteration. Each line's tridiagonal solve is a chain from one cell to
 // the next, and each line starts from the velocities the line before it left,
 // so the lines run one after another as in the plain loops. What does not
 // depend on the fields is taken out of them: the diagonal DENOM and the
-// coefficient TDA are the same for every line of a pass, and are formed once
-// per pass; the recurrence of TDB then carries its value in a register.
+// coefficient TDA are the same for every line of a pass that no body
+// interrupts, and are formed once per call (LinePlan); the recurrence of TDB
+// then carries its value in a register. The passes themselves are the plain
+// ones of pressure_iteration.cpp, given the plan.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,8 +40,9 @@
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_boundary_conditions.hpp"
-#include "solver/sweep_kernel.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/side_types.hpp"
+#include "solver/sweep_kernel.hpp"
 
 namespace flowsim::fast {
 
@@ -122,6 +131,8 @@ SweepFields::SweepFields(const SimulationState& s, int threads)
   v_ = u_ + size;
   p_ = v_ + size;
   move_fields<true>(s);
+  if (s.has_solid_cells())
+    make_body_records(s);
 
   if (threads == 0)
     threads = threads_that_pay(bands_to_sweep(s), idim_ + 1);
@@ -253,12 +264,84 @@ void SweepFields::move_fields(State& s) const {
   }
 }
 
+void SweepFields::make_body_records(const SimulationState& s) {
+  const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
+  const auto beside_body = [&s](int I, int J) {
+    return s.is_solid(I, J) || s.is_solid(I - 1, J) || s.is_solid(I + 1, J) ||
+           s.is_solid(I, J - 1) || s.is_solid(I, J + 1);
+  };
+  // The groups by the first value of each: cell (I,J) is lane at % kLanes of
+  // group at / kLanes, as every diagonal starts at a multiple of kLanes.
+  groups_.assign(band_size_ * static_cast<std::size_t>(bands_) / kLanes, -1);
+  std::int32_t records = 0;
+  for (int J = jpmin; J <= jpmax; ++J)
+    for (int I = ipmin; I <= ipmax; ++I)
+      if (std::int32_t& group = groups_[at(I, J) / kLanes]; group < 0 && beside_body(I, J))
+        group = records++;
+  // The lanes of a record that hold no iterated cell stay solid; no sweep
+  // corrects them.
+  records_.assign(static_cast<std::size_t>(records) * kBodyRecord, 0);
+  for (int J = jpmin; J <= jpmax; ++J) {
+    for (int I = ipmin; I <= ipmax; ++I) {
+      const std::int32_t group = groups_[at(I, J) / kLanes];
+      if (group < 0)
+        continue;
+      Real* const lane =
+          records_.data() + static_cast<std::size_t>(group) * kBodyRecord + at(I, J) % kLanes;
+      const CellBodies<ScalarLanes> cell = cell_bodies(s, I, J);
+      const auto run = [lane](int r) -> Real& { return lane[r * kLanes]; };
+      run(kFluid) = cell.fluid;
+      run(kRightOpen) = cell.right;
+      run(kLeftOpen) = cell.left;
+      run(kTopOpen) = cell.top;
+      run(kBottomOpen) = cell.bottom;
+      // The factor in three singles whose sum in double precision is it again.
+      const Wide factor = cell.factor;
+      const Real high = static_cast<Real>(factor);
+      const Real middle = static_cast<Real>(factor - high);
+      run(kFactor) = high;
+      run(kFactor + 1) = middle;
+      run(kFactor + 2) = static_cast<Real>((factor - high) - middle);
+    }
+  }
+}
+
 void SweepFields::store(SimulationState& s) const {
   move_fields<false>(s);
 }
 
-void SweepFields::boundary_conditions(const SimulationState& s) {
-  apply_boundary_conditions(s, *this);
+namespace {
+
+// Whether the side loops of fast_boundary_conditions.hpp make the whole
+// pass: on the rectangle, where no side is an inflow side.
+bool side_loops_cover(const SimulationState& s) {
+  for (const Int16 type : {s.WL, s.WR, s.WT, s.WB})
+    if (side_type(type).inflow)
+      return false;
+  return !s.has_solid_cells();
+}
+
+// The boundary pass on the plain arrays, for every problem.
+void plain_arrays_pass(SimulationState& s) {
+  if (side_loops_cover(s))
+    fast::boundary_conditions(s);
+  else
+    flowsim::boundary_conditions(s);
+}
+
+}  // namespace
+
+void SweepFields::boundary_conditions(SimulationState& s) {
+  if (side_loops_cover(s)) {
+    apply_boundary_conditions(s, *this);
+    return;
+  }
+  // Solid cells and inflow sides: the plain pass on the plain arrays, the
+  // fields moved out for it and in again.
+  store(s);
+  flowsim::boundary_conditions(s);
+  move_fields<true>(s);
 }
 
 namespace {
@@ -268,22 +351,6 @@ constexpr int kNotStarted = std::numeric_limits<int>::min();
 constexpr int kDone = std::numeric_limits<int>::max();
 // Diagonals swept between two looks at the band below.
 constexpr int kSlice = 8;
-
-SweepScalars sweep_scalars(const SimulationState& s) {
-  SweepScalars c{};
-  c.DXINV = s.DXINV;
-  c.DYINV = s.DYINV;
-  c.CYL = s.CYL;
-  c.DELX = s.DELX;
-  c.XINV = 1 / Wide{s.DELX};
-  c.plane = Wide{s.CYL} == 0;
-  c.EPSI = s.EPSI;
-  c.minus_PRELAX = -s.PRELAX;
-  c.DELT = s.DELT;
-  c.DXINV_single = s.DXINV;
-  c.DYINV_single = s.DYINV;
-  return c;
-}
 
 }  // namespace
 
@@ -392,19 +459,20 @@ bool SweepFields::sweep_one_band(int band, const SimulationState& s, const Sweep
                                  std::atomic<int>* progress) {
   const std::size_t base = static_cast<std::size_t>(band) * band_size_;
   const int jpmax = loop_last(s.JPMAX);
-  const SweepBand b{u_ + base,
-                    v_ + base,
-                    p_ + base,
+  const std::size_t slots = static_cast<std::size_t>(slots_);
+  const SweepBand b{{u_ + base, v_ + base, p_ + base, slots, slots + 1},
                     slots_,
                     std::min(rows_ - 1, jpmax - (j0_ + band * rows_)),
                     subscript(s.IPMIN),
-                    loop_last(s.IPMAX)};
+                    loop_last(s.IPMAX),
+                    groups_.empty() ? nullptr : groups_.data() + base / kLanes,
+                    records_.data()};
   // The bottom faces of this band's first row belong to the band below; the
   // copy below the band takes each one just before the first row reaches its
   // column (on diagonal column + kLanes) and gives it back just after.
   const auto top_of_below = [&](int i) -> Real& { return v_[at(i, j0_ + band * rows_ - 1)]; };
   const auto copy_below = [&](int i) -> Real& {
-    return b.v[static_cast<std::size_t>(i - 1 + kLanes) * slots_ + (kLanes - 1)];
+    return b.fields.v[static_cast<std::size_t>(i - 1 + kLanes) * slots_ + (kLanes - 1)];
   };
   const int t_first = b.ipmin + kLanes, t_last = b.ipmax + b.rmax + kLanes;
   // The band below is done with a column once its top row, a band's height
@@ -452,131 +520,16 @@ void SweepFields::sweep(SimulationState& s, Lanes lanes) {
     s.NOCONV = 1;
 }
 
-// The line iteration.
-
-namespace {
-
-// DENOM and TDA along a line of the pass: the same for every line, as they
-// depend only on the coefficients and the near end's condition.
-struct LineDiagonal {
-  std::vector<Real> DENOM;  // indexed like TDA
-  std::vector<Real> TDA;
-};
-
-LineDiagonal line_diagonal(Wide along, Wide across, Real near_end, int first, int last) {
-  LineDiagonal d;
-  const std::size_t size = static_cast<std::size_t>(std::max(last + 1, first));
-  d.DENOM.assign(size, 0);
-  d.TDA.assign(size, 0);
-  d.TDA[static_cast<std::size_t>(first - 1)] = near_end;
-  for (int k = first; k <= last; ++k) {
-    const std::size_t n = static_cast<std::size_t>(k);
-    d.DENOM[n] = static_cast<Real>(2 * along + (across - d.TDA[n - 1] * along));
-    d.TDA[n] = static_cast<Real>(along / d.DENOM[n]);
-  }
-  return d;
-}
-
-}  // namespace
+// The line passes: the plain ones, with the plan of the lines.
 
 void line_row_pass(SimulationState& s, const LineFactors& f) {
-  const Wide DTDX = f.DTDX, DTDXX = f.DTDXX, DTDY = f.DTDY, DTDYY = f.DTDYY;
-  auto& U = s.U;
-  auto& V = s.V;
-  auto& P = s.P;
-  Real* const TDA = s.TDA.data();
-  Real* const TDB = s.TDB.data();
-  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
-  const int ipmin = subscript(s.IPMIN), ipmax = subscript(s.IPMAX);
-  const int ipmax_last = loop_last(s.IPMAX), jpmax_last = loop_last(s.JPMAX);
-  const int jpmin = subscript(s.JPMIN);
-  if (jpmin > jpmax_last)
-    return;
-  const LineDiagonal d = line_diagonal(DTDXX, DTDYY, s.WL >= 3 ? 0 : 1, ipmin, ipmax_last);
-  // Every row writes the same TDA, so it is written once.
-  std::copy(d.TDA.begin() + (ipmin - 1), d.TDA.end(), TDA + (ipmin - 1));
-  const bool far_end_held = s.WR == 3 || s.WR == 5;
-  const bool left_wall = s.WL < 3, right_wall = s.WR < 3;
-  const bool top_wall = s.WT < 3, bottom_wall = s.WB < 3;
-
-  for (int J = jpmin; J <= jpmax_last; ++J) {
-    TDB[ipmin - 1] = 0;
-    Real tdb = 0;
-    for (int I = ipmin; I <= ipmax_last; ++I) {
-      const Real DIV = cell_divergence(s, I, J);
-      tdb = static_cast<Real>((-Wide{DIV} + tdb * DTDXX) / d.DENOM[static_cast<std::size_t>(I)]);
-      TDB[I] = tdb;
-    }
-
-    Real DELP = line_end_change(TDA[ipmax], TDB[ipmax]);
-    if (far_end_held)
-      DELP = 0;
-    const bool top = J == jlast && top_wall, bottom = J == 2 && bottom_wall;
-    for (int IR = ipmax; IR >= ipmax - (ipmax_last - ipmin); --IR) {
-      DELP = static_cast<Real>(Wide{TDA[IR]} * DELP + TDB[IR]);
-      if (!(IR == ilast && right_wall))
-        U(IR, J) = static_cast<Real>(DTDX * DELP + U(IR, J));
-      if (!(IR == 2 && left_wall))
-        U(IR - 1, J) = static_cast<Real>(U(IR - 1, J) - DTDX * DELP);
-      if (!top)
-        V(IR, J) = static_cast<Real>(DTDY * DELP + V(IR, J));
-      if (!bottom)
-        V(IR, J - 1) = static_cast<Real>(V(IR, J - 1) - DTDY * DELP);
-      P(IR, J) = static_cast<Real>(Wide{P(IR, J)} + DELP);
-    }
-  }
+  const LinePlan plan = line_plan(s, f, LineAxis::kRows);
+  line_pass(s, f, LineAxis::kRows, &plan);
 }
 
 void line_column_pass(SimulationState& s, const LineFactors& f) {
-  const Wide DTDX = f.DTDX, DTDXX = f.DTDXX, DTDY = f.DTDY, DTDYY = f.DTDYY;
-  const Real EPSI = s.EPSI;
-  auto& U = s.U;
-  auto& V = s.V;
-  auto& P = s.P;
-  Real* const TDA = s.TDA.data();
-  Real* const TDB = s.TDB.data();
-  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
-  const int jpmin = subscript(s.JPMIN), jpmax = subscript(s.JPMAX);
-  const int ipmax_last = loop_last(s.IPMAX), jpmax_last = loop_last(s.JPMAX);
-  const int ipmin = subscript(s.IPMIN);
-  if (ipmin > ipmax_last)
-    return;
-  const LineDiagonal d = line_diagonal(DTDYY, DTDXX, s.WB >= 3 ? 0 : 1, jpmin, jpmax_last);
-  std::copy(d.TDA.begin() + (jpmin - 1), d.TDA.end(), TDA + (jpmin - 1));
-  const bool far_end_held = s.WT == 3 || s.WT == 5;
-  const bool left_wall = s.WL < 3, right_wall = s.WR < 3;
-  const bool top_wall = s.WT < 3, bottom_wall = s.WB < 3;
-  bool failed = false;
-
-  for (int I = ipmin; I <= ipmax_last; ++I) {
-    TDB[jpmin - 1] = 0;
-    Real tdb = 0;
-    for (int J = jpmin; J <= jpmax_last; ++J) {
-      const Real DIV = cell_divergence(s, I, J);
-      failed = failed || !(std::fabs(DIV) <= EPSI);
-      tdb = static_cast<Real>((-Wide{DIV} + tdb * DTDYY) / d.DENOM[static_cast<std::size_t>(J)]);
-      TDB[J] = tdb;
-    }
-
-    Real DELP = line_end_change(TDA[jpmax], TDB[jpmax]);
-    if (far_end_held)
-      DELP = 0;
-    const bool right = I == ilast && right_wall, left = I == 2 && left_wall;
-    for (int JR = jpmax; JR >= jpmax - (jpmax_last - jpmin); --JR) {
-      DELP = static_cast<Real>(Wide{TDA[JR]} * DELP + TDB[JR]);
-      if (!right)
-        U(I, JR) = static_cast<Real>(DTDX * DELP + U(I, JR));
-      if (!left)
-        U(I - 1, JR) = static_cast<Real>(U(I - 1, JR) - DTDX * DELP);
-      if (!(JR == jlast && top_wall))
-        V(I, JR) = static_cast<Real>(DTDY * DELP + V(I, JR));
-      if (!(JR == 2 && bottom_wall))
-        V(I, JR - 1) = static_cast<Real>(V(I, JR - 1) - DTDY * DELP);
-      P(I, JR) = static_cast<Real>(Wide{P(I, JR)} + DELP);
-    }
-  }
-  if (failed)
-    s.NOCONV = 1;
+  const LinePlan plan = line_plan(s, f, LineAxis::kColumns);
+  line_pass(s, f, LineAxis::kColumns, &plan);
 }
 
 // The iteration.
@@ -585,7 +538,7 @@ namespace {
 
 void point_iteration(SimulationState& s, Lanes lanes, int threads) {
   if (s.NOCONV == 0) {
-    fast::boundary_conditions(s);
+    plain_arrays_pass(s);
     return;
   }
   SweepFields fields(s, threads);
@@ -605,6 +558,8 @@ void point_iteration(SimulationState& s, Lanes lanes, int threads) {
 
 void line_iteration(SimulationState& s) {
   const LineFactors f = line_factors(s);
+  const LinePlan rows = line_plan(s, f, LineAxis::kRows);
+  const LinePlan columns = line_plan(s, f, LineAxis::kColumns);
   while (s.NOCONV != 0) {
     s.ITER = wrap_increment(s.ITER);
     if (s.ITER >= kLineIterationLimit) {
@@ -612,10 +567,10 @@ void line_iteration(SimulationState& s) {
       break;
     }
     s.NOCONV = 0;
-    fast::line_row_pass(s, f);
-    fast::line_column_pass(s, f);
+    line_pass(s, f, LineAxis::kRows, &rows);
+    line_pass(s, f, LineAxis::kColumns, &columns);
   }
-  fast::boundary_conditions(s);
+  plain_arrays_pass(s);
 }
 
 // The layouts above assume what the derived-constant pass gives: the first
@@ -623,7 +578,10 @@ void line_iteration(SimulationState& s) {
 // is left to the plain loops.
 bool usual_bounds(const SimulationState& s) {
   const auto two_or_three = [](Real x) { return x == 2 || x == 3; };
-  return two_or_three(s.IPMIN) && two_or_three(s.JPMIN) && side_types_valid(s);
+  for (const Int16 type : {s.WL, s.WR, s.WT, s.WB})
+    if (!side_type_valid(type))
+      return false;
+  return two_or_three(s.IPMIN) && two_or_three(s.JPMIN);
 }
 
 // Whether the point iteration takes the diagonal layout: always but for a

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,15 +35,17 @@ void tentative_velocity_step(SimulationState& s, Lanes lanes);
 void time_level_copy(SimulationState& s);
 // As flowsim::boundary_conditions.
 void boundary_conditions(SimulationState& s);
-// As flowsim::pressure_iteration. `threads` is the number of threads of the
-// point sweep (see SweepFields); 0 chooses as many as pay on this grid.
+// As flowsim::pressure_iteration, on every state, solid cells and inflow
+// sides included. `threads` is the number of threads of the point sweep (see
+// SweepFields); 0 chooses as many as pay on this grid.
 void pressure_iteration(SimulationState& s);
 void pressure_iteration(SimulationState& s, Lanes lanes, int threads = 0);
 
 // As flowsim::point_sweep (a single sweep, moved into and out of the layout
 // of SweepFields for it).
 void point_sweep(SimulationState& s);
-// As flowsim::line_row_pass and flowsim::line_column_pass.
+// As flowsim::line_row_pass and flowsim::line_column_pass (each with the plan
+// of its lines made for it).
 void line_row_pass(SimulationState& s, const LineFactors& f);
 void line_column_pass(SimulationState& s, const LineFactors& f);
 
@@ -58,6 +61,9 @@ void line_column_pass(SimulationState& s, const LineFactors& f);
 // turn: a band follows the band below it a band's height of diagonals behind,
 // the distance at which every cell still finds its lower neighbour corrected,
 // so each cell sees exactly the values of the plain sweep.
+//
+// With solid cells the layout also holds a record of the bodies for each
+// group of four cells of a diagonal next to one (see sweep_kernel.hpp).
 struct SweepScalars;
 class SweepFields {
  public:
@@ -77,7 +83,7 @@ class SweepFields {
   void sweep(SimulationState& s, Lanes lanes);
   // One boundary-condition pass, as flowsim::boundary_conditions on the state
   // (whose ITER and NOCONV it reads). The side types must lie in 0..255.
-  void boundary_conditions(const SimulationState& s);
+  void boundary_conditions(SimulationState& s);
 
   // Access by the grid's subscripts, for the boundary pass and the moves.
   Real& U(int i, int j) { return u_[at(i, j)]; }
@@ -107,6 +113,8 @@ class SweepFields {
   template <bool kIntoLayout, class State>
   void move_fields(State& s) const;
   static Shape shape_for(const SimulationState& s);
+  // The body records of the groups next to a solid cell.
+  void make_body_records(const SimulationState& s);
 
   int j0_ = 0;                 // the first row of the first band: JPMIN
   int rows_ = 0;               // rows per band, a multiple of kLanes
@@ -123,6 +131,10 @@ class SweepFields {
   std::unique_ptr<Real[]> block_;
   std::size_t block_size_ = 0;  // values of the block
   std::unique_ptr<Team> team_;
+  // With solid cells: for each group of kLanes values of the layout, the
+  // number of its body record or -1, and the records (see SweepBand).
+  std::vector<std::int32_t> groups_;
+  std::vector<Real> records_;
   Real* u_ = nullptr;
   Real* v_ = nullptr;
   Real* p_ = nullptr;

@@ -22,76 +22,49 @@
 // cell in the open); the line iteration ends a line at a body as at a wall,
 // and starts it again behind it.
 //
-// The inflow sides (types 6 and 7) fix their boundary faces as the walls do.
+// The inflow sides fix their boundary faces as the walls do.
 //
 // All corrections are made in place: the sweep order is part of the result.
 // Each named quantity is rounded to single precision when it is formed.
+//
+// The point correction of a cell is written once, in sweep_kernel.hpp, for
+// one cell at a time here and four at a time in the fast sweep; the line
+// pass is written once here for both axes, for the plain form and, with a
+// LinePlan, for the fast one.
 #include "solver/pressure_iteration.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "solver/boundary_conditions.hpp"
 #include "solver/derived_fields.hpp"
-#include "solver/region_shape.hpp"
+#include "solver/sweep_kernel.hpp"
 
 namespace flowsim {
-namespace {
 
-// Whether the line iteration keeps a side's boundary faces as they are and
-// mirrors the change beyond the side's end: the walls and the inflow sides.
-bool fixed_faces(Int16 type) {
-  return type < 3 || is_inflow_type(type);
-}
-
-// The factor of a fluid cell's pressure change in the point iteration: 1 in
-// the open, larger beside a body, whose closed faces take no part in the
-// cell's coefficient sum.
-Wide open_face_factor(const SimulationState& s, int I, int J, Wide DXINV, Wide DYINV) {
-  const int nx = !s.is_solid(I - 1, J) + !s.is_solid(I + 1, J);
-  const int ny = !s.is_solid(I, J - 1) + !s.is_solid(I, J + 1);
-  if (nx + ny == 4)
-    return 1;
-  const Wide cx = DXINV * DXINV, cy = DYINV * DYINV;
-  const Wide own = nx * cx + ny * cy;
-  return own > 0 ? 2 * (cx + cy) / own : 0;
-}
-
-}  // namespace
-
+// The width-1 instance of the point correction, one cell at a time in the
+// plain order, on the plain arrays.
 void point_sweep(SimulationState& s) {
-  const Wide EPSI = s.EPSI, PRELAX = s.PRELAX, DELT = s.DELT;
-  const Wide DXINV = s.DXINV, DYINV = s.DYINV;
-  auto& U = s.U;
-  auto& V = s.V;
-  auto& P = s.P;
+  using L = fast::ScalarLanes;
+  const fast::SweepScalars c = fast::sweep_scalars(s);
+  const fast::FieldPlaces f = fast::plain_places(s);
+  const std::size_t stride = f.below;
   const int jpmax = loop_last(s.JPMAX), ipmax = loop_last(s.IPMAX);
   const bool bodies = s.has_solid_cells();
+  bool failed = false;
   for (int J = subscript(s.JPMIN); J <= jpmax; ++J) {
     for (int I = subscript(s.IPMIN); I <= ipmax; ++I) {
-      if (bodies && s.is_solid(I, J))
-        continue;
-      const Real DIV = cell_divergence(s, I, J);
-      // Strictly greater, absolute and unscaled: EPSI = 0 asks for exact zeros.
-      // Written as "not within" so that a NaN divergence fails it too.
-      if (!(std::fabs(Wide{DIV}) <= EPSI))
-        s.NOCONV = 1;
-      const Real DELP =
-          !bodies ? static_cast<Real>(-PRELAX * DIV)
-                  : static_cast<Real>(-PRELAX * DIV * open_face_factor(s, I, J, DXINV, DYINV));
-      P(I, J) = static_cast<Real>(Wide{P(I, J)} + DELP);
-      const Real DTDP = static_cast<Real>(DELT * DELP);
-      const Real DELU = static_cast<Real>(DTDP * DXINV);
-      const Real DELV = static_cast<Real>(DTDP * DYINV);
-      if (!(bodies && s.is_solid(I + 1, J)))
-        U(I, J) = static_cast<Real>(Wide{U(I, J)} + DELU);
-      if (!(bodies && s.is_solid(I - 1, J)))
-        U(I - 1, J) = static_cast<Real>(Wide{U(I - 1, J)} - DELU);
-      if (!(bodies && s.is_solid(I, J + 1)))
-        V(I, J) = static_cast<Real>(Wide{V(I, J)} + DELV);
-      if (!(bodies && s.is_solid(I, J - 1)))
-        V(I, J - 1) = static_cast<Real>(Wide{V(I, J - 1)} - DELV);
+      const std::size_t at = static_cast<std::size_t>(J) * stride + static_cast<std::size_t>(I);
+      const bool cell_failed =
+          bodies ? fast::correct_cells<L, true, true>(f, c, at, I, true, fast::cell_bodies(s, I, J))
+                 : fast::correct_cells<L, true, false>(f, c, at, I, true, {});
+      failed = failed || cell_failed;
     }
   }
+  if (failed)
+    s.NOCONV = 1;
 }
 
 LineFactors line_factors(const SimulationState& s) {
@@ -103,134 +76,266 @@ LineFactors line_factors(const SimulationState& s) {
   return f;
 }
 
-// The two line passes share their end conditions and guards:
-//  - near end (left, bottom): TDA = 1 mirrors the first cell's change beyond the
-//    end (walls, types below 3, and the inflow types 6 and 7); TDA = 0 holds it
-//    at zero (types 3, 4, 5 and 8..255).
-//  - far end (right, top): only open and pressure sides (3, 5) hold the change
-//    beyond the end at zero; walls and, deliberately, periodic sides mirror it.
-//  - the backward sweep leaves alone the faces on a wall side (type below 3) or
-//    an inflow side (6, 7),
-//    which no boundary pass resets between sweeps; the guards test the grid's
-//    own columns and rows 2, ILAST and JLAST, not the iteration bounds.
+// The line passes.
+//
+// A line runs along the axis from `first` to `last` (the counter's last
+// value; the far end's own subscript `end` is the iteration bound as a
+// subscript), the lines across it from `line_first` to `line_last`. Its ends:
+//  - near end (left, bottom): a side whose faces the line iteration keeps
+//    (walls and inflow sides) mirrors the first cell's change beyond the end
+//    (TDA = 1); any other holds it at zero (TDA = 0).
+//  - far end (right, top): only open and pressure sides hold the change beyond
+//    the end at zero; walls and, deliberately, periodic sides mirror it.
+//  - the backward sweep leaves alone the faces on a side whose faces the line
+//    iteration keeps, which no boundary pass resets between sweeps; the guards
+//    test the grid's own columns and rows 2, ILAST and JLAST, not the
+//    iteration bounds.
+// A body ends a line as a wall does and starts it again behind it.
+namespace {
 
-void line_row_pass(SimulationState& s, const LineFactors& f) {
-  const Wide DTDX = f.DTDX, DTDXX = f.DTDXX, DTDY = f.DTDY, DTDYY = f.DTDYY;
-  auto& U = s.U;
-  auto& V = s.V;
-  auto& P = s.P;
-  auto& TDA = s.TDA;
-  auto& TDB = s.TDB;
-  const bool bodies = s.has_solid_cells();
-  const auto solid = [&s, bodies](int i, int j) { return bodies && s.is_solid(i, j); };
-  const bool fixed_l = fixed_faces(s.WL), fixed_r = fixed_faces(s.WR);
-  const bool fixed_t = fixed_faces(s.WT), fixed_b = fixed_faces(s.WB);
-  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
-  const int ipmin = subscript(s.IPMIN), ipmax = subscript(s.IPMAX);
-  const int ipmax_last = loop_last(s.IPMAX), jpmax_last = loop_last(s.JPMAX);
-  for (int J = subscript(s.JPMIN); J <= jpmax_last; ++J) {
-    TDA(ipmin - 1) = 1;
-    TDB(ipmin - 1) = 0;
-    if (!fixed_l)
-      TDA(ipmin - 1) = 0;
+struct LineRange {
+  int first, end, last;       // along each line
+  int line_first, line_last;  // the lines
+  Int16 near, far;            // the types of the sides at the ends of a line
+};
 
-    for (int I = ipmin; I <= ipmax_last; ++I) {
-      if (solid(I, J)) {
-        // The line starts again behind the body with a mirrored end.
-        TDA(I) = 1;
-        TDB(I) = 0;
-        continue;
-      }
-      const Real DIV = cell_divergence(s, I, J);
-      const Real DENOM = static_cast<Real>(2 * DTDXX + (DTDYY - TDA(I - 1) * DTDXX));
-      TDA(I) = static_cast<Real>(DTDXX / DENOM);
-      TDB(I) = static_cast<Real>((-Wide{DIV} + TDB(I - 1) * DTDXX) / DENOM);
-    }
-
-    Real DELP = line_end_change(TDA(ipmax), TDB(ipmax));
-    if (s.WR == 3 || s.WR == 5)
-      DELP = 0;
-
-    for (int I = ipmin; I <= ipmax_last; ++I) {
-      const int IR = (ipmin - I) + ipmax;  // IPMAX down to IPMIN
-      if (solid(IR, J)) {
-        // The cell before the body ends its part of the line as at a wall.
-        if (IR - 1 >= ipmin)
-          DELP = line_end_change(TDA(IR - 1), TDB(IR - 1));
-        continue;
-      }
-      DELP = static_cast<Real>(Wide{TDA(IR)} * DELP + TDB(IR));
-      if (!(IR == ilast && fixed_r) && !solid(IR + 1, J))
-        U(IR, J) = static_cast<Real>(DTDX * DELP + U(IR, J));
-      if (!(IR == 2 && fixed_l) && !solid(IR - 1, J))
-        U(IR - 1, J) = static_cast<Real>(U(IR - 1, J) - DTDX * DELP);
-      if (!(J == jlast && fixed_t) && !solid(IR, J + 1))
-        V(IR, J) = static_cast<Real>(DTDY * DELP + V(IR, J));
-      if (!(J == 2 && fixed_b) && !solid(IR, J - 1))
-        V(IR, J - 1) = static_cast<Real>(V(IR, J - 1) - DTDY * DELP);
-      P(IR, J) = static_cast<Real>(Wide{P(IR, J)} + DELP);
-    }
-  }
+LineRange line_range(const SimulationState& s, LineAxis axis) {
+  if (axis == LineAxis::kRows)
+    return {subscript(s.IPMIN),
+            subscript(s.IPMAX),
+            loop_last(s.IPMAX),
+            subscript(s.JPMIN),
+            loop_last(s.JPMAX),
+            s.WL,
+            s.WR};
+  return {subscript(s.JPMIN),
+          subscript(s.JPMAX),
+          loop_last(s.JPMAX),
+          subscript(s.IPMIN),
+          loop_last(s.IPMAX),
+          s.WB,
+          s.WT};
 }
 
-void line_column_pass(SimulationState& s, const LineFactors& f) {
-  const Wide DTDX = f.DTDX, DTDXX = f.DTDXX, DTDY = f.DTDY, DTDYY = f.DTDYY;
-  const Wide EPSI = s.EPSI;
+// The coefficients along a line and across it.
+std::pair<Wide, Wide> along_and_across(const LineFactors& f, LineAxis axis) {
+  return axis == LineAxis::kRows ? std::pair<Wide, Wide>{f.DTDXX, f.DTDYY}
+                                 : std::pair<Wide, Wide>{f.DTDYY, f.DTDXX};
+}
+
+// The cell at position k of a line.
+template <LineAxis kAxis>
+std::pair<int, int> line_cell(int k, int line) {
+  return kAxis == LineAxis::kRows ? std::pair{k, line} : std::pair{line, k};
+}
+
+// The elimination's diagonal at a cell from TDA of the cell before it.
+struct Diagonal {
+  Real DENOM;
+  Real TDA;
+};
+Diagonal line_diagonal(Real tda_before, Wide along, Wide across) {
+  const Real DENOM = static_cast<Real>(2 * along + (across - tda_before * along));
+  return {DENOM, static_cast<Real>(along / DENOM)};
+}
+// TDB at a cell from its divergence and TDB of the cell before it.
+Real line_constant(Real DIV, Real tdb_before, Wide along, Real DENOM) {
+  return static_cast<Real>((-Wide{DIV} + tdb_before * along) / DENOM);
+}
+
+// What every line of a pass shares.
+struct LinePassData {
+  LineRange r;
+  Wide along, across;
+  Wide DTDX, DTDY;
+  Wide EPSI;
+  bool near_fixed, far_held;
+  bool fixed_l, fixed_r, fixed_t, fixed_b;  // the sides whose faces the pass keeps
+  int ilast, jlast;
+};
+
+LinePassData line_pass_data(const SimulationState& s, const LineFactors& f, LineAxis axis) {
+  LinePassData d{};
+  d.r = line_range(s, axis);
+  std::tie(d.along, d.across) = along_and_across(f, axis);
+  d.DTDX = f.DTDX;
+  d.DTDY = f.DTDY;
+  d.EPSI = s.EPSI;
+  d.near_fixed = side_type(d.r.near).line_fixed;
+  d.far_held = side_type(d.r.far).line_far_held;
+  d.fixed_l = side_type(s.WL).line_fixed;
+  d.fixed_r = side_type(s.WR).line_fixed;
+  d.fixed_t = side_type(s.WT).line_fixed;
+  d.fixed_b = side_type(s.WB).line_fixed;
+  d.ilast = subscript(s.ILAST);
+  d.jlast = subscript(s.JLAST);
+  return d;
+}
+
+// The change DELP of cell (I,J) moves its four faces outwards and its
+// pressure, but for a face on a side the pass keeps and, with bodies, a face
+// to a solid cell. The same statements in both passes.
+template <bool kBodies>
+void apply_line_change(SimulationState& s, const LinePassData& d, int I, int J, Real DELP) {
+  const auto open = [&s](int i, int j) { return !kBodies || !s.is_solid(i, j); };
   auto& U = s.U;
   auto& V = s.V;
-  auto& P = s.P;
-  auto& TDA = s.TDA;
-  auto& TDB = s.TDB;
-  const bool bodies = s.has_solid_cells();
-  const auto solid = [&s, bodies](int i, int j) { return bodies && s.is_solid(i, j); };
-  const bool fixed_l = fixed_faces(s.WL), fixed_r = fixed_faces(s.WR);
-  const bool fixed_t = fixed_faces(s.WT), fixed_b = fixed_faces(s.WB);
-  const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
-  const int jpmin = subscript(s.JPMIN), jpmax = subscript(s.JPMAX);
-  const int ipmax_last = loop_last(s.IPMAX), jpmax_last = loop_last(s.JPMAX);
-  for (int I = subscript(s.IPMIN); I <= ipmax_last; ++I) {
-    TDA(jpmin - 1) = 1;
-    TDB(jpmin - 1) = 0;
-    if (!fixed_b)
-      TDA(jpmin - 1) = 0;
+  if (!(I == d.ilast && d.fixed_r) && open(I + 1, J))
+    U(I, J) = static_cast<Real>(d.DTDX * DELP + U(I, J));
+  if (!(I == 2 && d.fixed_l) && open(I - 1, J))
+    U(I - 1, J) = static_cast<Real>(U(I - 1, J) - d.DTDX * DELP);
+  if (!(J == d.jlast && d.fixed_t) && open(I, J + 1))
+    V(I, J) = static_cast<Real>(d.DTDY * DELP + V(I, J));
+  if (!(J == 2 && d.fixed_b) && open(I, J - 1))
+    V(I, J - 1) = static_cast<Real>(V(I, J - 1) - d.DTDY * DELP);
+  s.P(I, J) = static_cast<Real>(Wide{s.P(I, J)} + DELP);
+}
 
-    for (int J = jpmin; J <= jpmax_last; ++J) {
-      if (solid(I, J)) {
-        TDA(J) = 1;
-        TDB(J) = 0;
-        continue;
-      }
-      const Real DIV = cell_divergence(s, I, J);
-      if (!(std::fabs(Wide{DIV}) <= EPSI))  // a NaN fails, as in the point sweep
-        s.NOCONV = 1;
-      const Real DENOM = static_cast<Real>(2 * DTDYY + (DTDXX - TDA(J - 1) * DTDYY));
-      TDA(J) = static_cast<Real>(DTDYY / DENOM);
-      TDB(J) = static_cast<Real>((-Wide{DIV} + TDB(J - 1) * DTDYY) / DENOM);
+// One line: the elimination forward, testing each cell in the column pass,
+// then the changes backward from the far end. kBodies: solid cells in the
+// line or beside it. kHoisted: no body interrupts it, and DENOM and TDA come
+// from the plan, whose TDA the caller has put in the state's TDA.
+template <LineAxis kAxis, bool kBodies, bool kHoisted>
+bool one_line(SimulationState& s, const LinePassData& d, const LinePlan* plan, int line) {
+  constexpr bool kTests = kAxis == LineAxis::kColumns;
+  const LineRange& r = d.r;
+  Real* const TDA = s.TDA.data();
+  Real* const TDB = s.TDB.data();
+  const auto solid = [&s, line](int k) {
+    const auto [I, J] = line_cell<kAxis>(k, line);
+    return kBodies && !kHoisted && s.is_solid(I, J);
+  };
+  bool failed = false;
+
+  if constexpr (!kHoisted)
+    TDA[r.first - 1] = d.near_fixed ? 1 : 0;
+  TDB[r.first - 1] = 0;
+  Real tdb = 0;
+  for (int k = r.first; k <= r.last; ++k) {
+    if (solid(k)) {
+      // The line starts again behind the body with a mirrored end.
+      TDA[k] = 1;
+      TDB[k] = tdb = 0;
+      continue;
     }
+    const auto [I, J] = line_cell<kAxis>(k, line);
+    const Real DIV = cell_divergence(s, I, J);
+    if constexpr (kTests)
+      failed = failed || !(std::fabs(Wide{DIV}) <= d.EPSI);  // a NaN fails, as in the point sweep
+    Real DENOM;
+    if constexpr (kHoisted) {
+      DENOM = plan->DENOM[static_cast<std::size_t>(k)];
+    } else {
+      const Diagonal g = line_diagonal(TDA[k - 1], d.along, d.across);
+      DENOM = g.DENOM;
+      TDA[k] = g.TDA;
+    }
+    TDB[k] = tdb = line_constant(DIV, tdb, d.along, DENOM);
+  }
 
-    Real DELP = line_end_change(TDA(jpmax), TDB(jpmax));
-    if (s.WT == 3 || s.WT == 5)
-      DELP = 0;
+  Real DELP = d.far_held ? Real{0} : line_end_change(TDA[r.end], TDB[r.end]);
+  for (int n = r.first; n <= r.last; ++n) {
+    const int k = (r.first - n) + r.end;  // the far end down to the first cell
+    if (solid(k)) {
+      // The cell before the body ends its part of the line as at a wall.
+      if (k - 1 >= r.first)
+        DELP = line_end_change(TDA[k - 1], TDB[k - 1]);
+      continue;
+    }
+    DELP = static_cast<Real>(Wide{TDA[k]} * DELP + TDB[k]);
+    const auto [I, J] = line_cell<kAxis>(k, line);
+    apply_line_change<kBodies>(s, d, I, J, DELP);
+  }
+  return failed;
+}
 
-    for (int J = jpmin; J <= jpmax_last; ++J) {
-      const int JR = (jpmin - J) + jpmax;  // JPMAX down to JPMIN
-      if (solid(I, JR)) {
-        if (JR - 1 >= jpmin)
-          DELP = line_end_change(TDA(JR - 1), TDB(JR - 1));
-        continue;
+template <LineAxis kAxis>
+void line_pass_along(SimulationState& s, const LineFactors& f, const LinePlan* plan) {
+  const LinePassData d = line_pass_data(s, f, kAxis);
+  const LineRange& r = d.r;
+  const bool bodies = s.has_solid_cells();
+  bool failed = false;
+  // Whether the state's TDA holds the plan's along the line.
+  bool tda_planned = false;
+  for (int line = r.line_first; line <= r.line_last; ++line) {
+    if (plan == nullptr) {
+      failed = (bodies ? one_line<kAxis, true, false>(s, d, plan, line)
+                       : one_line<kAxis, false, false>(s, d, plan, line)) ||
+               failed;
+      continue;
+    }
+    const auto kind = plan->kind[static_cast<std::size_t>(line)];
+    if (kind == LinePlan::kInterrupted) {
+      failed = one_line<kAxis, true, false>(s, d, plan, line) || failed;
+      tda_planned = false;
+      continue;
+    }
+    // Every line that no body interrupts writes the same TDA, so it is
+    // written once for a run of them.
+    if (!tda_planned) {
+      const auto from = plan->TDA.begin() + (r.first - 1);
+      std::copy(from, from + (std::max(r.last, r.first - 1) - (r.first - 1) + 1),
+                s.TDA.data() + (r.first - 1));
+      tda_planned = true;
+    }
+    failed = (kind == LinePlan::kBesideBody ? one_line<kAxis, true, true>(s, d, plan, line)
+                                            : one_line<kAxis, false, true>(s, d, plan, line)) ||
+             failed;
+  }
+  if (failed)
+    s.NOCONV = 1;
+}
+
+}  // namespace
+
+LinePlan line_plan(const SimulationState& s, const LineFactors& f, LineAxis axis) {
+  const LinePassData d = line_pass_data(s, f, axis);
+  const LineRange& r = d.r;
+  LinePlan plan;
+  const std::size_t size =
+      static_cast<std::size_t>(std::max({s.TDA.ndim() + 1, r.last + 1, r.end + 1, r.first}));
+  plan.DENOM.assign(size, 0);
+  plan.TDA.assign(size, 0);
+  plan.TDA[static_cast<std::size_t>(r.first - 1)] = d.near_fixed ? 1 : 0;
+  for (int k = r.first; k <= r.last; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    const Diagonal g = line_diagonal(plan.TDA[n - 1], d.along, d.across);
+    plan.DENOM[n] = g.DENOM;
+    plan.TDA[n] = g.TDA;
+  }
+  plan.kind.assign(static_cast<std::size_t>(std::max(r.line_last + 1, 0)), LinePlan::kClear);
+  if (!s.has_solid_cells())
+    return plan;
+  // The cells a line reads or moves: its own from either end's bound, and
+  // their neighbours on both sides.
+  const int lo = std::min(r.first, r.first + r.end - r.last) - 1;
+  const int hi = std::max(r.last, r.end) + 1;
+  const int k_max = axis == LineAxis::kRows ? s.U.idim() : s.U.jdim();
+  const int line_max = axis == LineAxis::kRows ? s.U.jdim() : s.U.idim();
+  const auto solid = [&](int k, int line) {
+    if (k < 0 || k > k_max || line < 0 || line > line_max)
+      return false;
+    return axis == LineAxis::kRows ? s.is_solid(k, line) : s.is_solid(line, k);
+  };
+  for (int line = r.line_first; line <= r.line_last; ++line) {
+    auto& kind = plan.kind[static_cast<std::size_t>(line)];
+    for (int k = lo; k <= hi; ++k) {
+      if (k > lo && k < hi && solid(k, line)) {
+        kind = LinePlan::kInterrupted;
+        break;
       }
-      DELP = static_cast<Real>(Wide{TDA(JR)} * DELP + TDB(JR));
-      if (!(I == ilast && fixed_r) && !solid(I + 1, JR))
-        U(I, JR) = static_cast<Real>(DTDX * DELP + U(I, JR));
-      if (!(I == 2 && fixed_l) && !solid(I - 1, JR))
-        U(I - 1, JR) = static_cast<Real>(U(I - 1, JR) - DTDX * DELP);
-      if (!(JR == jlast && fixed_t) && !solid(I, JR + 1))
-        V(I, JR) = static_cast<Real>(DTDY * DELP + V(I, JR));
-      if (!(JR == 2 && fixed_b) && !solid(I, JR - 1))
-        V(I, JR - 1) = static_cast<Real>(V(I, JR - 1) - DTDY * DELP);
-      P(I, JR) = static_cast<Real>(Wide{P(I, JR)} + DELP);
+      if (solid(k, line) || solid(k, line - 1) || solid(k, line + 1))
+        kind = LinePlan::kBesideBody;
     }
   }
+  return plan;
+}
+
+void line_pass(SimulationState& s, const LineFactors& f, LineAxis axis, const LinePlan* plan) {
+  if (axis == LineAxis::kRows)
+    line_pass_along<LineAxis::kRows>(s, f, plan);
+  else
+    line_pass_along<LineAxis::kColumns>(s, f, plan);
 }
 
 namespace {

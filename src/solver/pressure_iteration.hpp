@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "solver/side_types.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -40,12 +43,13 @@ inline Real cell_divergence(const SimulationState& s, int I, int J) {
                            Wide{s.CYL} * (U(I, J) + U(I - 1, J)) / ((2 * I - 3) * Wide{s.DELX}));
 }
 
-// Whether cell (I,J) lies beside an open side (type 3): the last boundary
-// pass of every method copies that side's normal face from the face inside,
-// which changes the cell's divergence after the method's last test.
+// Whether cell (I,J) lies beside an open side: the last boundary pass of
+// every method copies that side's normal face from the face inside, which
+// changes the cell's divergence after the method's last test.
 inline bool beside_open_side(const SimulationState& s, int I, int J) {
-  return (I == 2 && s.WL == 3) || (I == subscript(s.ILAST) && s.WR == 3) || (J == 2 && s.WB == 3) ||
-         (J == subscript(s.JLAST) && s.WT == 3);
+  const auto open = [](Int16 type) { return side_type(type).rule == SideRule::kOpen; };
+  return (I == 2 && open(s.WL)) || (I == subscript(s.ILAST) && open(s.WR)) ||
+         (J == 2 && open(s.WB)) || (J == subscript(s.JLAST) && open(s.WT));
 }
 
 // One sweep of the point iteration over the cells IPMIN..IPMAX x JPMIN..JPMAX,
@@ -63,13 +67,41 @@ struct LineFactors {
 };
 LineFactors line_factors(const SimulationState& s);
 
-// The row pass of a line sweep: one tridiagonal solve of the pressure changes
-// along each row, rows bottom to top. Tests no convergence.
-void line_row_pass(SimulationState& s, const LineFactors& f);
-// The column pass: one solve along each column, columns left to right. Sets
-// NOCONV = 1 for each cell whose divergence, before its column's corrections,
-// exceeds EPSI in magnitude or is NaN; does not clear it.
-void line_column_pass(SimulationState& s, const LineFactors& f);
+// The two passes of a line sweep, one rule for both axes: the row pass
+// solves the tridiagonal system of the pressure changes along each row, rows
+// bottom to top, and tests no convergence; the column pass along each column,
+// columns left to right, and sets NOCONV = 1 for each cell whose divergence,
+// before its column's corrections, exceeds EPSI in magnitude or is NaN (it
+// does not clear it).
+enum class LineAxis { kRows, kColumns };
+
+// What a line pass may form once for all its lines instead of once per line:
+// DENOM and TDA along a line that no body interrupts (the same for every such
+// line, as they depend only on the coefficients and the near end's
+// condition), and how each line lies to the bodies.
+struct LinePlan {
+  enum LineKind : std::uint8_t {
+    kClear,        // no solid cell in the line or beside it
+    kBesideBody,   // solid cells beside it: some of its faces stay closed
+    kInterrupted,  // solid cells in it: its recurrence starts again behind each body
+  };
+  std::vector<Real> DENOM;         // indexed like TDA
+  std::vector<Real> TDA;           // TDA of every line that no body interrupts
+  std::vector<std::uint8_t> kind;  // LineKind of each line, by its subscript
+};
+LinePlan line_plan(const SimulationState& s, const LineFactors& f, LineAxis axis);
+
+// One pass along `axis`. Without a plan each line forms its own DENOM and TDA,
+// with one the lines that no body interrupts take them from it: the same
+// values, and so the same results to the bit.
+void line_pass(SimulationState& s, const LineFactors& f, LineAxis axis,
+               const LinePlan* plan = nullptr);
+inline void line_row_pass(SimulationState& s, const LineFactors& f) {
+  line_pass(s, f, LineAxis::kRows);
+}
+inline void line_column_pass(SimulationState& s, const LineFactors& f) {
+  line_pass(s, f, LineAxis::kColumns);
+}
 
 // The pressure iteration of one cycle: the point iteration when
 // ABS(OMG) >= kLineMethodOmega, else the line iteration; ends with a

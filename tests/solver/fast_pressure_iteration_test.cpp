@@ -4,6 +4,7 @@
 
 #include "fast_cases.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/sweep_kernel.hpp"
 
 namespace flowsim {
 namespace {
@@ -303,6 +304,103 @@ TEST(FastLinePasses, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
       ASSERT_TRUE(same_state(plain, fast)) << "CYL " << cyl << " seed " << seed;
     }
   }
+}
+
+// The point correction's divergence, written in lanes, is cell_divergence,
+// which the line passes and the other methods use: the same bits on fields
+// of every kind of value, signed zeros and non-finite values included.
+TEST(FastPointSweep, TheKernelsDivergenceIsCellDivergence) {
+  for (const Real cyl : {0.0F, 1.0F}) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SimulationState s = random_state(9, 7, {2, 2, 2, 2}, cyl, kPoint, seed);
+      if (seed % 2 == 0) {
+        std::mt19937 rng(seed);
+        for (Field2D* f : {&s.U, &s.V})
+          testing::fill_zeros_and_non_finite(*f, rng);
+      }
+      const fast::SweepScalars c = fast::sweep_scalars(s);
+      for (int J = 2; J <= loop_last(s.JLAST); ++J)
+        for (int I = 2; I <= loop_last(s.ILAST); ++I)
+          ASSERT_TRUE(
+              testing::same_bits(cell_divergence(s, I, J),
+                                 fast::divergence<fast::ScalarLanes>(c, s.U(I, J), s.U(I - 1, J),
+                                                                     s.V(I, J), s.V(I, J - 1), I)))
+              << "CYL " << cyl << " seed " << seed << " at " << I << "," << J;
+    }
+  }
+}
+
+// A state of random_state's kind with solid cells: each interior cell solid
+// with the given chance, and now and then a block of them.
+SimulationState random_state_with_bodies(Real IBAR, Real JBAR, const testing::Sides& w, Real cyl,
+                                         Real omg, unsigned seed) {
+  SimulationState s = random_state(IBAR, JBAR, w, cyl, omg, seed);
+  std::mt19937 rng(seed);
+  const int columns = static_cast<int>(IBAR), rows = static_cast<int>(JBAR);
+  SolidPicture picture{columns, rows, std::vector<std::uint8_t>(columns * rows, 0)};
+  const unsigned percent = 5 + rng() % 20;
+  for (std::uint8_t& cell : picture.solid)
+    cell = rng() % 100 < percent;
+  if (columns > 4 && rows > 4) {
+    const int c0 = static_cast<int>(rng() % (columns - 3)),
+              r0 = static_cast<int>(rng() % (rows - 3));
+    for (int r = r0; r < r0 + 3; ++r)
+      for (int c = c0; c < c0 + 3; ++c)
+        picture.solid[static_cast<std::size_t>(r) * columns + c] = 1;
+  }
+  s.OBSTACLES = picture;
+  derived_constant_pass(s);
+  for (Field2D* f : {&s.U, &s.V, &s.UOLD, &s.VOLD})
+    testing::fill_random(*f, rng, 1);
+  testing::fill_random(s.P, rng, 2);
+  return s;
+}
+
+// Random bodies and side types, inflow sides among them, in both geometries
+// and with both methods, once converging and once at the limit (EPSI = 0);
+// the point iteration on one thread and on three, on grids of one band and
+// of several.
+TEST(FastPressureIteration, SameBitsWithBodiesAndInflowSides) {
+  constexpr Int16 kTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  constexpr struct { Real IBAR, JBAR; } kBodyShapes[] = {{3, 4}, {9, 7}, {17, 13}, {12, 150}};
+  unsigned seed = 1000;
+  int converged = 0, at_limit = 0;
+  for (const auto& shape : kBodyShapes) {
+    for (int draw = 0; draw < 6; ++draw) {
+      std::mt19937 rng(seed);
+      const auto type = [&] { return kTypes[rng() % std::size(kTypes)]; };
+      const testing::Sides w{type(), type(), type(), type()};
+      for (const Real cyl : {0.0F, 1.0F}) {
+        for (const Real omg : {kPoint, kLine}) {
+          for (const Real epsi : {1e-3F, 0.0F}) {
+            SimulationState plain =
+                random_state_with_bodies(shape.IBAR, shape.JBAR, w, cyl, omg, seed++);
+            ASSERT_TRUE(plain.has_solid_cells());
+            plain.EPSI = epsi;
+            enter(plain);
+            const SimulationState start = plain;
+            pressure_iteration(plain);
+            (plain.NOCONV == 0 ? converged : at_limit) += 1;
+            for (const fast::Lanes lanes : testing::available_lanes()) {
+              for (const int threads : {1, 3}) {
+                if (omg == kLine && threads > 1)
+                  continue;
+                SimulationState fast = start;
+                fast::pressure_iteration(fast, lanes, threads);
+                ASSERT_TRUE(same_state(plain, fast))
+                    << shape.IBAR << "x" << shape.JBAR << " " << testing::describe(w) << " CYL "
+                    << cyl << " OMG " << omg << " EPSI " << epsi << ", " << threads << " threads, "
+                    << testing::describe(lanes);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  // The table must keep covering both ends of the iteration.
+  EXPECT_GT(converged, 40);
+  EXPECT_GT(at_limit, 40);
 }
 
 }  // namespace
