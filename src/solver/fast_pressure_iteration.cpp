@@ -311,37 +311,8 @@ void SweepFields::store(SimulationState& s) const {
   move_fields<false>(s);
 }
 
-namespace {
-
-// Whether the side loops of fast_boundary_conditions.hpp make the whole
-// pass: on the rectangle, where no side is an inflow side.
-bool side_loops_cover(const SimulationState& s) {
-  for (const Int16 type : {s.WL, s.WR, s.WT, s.WB})
-    if (side_type(type).inflow)
-      return false;
-  return !s.has_solid_cells();
-}
-
-// The boundary pass on the plain arrays, for every problem.
-void plain_arrays_pass(SimulationState& s) {
-  if (side_loops_cover(s))
-    fast::boundary_conditions(s);
-  else
-    flowsim::boundary_conditions(s);
-}
-
-}  // namespace
-
 void SweepFields::boundary_conditions(SimulationState& s) {
-  if (side_loops_cover(s)) {
-    apply_boundary_conditions(s, *this);
-    return;
-  }
-  // Solid cells and inflow sides: the plain pass on the plain arrays, the
-  // fields moved out for it and in again.
-  store(s);
-  flowsim::boundary_conditions(s);
-  move_fields<true>(s);
+  apply_boundary_conditions(s, *this);
 }
 
 namespace {
@@ -538,7 +509,7 @@ namespace {
 
 void point_iteration(SimulationState& s, Lanes lanes, int threads) {
   if (s.NOCONV == 0) {
-    plain_arrays_pass(s);
+    fast::boundary_conditions(s);
     return;
   }
   SweepFields fields(s, threads);
@@ -570,7 +541,7 @@ void line_iteration(SimulationState& s) {
     line_pass(s, f, LineAxis::kRows, &rows);
     line_pass(s, f, LineAxis::kColumns, &columns);
   }
-  plain_arrays_pass(s);
+  fast::boundary_conditions(s);
 }
 
 // The layouts above assume what the derived-constant pass gives: the first

@@ -42,9 +42,12 @@ TEST(FastBoundaryConditions, SameBitsForEverySideCombinationShapeAndMoment) {
         SimulationState plain = random_state(shape.IBAR, shape.JBAR, w, 0, 1.7F, seed++);
         plain.ITER = moment.ITER;
         plain.NOCONV = moment.NOCONV;
+        // The pass is written once; what can differ is the layout it runs on.
         SimulationState fast = plain;
         boundary_conditions(plain);
-        fast::boundary_conditions(fast);
+        fast::SweepFields fields(fast);
+        fields.boundary_conditions(fast);
+        fields.store(fast);
         ASSERT_TRUE(same_state(plain, fast))
             << testing::describe(w) << ", " << shape.IBAR << "x" << shape.JBAR << ", ITER "
             << moment.ITER << " NOCONV " << moment.NOCONV;
