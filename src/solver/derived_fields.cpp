@@ -9,30 +9,92 @@
 namespace flowsim {
 namespace {
 
-// Bilinear interpolation in a field whose point (I,J) lies at
+// The place of (x, y) among the points of a field whose point (I,J) lies at
 // ((I - i0) * DELX, (J - j0) * DELY), using the points I = imin..imax,
-// J = jmin..jmax only; outside them the nearest edge value holds.
-Real bilinear(const SimulationState& s, const Field2D& f, Wide x, Wide y, Wide i0, Wide j0,
-              int imin, int imax, int jmin, int jmax) {
-  // A point outside the region is taken to the nearest point of its edge
-  // first: the frame values beyond a wall are mirror values, not the flow.
-  const Wide width = (loop_last(s.ILAST) - 1) * Wide{s.DELX};
-  const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
-  x = std::clamp(x, Wide{0}, width);
-  y = std::clamp(y, Wide{0}, height);
+// J = jmin..jmax only; outside them the nearest edge value holds. The point
+// is taken to the region first: beyond a side the frame holds mirror values,
+// not the flow.
+struct Stencil {
+  int I, J, I1, J1;  // the four points (I,J), (I1,J), (I,J1), (I1,J1)
+  Wide a, b;         // the weights of I1 and J1
+};
+
+Stencil stencil(const SimulationState& s, Wide x, Wide y, Wide i0, Wide j0, int imin, int imax,
+                int jmin, int jmax) {
   const Wide fi = std::clamp(x * Wide{s.DXINV} + i0, Wide(imin), Wide(imax));
   const Wide fj = std::clamp(y * Wide{s.DYINV} + j0, Wide(jmin), Wide(jmax));
   const int I = std::min(static_cast<int>(std::floor(fi)), std::max(imin, imax - 1));
   const int J = std::min(static_cast<int>(std::floor(fj)), std::max(jmin, jmax - 1));
-  const Wide a = imax > imin ? fi - I : 0;
-  const Wide b = jmax > jmin ? fj - J : 0;
-  const int I1 = std::min(I + 1, imax), J1 = std::min(J + 1, jmax);
-  const Wide lower = (1 - a) * Wide{f(I, J)} + a * Wide{f(I1, J)};
-  const Wide upper = (1 - a) * Wide{f(I, J1)} + a * Wide{f(I1, J1)};
-  return static_cast<Real>((1 - b) * lower + b * upper);
+  return {I,
+          J,
+          std::min(I + 1, imax),
+          std::min(J + 1, jmax),
+          imax > imin ? fi - I : 0,
+          jmax > jmin ? fj - J : 0};
+}
+
+// (x, y) taken to the nearest point of the region.
+void clamp_to_region(const SimulationState& s, Wide& x, Wide& y) {
+  const Wide width = (loop_last(s.ILAST) - 1) * Wide{s.DELX};
+  const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
+  x = std::clamp(x, Wide{0}, width);
+  y = std::clamp(y, Wide{0}, height);
+}
+
+// Bilinear interpolation of value(I,J) over the stencil of (x, y), a point
+// of the region outside every solid cell.
+template <class Value>
+Real bilinear(const Stencil& t, Value value) {
+  const Wide lower = (1 - t.a) * Wide{value(t.I, t.J)} + t.a * Wide{value(t.I1, t.J)};
+  const Wide upper = (1 - t.a) * Wide{value(t.I, t.J1)} + t.a * Wide{value(t.I1, t.J1)};
+  return static_cast<Real>((1 - t.b) * lower + t.b * upper);
+}
+
+// The same over the points that `counts` takes, their weights scaled to sum
+// to 1: the pressure beside a body, whose solid cells hold none. Every point
+// counts where there are no solid cells, and the plain interpolation stands.
+template <class Value, class Counts>
+Real bilinear_over(const Stencil& t, Value value, Counts counts) {
+  const int points[4][2] = {{t.I, t.J}, {t.I1, t.J}, {t.I, t.J1}, {t.I1, t.J1}};
+  const Wide weights[4] = {(1 - t.a) * (1 - t.b), t.a * (1 - t.b), (1 - t.a) * t.b, t.a * t.b};
+  Wide sum = 0, weight = 0;
+  bool every = true;
+  for (int k = 0; k < 4; ++k) {
+    if (!counts(points[k][0], points[k][1])) {
+      every = false;
+      continue;
+    }
+    sum += weights[k] * Wide{value(points[k][0], points[k][1])};
+    weight += weights[k];
+  }
+  if (every)
+    return bilinear(t, value);
+  return weight > 0 ? static_cast<Real>(sum / weight) : Real{0};
 }
 
 }  // namespace
+
+Real shown_u(const SimulationState& s, int I, int J) {
+  return s.u_face_at_rest(I, J) ? Real{0} : s.U(I, J);
+}
+
+Real shown_v(const SimulationState& s, int I, int J) {
+  return s.v_face_at_rest(I, J) ? Real{0} : s.V(I, J);
+}
+
+Real shown_p(const SimulationState& s, int I, int J) {
+  return s.is_solid(I, J) ? Real{0} : s.P(I, J);
+}
+
+ShownCell shown_cell(const SimulationState& s, int I, int J) {
+  return {shown_u(s, I, J), shown_v(s, I, J), shown_p(s, I, J)};
+}
+
+GridCell cell_at(const SimulationState& s, Wide x, Wide y) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  return {std::clamp(static_cast<int>(std::floor(x * Wide{s.DXINV})) + 2, 2, ilast),
+          std::clamp(static_cast<int>(std::floor(y * Wide{s.DYINV})) + 2, 2, jlast)};
+}
 
 Real cell_centre_x(const SimulationState& s, int I) {
   return static_cast<Real>((I - 1.5) * Wide{s.DELX});
@@ -43,11 +105,11 @@ Real cell_centre_y(const SimulationState& s, int J) {
 }
 
 Real cell_u(const SimulationState& s, int I, int J) {
-  return static_cast<Real>(0.5 * (Wide{s.U(I - 1, J)} + Wide{s.U(I, J)}));
+  return static_cast<Real>(0.5 * (Wide{shown_u(s, I - 1, J)} + Wide{shown_u(s, I, J)}));
 }
 
 Real cell_v(const SimulationState& s, int I, int J) {
-  return static_cast<Real>(0.5 * (Wide{s.V(I, J - 1)} + Wide{s.V(I, J)}));
+  return static_cast<Real>(0.5 * (Wide{shown_v(s, I, J - 1)} + Wide{shown_v(s, I, J)}));
 }
 
 Real cell_speed(const SimulationState& s, int I, int J) {
@@ -56,12 +118,15 @@ Real cell_speed(const SimulationState& s, int I, int J) {
 }
 
 Real corner_vorticity(const SimulationState& s, int I, int J) {
-  const Wide dvdx = (Wide{s.V(I + 1, J)} - Wide{s.V(I, J)}) * Wide{s.DXINV};
-  const Wide dudy = (Wide{s.U(I, J + 1)} - Wide{s.U(I, J)}) * Wide{s.DYINV};
+  const Wide dvdx = (Wide{shown_v(s, I + 1, J)} - Wide{shown_v(s, I, J)}) * Wide{s.DXINV};
+  const Wide dudy = (Wide{shown_u(s, I, J + 1)} - Wide{shown_u(s, I, J)}) * Wide{s.DYINV};
   return static_cast<Real>(dvdx - dudy);
 }
 
+// A solid cell turns no more than it moves, whatever its corners on the wall.
 Real cell_vorticity(const SimulationState& s, int I, int J) {
+  if (s.is_solid(I, J))
+    return 0;
   const Wide sum = (Wide{corner_vorticity(s, I - 1, J - 1)} + corner_vorticity(s, I, J - 1)) +
                    (Wide{corner_vorticity(s, I - 1, J)} + corner_vorticity(s, I, J));
   return static_cast<Real>(0.25 * sum);
@@ -74,7 +139,7 @@ Real cell_quantity(const SimulationState& s, Quantity q, int I, int J) {
     case Quantity::kVorticity:
       return cell_vorticity(s, I, J);
     case Quantity::kPressure:
-      return s.P(I, J);
+      return shown_p(s, I, J);
     case Quantity::kU:
       return cell_u(s, I, J);
     case Quantity::kV:
@@ -98,21 +163,41 @@ CellField derive_field(const SimulationState& s, Quantity q) {
 // U runs over the faces I = 1..ILAST (the left and right sides among them)
 // and the rows J = 1..JLAST+1 (the frame rows hold the mirrored values).
 Real sample_u(const SimulationState& s, Real x, Real y) {
+  Wide px = x, py = y;
+  clamp_to_region(s, px, py);
+  const GridCell c = cell_at(s, px, py);
+  if (s.is_solid(c.I, c.J))
+    return 0;
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(s, s.U, x, y, 1.0, 1.5, 1, ilast, 1, jlast + 1);
+  return bilinear(stencil(s, px, py, 1.0, 1.5, 1, ilast, 1, jlast + 1),
+                  [&s](int I, int J) { return shown_u(s, I, J); });
 }
 
 // V runs over the columns I = 1..ILAST+1 and the faces J = 1..JLAST.
 Real sample_v(const SimulationState& s, Real x, Real y) {
+  Wide px = x, py = y;
+  clamp_to_region(s, px, py);
+  const GridCell c = cell_at(s, px, py);
+  if (s.is_solid(c.I, c.J))
+    return 0;
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(s, s.V, x, y, 1.5, 1.0, 1, ilast + 1, 1, jlast);
+  return bilinear(stencil(s, px, py, 1.5, 1.0, 1, ilast + 1, 1, jlast),
+                  [&s](int I, int J) { return shown_v(s, I, J); });
 }
 
 // P is taken from the interior cells only: the frame holds pressure values
-// only next to a pressure side.
+// only next to a pressure side. Beside a body the pressure has no gradient
+// across its wall, as at a side, so the solid cells are left out.
 Real sample_p(const SimulationState& s, Real x, Real y) {
+  Wide px = x, py = y;
+  clamp_to_region(s, px, py);
+  const GridCell c = cell_at(s, px, py);
+  if (s.is_solid(c.I, c.J))
+    return 0;
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(s, s.P, x, y, 1.5, 1.5, 2, ilast, 2, jlast);
+  return bilinear_over(
+      stencil(s, px, py, 1.5, 1.5, 2, ilast, 2, jlast), [&s](int I, int J) { return s.P(I, J); },
+      [&s](int I, int J) { return !s.is_solid(I, J); });
 }
 
 // Every pressure call asks this of the whole grid: one pass over each
