@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/number_form.hpp"
 #include "display/cell_template.hpp"
-#include "display/number_form.hpp"
 #include "solver/derived_fields.hpp"
 
 namespace flowsim {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "core/errors.hpp"
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "platform/field_picture.hpp"
 #include "platform/file_names.hpp"
 #include "platform/image.hpp"

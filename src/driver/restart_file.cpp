@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/errors.hpp"
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "platform/files.hpp"
 #include "solver/derived_fields.hpp"
 

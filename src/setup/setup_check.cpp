@@ -49,7 +49,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "setup/obstacle_picture.hpp"
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"

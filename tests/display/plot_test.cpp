@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "core/number_form.hpp"
 #include "display/display_bench.hpp"
-#include "display/number_form.hpp"
 #include "platform/image.hpp"
 #include "platform/tone.hpp"
 
