@@ -104,48 +104,105 @@ Real cell_centre_y(const SimulationState& s, int J) {
   return static_cast<Real>((J - 1.5) * Wide{s.DELY});
 }
 
-Real cell_u(const SimulationState& s, int I, int J) {
-  return static_cast<Real>(0.5 * (Wide{shown_u(s, I - 1, J)} + Wide{shown_u(s, I, J)}));
+namespace {
+
+// How the quantities read the fields. A region without solid cells reads
+// them as they are, which is what the rule gives there, in loops without a
+// test per value; a region with them reads through the rule.
+struct PlainRead {
+  const SimulationState& s;
+  Real u(int I, int J) const { return s.U(I, J); }
+  Real v(int I, int J) const { return s.V(I, J); }
+  Real p(int I, int J) const { return s.P(I, J); }
+  bool solid(int, int) const { return false; }
+};
+struct MaskedRead {
+  const SimulationState& s;
+  Real u(int I, int J) const { return shown_u(s, I, J); }
+  Real v(int I, int J) const { return shown_v(s, I, J); }
+  Real p(int I, int J) const { return shown_p(s, I, J); }
+  bool solid(int I, int J) const { return s.is_solid(I, J); }
+};
+
+template <class Work>
+auto with_read(const SimulationState& s, const Work& work) {
+  return s.has_solid_cells() ? work(MaskedRead{s}) : work(PlainRead{s});
 }
 
-Real cell_v(const SimulationState& s, int I, int J) {
-  return static_cast<Real>(0.5 * (Wide{shown_v(s, I, J - 1)} + Wide{shown_v(s, I, J)}));
+template <class Read>
+Real centre_u(const Read& r, int I, int J) {
+  return static_cast<Real>(0.5 * (Wide{r.u(I - 1, J)} + Wide{r.u(I, J)}));
 }
 
-Real cell_speed(const SimulationState& s, int I, int J) {
-  const Wide u = cell_u(s, I, J), v = cell_v(s, I, J);
+template <class Read>
+Real centre_v(const Read& r, int I, int J) {
+  return static_cast<Real>(0.5 * (Wide{r.v(I, J - 1)} + Wide{r.v(I, J)}));
+}
+
+template <class Read>
+Real speed(const Read& r, int I, int J) {
+  const Wide u = centre_u(r, I, J), v = centre_v(r, I, J);
   return static_cast<Real>(std::sqrt(u * u + v * v));
 }
 
-Real corner_vorticity(const SimulationState& s, int I, int J) {
-  const Wide dvdx = (Wide{shown_v(s, I + 1, J)} - Wide{shown_v(s, I, J)}) * Wide{s.DXINV};
-  const Wide dudy = (Wide{shown_u(s, I, J + 1)} - Wide{shown_u(s, I, J)}) * Wide{s.DYINV};
+template <class Read>
+Real corner(const Read& r, int I, int J) {
+  const Wide dvdx = (Wide{r.v(I + 1, J)} - Wide{r.v(I, J)}) * Wide{r.s.DXINV};
+  const Wide dudy = (Wide{r.u(I, J + 1)} - Wide{r.u(I, J)}) * Wide{r.s.DYINV};
   return static_cast<Real>(dvdx - dudy);
 }
 
 // A solid cell turns no more than it moves, whatever its corners on the wall.
-Real cell_vorticity(const SimulationState& s, int I, int J) {
-  if (s.is_solid(I, J))
+template <class Read>
+Real vorticity(const Read& r, int I, int J) {
+  if (r.solid(I, J))
     return 0;
-  const Wide sum = (Wide{corner_vorticity(s, I - 1, J - 1)} + corner_vorticity(s, I, J - 1)) +
-                   (Wide{corner_vorticity(s, I - 1, J)} + corner_vorticity(s, I, J));
+  const Wide sum = (Wide{corner(r, I - 1, J - 1)} + corner(r, I, J - 1)) +
+                   (Wide{corner(r, I - 1, J)} + corner(r, I, J));
   return static_cast<Real>(0.25 * sum);
 }
 
-Real cell_quantity(const SimulationState& s, Quantity q, int I, int J) {
+template <class Read>
+Real quantity(const Read& r, Quantity q, int I, int J) {
   switch (q) {
     case Quantity::kSpeed:
-      return cell_speed(s, I, J);
+      return speed(r, I, J);
     case Quantity::kVorticity:
-      return cell_vorticity(s, I, J);
+      return vorticity(r, I, J);
     case Quantity::kPressure:
-      return shown_p(s, I, J);
+      return r.p(I, J);
     case Quantity::kU:
-      return cell_u(s, I, J);
+      return centre_u(r, I, J);
     case Quantity::kV:
-      return cell_v(s, I, J);
+      return centre_v(r, I, J);
   }
   return 0;
+}
+
+}  // namespace
+
+Real cell_u(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return centre_u(r, I, J); });
+}
+
+Real cell_v(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return centre_v(r, I, J); });
+}
+
+Real cell_speed(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return speed(r, I, J); });
+}
+
+Real corner_vorticity(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return corner(r, I, J); });
+}
+
+Real cell_vorticity(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return vorticity(r, I, J); });
+}
+
+Real cell_quantity(const SimulationState& s, Quantity q, int I, int J) {
+  return with_read(s, [&](const auto& r) { return quantity(r, q, I, J); });
 }
 
 CellField derive_field(const SimulationState& s, Quantity q) {
@@ -154,9 +211,12 @@ CellField derive_field(const SimulationState& s, Quantity q) {
   f.columns = std::max(ilast - 1, 0);
   f.rows = std::max(jlast - 1, 0);
   f.values.reserve(static_cast<std::size_t>(f.columns) * f.rows);
-  for (int J = 2; J <= jlast; ++J)
-    for (int I = 2; I <= ilast; ++I)
-      f.values.push_back(cell_quantity(s, q, I, J));
+  with_read(s, [&](const auto& r) {
+    for (int J = 2; J <= jlast; ++J)
+      for (int I = 2; I <= ilast; ++I)
+        f.values.push_back(quantity(r, q, I, J));
+    return 0;
+  });
   return f;
 }
 
