@@ -29,12 +29,7 @@ const SimulationState& swirl(int n) {
   auto it = cache.find(n);
   if (it != cache.end())
     return it->second;
-  const Real h = static_cast<Real>(1.0 / n);
-  SimulationState s = testing::Problem(static_cast<Real>(n), static_cast<Real>(n))
-                          .cells(h, h)
-                          .time_step(0.001F)
-                          .relaxation(1.8F)
-                          .state();
+  SimulationState s = testing::Problem::unit_square(n).time_step(0.001F).relaxation(1.8F).state();
   for (int J = 0; J <= s.U.jdim(); ++J) {
     for (int I = 0; I <= s.U.idim(); ++I) {
       const double x = (I - 1.5) / n, y = (J - 1.5) / n;

@@ -22,12 +22,7 @@ using namespace flowsim;
 // one above the other, turning opposite ways. U and V are the differences of
 // the stream function across each face, so every cell is free of divergence.
 SimulationState two_eddies(int n) {
-  const Real cell = static_cast<Real>(1.0 / n);
-  SimulationState s = testing::Problem(static_cast<Real>(n), static_cast<Real>(n))
-                          .cells(cell, cell)
-                          .time_step(0.001F)
-                          .relaxation(1.8F)
-                          .state();
+  SimulationState s = testing::Problem::unit_square(n).time_step(0.001F).relaxation(1.8F).state();
   const double h = 1.0 / n, pi = std::numbers::pi;
   auto psi = [&](double x, double y) { return std::sin(pi * x) * std::sin(2 * pi * y); };
   for (int J = 1; J <= n + 2; ++J) {

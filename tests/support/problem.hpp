@@ -45,6 +45,12 @@ class Problem {
     in_.PRTDT = 1;
   }
 
+  // The unit square in n x n cells.
+  static Problem unit_square(int n) {
+    const Real side = static_cast<Real>(1.0 / n);
+    return Problem(static_cast<Real>(n), static_cast<Real>(n)).cells(side, side);
+  }
+
   Problem& cells(Real DELX, Real DELY) {
     return with([&](InputParameters& in) { in.DELX = DELX, in.DELY = DELY; });
   }
