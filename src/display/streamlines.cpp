@@ -79,11 +79,7 @@ class Tracer {
         jlast_(loop_last(s.JLAST)),
         xlen_((ilast_ - 1) * Wide{s.DELX}),
         ylen_((jlast_ - 1) * Wide{s.DELY}) {
-    Wide fastest = 0;
-    for (int J = 1; J <= jlast_ + 1 && J <= s.U.jdim(); ++J)
-      for (int I = 1; I <= ilast_ + 1 && I <= s.U.idim(); ++I)
-        fastest = std::max(
-            {fastest, Wide{std::fabs(shown_u(s, I, J))}, Wide{std::fabs(shown_v(s, I, J))}});
+    const Wide fastest = fastest_face(s);
     // The flow stands still where it is a millionth of its fastest: weak
     // eddies a thousandth as fast as the lid are still followed.
     still_ = fastest * 1e-6;

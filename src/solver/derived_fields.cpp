@@ -19,8 +19,9 @@ struct Stencil {
   Wide a, b;         // the weights of I1 and J1
 };
 
-Stencil stencil(const SimulationState& s, Wide x, Wide y, Wide i0, Wide j0, int imin, int imax,
-                int jmin, int jmax) {
+// Inlined into each sampling: a streamline takes thousands of samples.
+[[gnu::always_inline]] inline Stencil stencil(const SimulationState& s, Wide x, Wide y, Wide i0,
+                                              Wide j0, int imin, int imax, int jmin, int jmax) {
   const Wide fi = std::clamp(x * Wide{s.DXINV} + i0, Wide(imin), Wide(imax));
   const Wide fj = std::clamp(y * Wide{s.DYINV} + j0, Wide(jmin), Wide(jmax));
   const int I = std::min(static_cast<int>(std::floor(fi)), std::max(imin, imax - 1));
@@ -34,7 +35,7 @@ Stencil stencil(const SimulationState& s, Wide x, Wide y, Wide i0, Wide j0, int 
 }
 
 // (x, y) taken to the nearest point of the region.
-void clamp_to_region(const SimulationState& s, Wide& x, Wide& y) {
+[[gnu::always_inline]] inline void clamp_to_region(const SimulationState& s, Wide& x, Wide& y) {
   const Wide width = (loop_last(s.ILAST) - 1) * Wide{s.DELX};
   const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
   x = std::clamp(x, Wide{0}, width);
@@ -90,12 +91,6 @@ ShownCell shown_cell(const SimulationState& s, int I, int J) {
   return {shown_u(s, I, J), shown_v(s, I, J), shown_p(s, I, J)};
 }
 
-GridCell cell_at(const SimulationState& s, Wide x, Wide y) {
-  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return {std::clamp(static_cast<int>(std::floor(x * Wide{s.DXINV})) + 2, 2, ilast),
-          std::clamp(static_cast<int>(std::floor(y * Wide{s.DYINV})) + 2, 2, jlast)};
-}
-
 Real cell_centre_x(const SimulationState& s, int I) {
   return static_cast<Real>((I - 1.5) * Wide{s.DELX});
 }
@@ -115,6 +110,7 @@ struct PlainRead {
   Real v(int I, int J) const { return s.V(I, J); }
   Real p(int I, int J) const { return s.P(I, J); }
   bool solid(int, int) const { return false; }
+  bool solid_at(Wide, Wide) const { return false; }
 };
 struct MaskedRead {
   const SimulationState& s;
@@ -122,6 +118,10 @@ struct MaskedRead {
   Real v(int I, int J) const { return shown_v(s, I, J); }
   Real p(int I, int J) const { return shown_p(s, I, J); }
   bool solid(int I, int J) const { return s.is_solid(I, J); }
+  bool solid_at(Wide x, Wide y) const {
+    const GridCell c = cell_at(s, x, y);
+    return s.is_solid(c.I, c.J);
+  }
 };
 
 template <class Work>
@@ -220,44 +220,67 @@ CellField derive_field(const SimulationState& s, Quantity q) {
   return f;
 }
 
+namespace {
+
+// The value at (x, y) of a field whose point (I,J) lies at ((I - i0) * DELX,
+// (J - j0) * DELY), over the points I = imin..imax, J = jmin..jmax: rest in a
+// solid cell, else the interpolation `over` makes of the stencil.
+template <class Read, class Over>
+Real sample(const Read& r, Real x, Real y, Wide i0, Wide j0, int imin, int imax, int jmin, int jmax,
+            const Over& over) {
+  Wide px = x, py = y;
+  clamp_to_region(r.s, px, py);
+  if (r.solid_at(px, py))
+    return 0;
+  return over(stencil(r.s, px, py, i0, j0, imin, imax, jmin, jmax));
+}
+
+}  // namespace
+
 // U runs over the faces I = 1..ILAST (the left and right sides among them)
 // and the rows J = 1..JLAST+1 (the frame rows hold the mirrored values).
 Real sample_u(const SimulationState& s, Real x, Real y) {
-  Wide px = x, py = y;
-  clamp_to_region(s, px, py);
-  const GridCell c = cell_at(s, px, py);
-  if (s.is_solid(c.I, c.J))
-    return 0;
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(stencil(s, px, py, 1.0, 1.5, 1, ilast, 1, jlast + 1),
-                  [&s](int I, int J) { return shown_u(s, I, J); });
+  return with_read(s, [&](const auto& r) {
+    return sample(r, x, y, 1.0, 1.5, 1, ilast, 1, jlast + 1, [&r](const Stencil& t) {
+      return bilinear(t, [&r](int I, int J) { return r.u(I, J); });
+    });
+  });
 }
 
 // V runs over the columns I = 1..ILAST+1 and the faces J = 1..JLAST.
 Real sample_v(const SimulationState& s, Real x, Real y) {
-  Wide px = x, py = y;
-  clamp_to_region(s, px, py);
-  const GridCell c = cell_at(s, px, py);
-  if (s.is_solid(c.I, c.J))
-    return 0;
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(stencil(s, px, py, 1.5, 1.0, 1, ilast + 1, 1, jlast),
-                  [&s](int I, int J) { return shown_v(s, I, J); });
+  return with_read(s, [&](const auto& r) {
+    return sample(r, x, y, 1.5, 1.0, 1, ilast + 1, 1, jlast, [&r](const Stencil& t) {
+      return bilinear(t, [&r](int I, int J) { return r.v(I, J); });
+    });
+  });
 }
 
 // P is taken from the interior cells only: the frame holds pressure values
 // only next to a pressure side. Beside a body the pressure has no gradient
 // across its wall, as at a side, so the solid cells are left out.
 Real sample_p(const SimulationState& s, Real x, Real y) {
-  Wide px = x, py = y;
-  clamp_to_region(s, px, py);
-  const GridCell c = cell_at(s, px, py);
-  if (s.is_solid(c.I, c.J))
-    return 0;
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear_over(
-      stencil(s, px, py, 1.5, 1.5, 2, ilast, 2, jlast), [&s](int I, int J) { return s.P(I, J); },
-      [&s](int I, int J) { return !s.is_solid(I, J); });
+  return with_read(s, [&](const auto& r) {
+    return sample(r, x, y, 1.5, 1.5, 2, ilast, 2, jlast, [&r](const Stencil& t) {
+      return bilinear_over(
+          t, [&r](int I, int J) { return r.p(I, J); },
+          [&r](int I, int J) { return !r.solid(I, J); });
+    });
+  });
+}
+
+Real fastest_face(const SimulationState& s) {
+  return with_read(s, [&s](const auto& r) {
+    const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+    Real fastest = 0;
+    for (int J = 1; J <= jlast + 1 && J <= s.U.jdim(); ++J)
+      for (int I = 1; I <= ilast + 1 && I <= s.U.idim(); ++I)
+        fastest = std::max({fastest, std::fabs(r.u(I, J)), std::fabs(r.v(I, J))});
+    return fastest;
+  });
 }
 
 // Every pressure call asks this of the whole grid: one pass over each

@@ -18,6 +18,8 @@
 // Each value is evaluated in double precision and stored in single precision.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "solver/region_shape.hpp"
@@ -56,7 +58,11 @@ ShownCell shown_cell(const SimulationState& s, int I, int J);
 // The interior cell that holds the point (x, y) of the region, a point on a
 // line between two cells taken into the upper or right one, the region's far
 // edges into its last cells.
-GridCell cell_at(const SimulationState& s, Wide x, Wide y);
+inline GridCell cell_at(const SimulationState& s, Wide x, Wide y) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  return {std::clamp(static_cast<int>(std::floor(x * Wide{s.DXINV})) + 2, 2, ilast),
+          std::clamp(static_cast<int>(std::floor(y * Wide{s.DYINV})) + 2, 2, jlast)};
+}
 
 // The centre position of interior cell (I,J).
 Real cell_centre_x(const SimulationState& s, int I);
@@ -90,6 +96,10 @@ CellField derive_field(const SimulationState& s, Quantity q);
 Real sample_u(const SimulationState& s, Real x, Real y);
 Real sample_v(const SimulationState& s, Real x, Real y);
 Real sample_p(const SimulationState& s, Real x, Real y);
+
+// The largest magnitude of U and V as shown, over I = 1..ILAST+1 and
+// J = 1..JLAST+1: the speed scale of the streamlines.
+Real fastest_face(const SimulationState& s);
 
 // Whether every U, V and P of the whole grid, frame included, is a finite
 // number: after a pressure step at its limit this tells a field that has gone
