@@ -162,21 +162,23 @@ Real vorticity(const Read& r, int I, int J) {
   return static_cast<Real>(0.25 * sum);
 }
 
-template <class Read>
-Real quantity(const Read& r, Quantity q, int I, int J) {
+// Calls use(value) with value(I, J) the quantity q of cell (I,J), so that a
+// loop over the cells is chosen once, not a quantity in every cell.
+template <class Read, class Use>
+auto with_quantity(const Read& r, Quantity q, const Use& use) {
   switch (q) {
     case Quantity::kSpeed:
-      return speed(r, I, J);
+      return use([&r](int I, int J) { return speed(r, I, J); });
     case Quantity::kVorticity:
-      return vorticity(r, I, J);
+      return use([&r](int I, int J) { return vorticity(r, I, J); });
     case Quantity::kPressure:
-      return r.p(I, J);
+      return use([&r](int I, int J) { return r.p(I, J); });
     case Quantity::kU:
-      return centre_u(r, I, J);
+      return use([&r](int I, int J) { return centre_u(r, I, J); });
     case Quantity::kV:
-      return centre_v(r, I, J);
+      break;
   }
-  return 0;
+  return use([&r](int I, int J) { return centre_v(r, I, J); });
 }
 
 }  // namespace
@@ -202,7 +204,9 @@ Real cell_vorticity(const SimulationState& s, int I, int J) {
 }
 
 Real cell_quantity(const SimulationState& s, Quantity q, int I, int J) {
-  return with_read(s, [&](const auto& r) { return quantity(r, q, I, J); });
+  return with_read(s, [&](const auto& r) {
+    return with_quantity(r, q, [&](const auto& value) { return value(I, J); });
+  });
 }
 
 CellField derive_field(const SimulationState& s, Quantity q) {
@@ -212,10 +216,12 @@ CellField derive_field(const SimulationState& s, Quantity q) {
   f.rows = std::max(jlast - 1, 0);
   f.values.reserve(static_cast<std::size_t>(f.columns) * f.rows);
   with_read(s, [&](const auto& r) {
-    for (int J = 2; J <= jlast; ++J)
-      for (int I = 2; I <= ilast; ++I)
-        f.values.push_back(quantity(r, q, I, J));
-    return 0;
+    return with_quantity(r, q, [&](const auto& value) {
+      for (int J = 2; J <= jlast; ++J)
+        for (int I = 2; I <= ilast; ++I)
+          f.values.push_back(value(I, J));
+      return 0;
+    });
   });
   return f;
 }
