@@ -1,5 +1,7 @@
 // Velocity at the cell centres, speed, vorticity and point values of the
-// staggered fields. Reads U, V and P only; the visit order does not matter.
+// staggered fields, as every output shows them. Reads U, V and P through the
+// solid cells' rule (solver/solid_mask.hpp) and writes nothing; the visit
+// order does not matter.
 #include "solver/derived_fields.hpp"
 
 #include <algorithm>
