@@ -16,6 +16,7 @@
 #include "export/vti_file.hpp"
 #include "platform/files.hpp"
 #include "solver/state.hpp"
+#include "support/problem.hpp"
 
 namespace {
 
@@ -28,13 +29,7 @@ const SimulationState& swirl(int n) {
   auto it = cache.find(n);
   if (it != cache.end())
     return it->second;
-  SimulationState s;
-  s.IBAR = s.JBAR = static_cast<Real>(n);
-  s.DELX = s.DELY = static_cast<Real>(1.0 / n);
-  s.DELT = 0.001F;
-  s.OMG = 1.8F;
-  s.PRTDT = 1;
-  derived_constant_pass(s);
+  SimulationState s = testing::Problem::unit_square(n).time_step(0.001F).relaxation(1.8F).state();
   for (int J = 0; J <= s.U.jdim(); ++J) {
     for (int I = 0; I <= s.U.idim(); ++I) {
       const double x = (I - 1.5) / n, y = (J - 1.5) / n;

@@ -12,6 +12,7 @@
 #include "platform/font.hpp"
 #include "solver/derived_fields.hpp"
 #include "solver/state.hpp"
+#include "support/problem.hpp"
 
 namespace {
 
@@ -21,12 +22,7 @@ using namespace flowsim;
 // one above the other, turning opposite ways. U and V are the differences of
 // the stream function across each face, so every cell is free of divergence.
 SimulationState two_eddies(int n) {
-  SimulationState s;
-  s.IBAR = s.JBAR = static_cast<Real>(n);
-  s.DELX = s.DELY = static_cast<Real>(1.0 / n);
-  s.DELT = 0.001F;
-  s.OMG = 1.8F;
-  derived_constant_pass(s);
+  SimulationState s = testing::Problem::unit_square(n).time_step(0.001F).relaxation(1.8F).state();
   const double h = 1.0 / n, pi = std::numbers::pi;
   auto psi = [&](double x, double y) { return std::sin(pi * x) * std::sin(2 * pi * y); };
   for (int J = 1; J <= n + 2; ++J) {

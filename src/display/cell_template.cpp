@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 
 namespace flowsim {
 

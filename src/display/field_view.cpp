@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/number_form.hpp"
 #include "display/color_maps.hpp"
-#include "display/number_form.hpp"
 #include "display/raster.hpp"
 #include "display/streamlines.hpp"
 

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/number_form.hpp"
 #include "display/cell_template.hpp"
-#include "display/number_form.hpp"
+#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 namespace {
@@ -25,9 +26,8 @@ namespace {
 // writes it: the values its faces hold in the run are the mirrors the
 // boundary pass makes for the fluid beside it.
 std::string listed_cell(const SimulationState& s, int I, int J, int width) {
-  if (s.is_solid(I, J))
-    return cell_line(I, J, 0, 0, 0, width);
-  return cell_line(I, J, s.U(I, J), s.V(I, J), s.P(I, J), width);
+  const ShownCell cell = shown_cell(s, I, J);
+  return cell_line(I, J, cell.U, cell.V, cell.P, width);
 }
 
 // The pause before the screen listing clears the plot, so that the plot can be

@@ -21,10 +21,11 @@
 #include <string>
 
 #include "core/errors.hpp"
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "platform/field_picture.hpp"
 #include "platform/file_names.hpp"
 #include "platform/image.hpp"
+#include "solver/derived_fields.hpp"
 
 namespace flowsim {
 namespace {
@@ -184,13 +185,14 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
     for (int I = 2; I <= ilast; ++I) {
       if (s.is_solid(I, J))
         continue;
+      const Real U = shown_u(s, I, J), V = shown_v(s, I, J);
       const Real VECU =
-          static_cast<Real>((Wide{s.U(I, J)} + Wide{s.U(I - 1, J)}) * 0.5 * Wide{g.VSCALX});
+          static_cast<Real>((Wide{U} + Wide{shown_u(s, I - 1, J)}) * 0.5 * Wide{g.VSCALX});
       const Real VECV =
-          static_cast<Real>((Wide{s.V(I, J)} + Wide{s.V(I, J - 1)}) * 0.5 * Wide{g.VSCALY});
+          static_cast<Real>((Wide{V} + Wide{shown_v(s, I, J - 1)}) * 0.5 * Wide{g.VSCALY});
       const Real XP = static_cast<Real>(I * Wide{g.CELLW} + Wide{g.XOFF});
       const Real YP = static_cast<Real>(Wide{g.YOFF} - J * Wide{g.CELLH});
-      d.COLOR = cell_color(s.U(I, J), s.V(I, J), g, s.CF);
+      d.COLOR = cell_color(U, V, g, s.CF);
       d.VELO = static_cast<Real>(Wide{d.COLOR} * Wide{s.JLAST} / Wide{s.ILAST} + Wide{d.VELO});
       // Screen y grows downward, so a positive V points up.
       screen.line_by(XP, YP, VECU, -Wide{VECV}, pen_color(d.COLOR));

@@ -79,10 +79,7 @@ class Tracer {
         jlast_(loop_last(s.JLAST)),
         xlen_((ilast_ - 1) * Wide{s.DELX}),
         ylen_((jlast_ - 1) * Wide{s.DELY}) {
-    Wide fastest = 0;
-    for (int J = 1; J <= jlast_ + 1 && J <= s.U.jdim(); ++J)
-      for (int I = 1; I <= ilast_ + 1 && I <= s.U.idim(); ++I)
-        fastest = std::max({fastest, Wide{std::fabs(s.U(I, J))}, Wide{std::fabs(s.V(I, J))}});
+    const Wide fastest = fastest_face(s);
     // The flow stands still where it is a millionth of its fastest: weak
     // eddies a thousandth as fast as the lid are still followed.
     still_ = fastest * 1e-6;
@@ -95,9 +92,8 @@ class Tracer {
   bool inside(Wide x, Wide y) const {
     if (!(x >= 0 && x <= xlen_ && y >= 0 && y <= ylen_))
       return false;
-    const int I = std::min(static_cast<int>(x * Wide{s_.DXINV}) + 2, ilast_);
-    const int J = std::min(static_cast<int>(y * Wide{s_.DYINV}) + 2, jlast_);
-    return !s_.is_solid(I, J);
+    const GridCell c = cell_at(s_, x, y);
+    return !s_.is_solid(c.I, c.J);
   }
 
   // The unit direction of the flow at (x, y); false where it stands still.

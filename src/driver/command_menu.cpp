@@ -4,7 +4,7 @@
 
 #include "core/numbers.hpp"
 
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "setup/setup_check.hpp"

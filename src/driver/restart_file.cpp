@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/errors.hpp"
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "platform/files.hpp"
 #include "solver/derived_fields.hpp"
 
@@ -25,11 +25,8 @@ void write_restart(const SimulationState& s, const std::filesystem::path& file) 
     for (int J = 1; J <= jlast + 1; ++J) {
       // A solid cell is written at rest: the mirrored values its faces hold
       // in the run are made again by the boundary pass from the fluid ones.
-      if (s.is_solid(I, J))
-        out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), 0, 0, 0));
-      else
-        out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), s.U(I, J), s.V(I, J),
-                                 s.P(I, J)));
+      const ShownCell cell = shown_cell(s, I, J);
+      out.write(restart_record(static_cast<Real>(I), static_cast<Real>(J), cell.U, cell.V, cell.P));
     }
   }
   out.commit();

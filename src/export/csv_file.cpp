@@ -36,7 +36,7 @@ void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
       *p++ = ',';
       p = put_real(p, cell_v(s, I, J));
       *p++ = ',';
-      p = put_real(p, s.P(I, J));
+      p = put_real(p, shown_p(s, I, J));
       *p++ = ',';
       p = put_real(p, cell_speed(s, I, J));
       *p++ = ',';

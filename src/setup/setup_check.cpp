@@ -49,7 +49,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "setup/obstacle_picture.hpp"
 #include "solver/cycle.hpp"
 #include "solver/cycle_steps.hpp"
@@ -119,7 +119,7 @@ Drive fastest_drive(const InputParameters& in) {
   // The solid cells in front of a side, as the run takes them from the
   // picture (none when it does not fit the grid).
   const SolidPicture& pic = in.OBSTACLES;
-  const bool pictured = !pic.empty() && picture_fits_grid(pic, in.IBAR, in.JBAR);
+  const bool pictured = SolidMask::picture_applies(pic, in.IBAR, in.JBAR);
   const int columns = loop_last(in.IBAR), rows = loop_last(in.JBAR);
   auto inflow = [&](const char* side, Int16 type, Real mean, int cells, Real along, Real across,
                     auto solid) {
@@ -220,7 +220,7 @@ FlowWay flow_way(const InputParameters& in) {
   };
   // The bare rectangle is one region of fluid touching every side.
   const SolidPicture& pic = in.OBSTACLES;
-  if (pic.empty() || !picture_fits_grid(pic, in.IBAR, in.JBAR)) {
+  if (!SolidMask::picture_applies(pic, in.IBAR, in.JBAR)) {
     if (!is(Passage::kOut))
       way.trapped = first_inflow();
     return way;
@@ -417,7 +417,7 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   // The plain steps are the slower ones; which steps the run takes is decided
   // in the solver's cycle steps, after the derived-constant pass that this
   // size check must come before, so only their cost is judged here.
-  const bool plain = (!in.OBSTACLES.empty() && picture_fits_grid(in.OBSTACLES, in.IBAR, in.JBAR)) ||
+  const bool plain = SolidMask::picture_applies(in.OBSTACLES, in.IBAR, in.JBAR) ||
                      is_inflow_type(in.WL) || is_inflow_type(in.WR) || is_inflow_type(in.WT) ||
                      is_inflow_type(in.WB);
   const Wide limit = plain                            ? kPlainTrialElements

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "core/errors.hpp"
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "platform/file_names.hpp"
 #include "platform/files.hpp"
 #include "setup/obstacle_picture.hpp"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 #include "platform/files.hpp"
 #include "setup/obstacle_picture.hpp"
 

@@ -1,5 +1,7 @@
 // Velocity at the cell centres, speed, vorticity and point values of the
-// staggered fields. Reads U, V and P only; the visit order does not matter.
+// staggered fields, as every output shows them. Reads U, V and P through the
+// solid cells' rule (solver/solid_mask.hpp) and writes nothing; the visit
+// order does not matter.
 #include "solver/derived_fields.hpp"
 
 #include <algorithm>
@@ -9,30 +11,87 @@
 namespace flowsim {
 namespace {
 
-// Bilinear interpolation in a field whose point (I,J) lies at
+// The place of (x, y) among the points of a field whose point (I,J) lies at
 // ((I - i0) * DELX, (J - j0) * DELY), using the points I = imin..imax,
-// J = jmin..jmax only; outside them the nearest edge value holds.
-Real bilinear(const SimulationState& s, const Field2D& f, Wide x, Wide y, Wide i0, Wide j0,
-              int imin, int imax, int jmin, int jmax) {
-  // A point outside the region is taken to the nearest point of its edge
-  // first: the frame values beyond a wall are mirror values, not the flow.
-  const Wide width = (loop_last(s.ILAST) - 1) * Wide{s.DELX};
-  const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
-  x = std::clamp(x, Wide{0}, width);
-  y = std::clamp(y, Wide{0}, height);
+// J = jmin..jmax only; outside them the nearest edge value holds. The point
+// is taken to the region first: beyond a side the frame holds mirror values,
+// not the flow.
+struct Stencil {
+  int I, J, I1, J1;  // the four points (I,J), (I1,J), (I,J1), (I1,J1)
+  Wide a, b;         // the weights of I1 and J1
+};
+
+// Inlined into each sampling: a streamline takes thousands of samples.
+[[gnu::always_inline]] inline Stencil stencil(const SimulationState& s, Wide x, Wide y, Wide i0,
+                                              Wide j0, int imin, int imax, int jmin, int jmax) {
   const Wide fi = std::clamp(x * Wide{s.DXINV} + i0, Wide(imin), Wide(imax));
   const Wide fj = std::clamp(y * Wide{s.DYINV} + j0, Wide(jmin), Wide(jmax));
   const int I = std::min(static_cast<int>(std::floor(fi)), std::max(imin, imax - 1));
   const int J = std::min(static_cast<int>(std::floor(fj)), std::max(jmin, jmax - 1));
-  const Wide a = imax > imin ? fi - I : 0;
-  const Wide b = jmax > jmin ? fj - J : 0;
-  const int I1 = std::min(I + 1, imax), J1 = std::min(J + 1, jmax);
-  const Wide lower = (1 - a) * Wide{f(I, J)} + a * Wide{f(I1, J)};
-  const Wide upper = (1 - a) * Wide{f(I, J1)} + a * Wide{f(I1, J1)};
-  return static_cast<Real>((1 - b) * lower + b * upper);
+  return {I,
+          J,
+          std::min(I + 1, imax),
+          std::min(J + 1, jmax),
+          imax > imin ? fi - I : 0,
+          jmax > jmin ? fj - J : 0};
+}
+
+// (x, y) taken to the nearest point of the region.
+[[gnu::always_inline]] inline void clamp_to_region(const SimulationState& s, Wide& x, Wide& y) {
+  const Wide width = (loop_last(s.ILAST) - 1) * Wide{s.DELX};
+  const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
+  x = std::clamp(x, Wide{0}, width);
+  y = std::clamp(y, Wide{0}, height);
+}
+
+// Bilinear interpolation of value(I,J) over the stencil of (x, y), a point
+// of the region outside every solid cell.
+template <class Value>
+Real bilinear(const Stencil& t, Value value) {
+  const Wide lower = (1 - t.a) * Wide{value(t.I, t.J)} + t.a * Wide{value(t.I1, t.J)};
+  const Wide upper = (1 - t.a) * Wide{value(t.I, t.J1)} + t.a * Wide{value(t.I1, t.J1)};
+  return static_cast<Real>((1 - t.b) * lower + t.b * upper);
+}
+
+// The same over the points that `counts` takes, their weights scaled to sum
+// to 1: the pressure beside a body, whose solid cells hold none. Every point
+// counts where there are no solid cells, and the plain interpolation stands.
+template <class Value, class Counts>
+Real bilinear_over(const Stencil& t, Value value, Counts counts) {
+  const int points[4][2] = {{t.I, t.J}, {t.I1, t.J}, {t.I, t.J1}, {t.I1, t.J1}};
+  const Wide weights[4] = {(1 - t.a) * (1 - t.b), t.a * (1 - t.b), (1 - t.a) * t.b, t.a * t.b};
+  Wide sum = 0, weight = 0;
+  bool every = true;
+  for (int k = 0; k < 4; ++k) {
+    if (!counts(points[k][0], points[k][1])) {
+      every = false;
+      continue;
+    }
+    sum += weights[k] * Wide{value(points[k][0], points[k][1])};
+    weight += weights[k];
+  }
+  if (every)
+    return bilinear(t, value);
+  return weight > 0 ? static_cast<Real>(sum / weight) : Real{0};
 }
 
 }  // namespace
+
+Real shown_u(const SimulationState& s, int I, int J) {
+  return s.u_face_at_rest(I, J) ? Real{0} : s.U(I, J);
+}
+
+Real shown_v(const SimulationState& s, int I, int J) {
+  return s.v_face_at_rest(I, J) ? Real{0} : s.V(I, J);
+}
+
+Real shown_p(const SimulationState& s, int I, int J) {
+  return s.is_solid(I, J) ? Real{0} : s.P(I, J);
+}
+
+ShownCell shown_cell(const SimulationState& s, int I, int J) {
+  return {shown_u(s, I, J), shown_v(s, I, J), shown_p(s, I, J)};
+}
 
 Real cell_centre_x(const SimulationState& s, int I) {
   return static_cast<Real>((I - 1.5) * Wide{s.DELX});
@@ -42,45 +101,114 @@ Real cell_centre_y(const SimulationState& s, int J) {
   return static_cast<Real>((J - 1.5) * Wide{s.DELY});
 }
 
-Real cell_u(const SimulationState& s, int I, int J) {
-  return static_cast<Real>(0.5 * (Wide{s.U(I - 1, J)} + Wide{s.U(I, J)}));
+namespace {
+
+// How the quantities read the fields. A region without solid cells reads
+// them as they are, which is what the rule gives there, in loops without a
+// test per value; a region with them reads through the rule.
+struct PlainRead {
+  const SimulationState& s;
+  Real u(int I, int J) const { return s.U(I, J); }
+  Real v(int I, int J) const { return s.V(I, J); }
+  Real p(int I, int J) const { return s.P(I, J); }
+  bool solid(int, int) const { return false; }
+  bool solid_at(Wide, Wide) const { return false; }
+};
+struct MaskedRead {
+  const SimulationState& s;
+  Real u(int I, int J) const { return shown_u(s, I, J); }
+  Real v(int I, int J) const { return shown_v(s, I, J); }
+  Real p(int I, int J) const { return shown_p(s, I, J); }
+  bool solid(int I, int J) const { return s.is_solid(I, J); }
+  bool solid_at(Wide x, Wide y) const {
+    const GridCell c = cell_at(s, x, y);
+    return s.is_solid(c.I, c.J);
+  }
+};
+
+template <class Work>
+auto with_read(const SimulationState& s, const Work& work) {
+  return s.has_solid_cells() ? work(MaskedRead{s}) : work(PlainRead{s});
 }
 
-Real cell_v(const SimulationState& s, int I, int J) {
-  return static_cast<Real>(0.5 * (Wide{s.V(I, J - 1)} + Wide{s.V(I, J)}));
+template <class Read>
+Real centre_u(const Read& r, int I, int J) {
+  return static_cast<Real>(0.5 * (Wide{r.u(I - 1, J)} + Wide{r.u(I, J)}));
 }
 
-Real cell_speed(const SimulationState& s, int I, int J) {
-  const Wide u = cell_u(s, I, J), v = cell_v(s, I, J);
+template <class Read>
+Real centre_v(const Read& r, int I, int J) {
+  return static_cast<Real>(0.5 * (Wide{r.v(I, J - 1)} + Wide{r.v(I, J)}));
+}
+
+template <class Read>
+Real speed(const Read& r, int I, int J) {
+  const Wide u = centre_u(r, I, J), v = centre_v(r, I, J);
   return static_cast<Real>(std::sqrt(u * u + v * v));
 }
 
-Real corner_vorticity(const SimulationState& s, int I, int J) {
-  const Wide dvdx = (Wide{s.V(I + 1, J)} - Wide{s.V(I, J)}) * Wide{s.DXINV};
-  const Wide dudy = (Wide{s.U(I, J + 1)} - Wide{s.U(I, J)}) * Wide{s.DYINV};
+template <class Read>
+Real corner(const Read& r, int I, int J) {
+  const Wide dvdx = (Wide{r.v(I + 1, J)} - Wide{r.v(I, J)}) * Wide{r.s.DXINV};
+  const Wide dudy = (Wide{r.u(I, J + 1)} - Wide{r.u(I, J)}) * Wide{r.s.DYINV};
   return static_cast<Real>(dvdx - dudy);
 }
 
-Real cell_vorticity(const SimulationState& s, int I, int J) {
-  const Wide sum = (Wide{corner_vorticity(s, I - 1, J - 1)} + corner_vorticity(s, I, J - 1)) +
-                   (Wide{corner_vorticity(s, I - 1, J)} + corner_vorticity(s, I, J));
+// A solid cell turns no more than it moves, whatever its corners on the wall.
+template <class Read>
+Real vorticity(const Read& r, int I, int J) {
+  if (r.solid(I, J))
+    return 0;
+  const Wide sum = (Wide{corner(r, I - 1, J - 1)} + corner(r, I, J - 1)) +
+                   (Wide{corner(r, I - 1, J)} + corner(r, I, J));
   return static_cast<Real>(0.25 * sum);
 }
 
-Real cell_quantity(const SimulationState& s, Quantity q, int I, int J) {
+// Calls use(value) with value(I, J) the quantity q of cell (I,J), so that a
+// loop over the cells is chosen once, not a quantity in every cell.
+template <class Read, class Use>
+auto with_quantity(const Read& r, Quantity q, const Use& use) {
   switch (q) {
     case Quantity::kSpeed:
-      return cell_speed(s, I, J);
+      return use([&r](int I, int J) { return speed(r, I, J); });
     case Quantity::kVorticity:
-      return cell_vorticity(s, I, J);
+      return use([&r](int I, int J) { return vorticity(r, I, J); });
     case Quantity::kPressure:
-      return s.P(I, J);
+      return use([&r](int I, int J) { return r.p(I, J); });
     case Quantity::kU:
-      return cell_u(s, I, J);
+      return use([&r](int I, int J) { return centre_u(r, I, J); });
     case Quantity::kV:
-      return cell_v(s, I, J);
+      break;
   }
-  return 0;
+  return use([&r](int I, int J) { return centre_v(r, I, J); });
+}
+
+}  // namespace
+
+Real cell_u(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return centre_u(r, I, J); });
+}
+
+Real cell_v(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return centre_v(r, I, J); });
+}
+
+Real cell_speed(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return speed(r, I, J); });
+}
+
+Real corner_vorticity(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return corner(r, I, J); });
+}
+
+Real cell_vorticity(const SimulationState& s, int I, int J) {
+  return with_read(s, [&](const auto& r) { return vorticity(r, I, J); });
+}
+
+Real cell_quantity(const SimulationState& s, Quantity q, int I, int J) {
+  return with_read(s, [&](const auto& r) {
+    return with_quantity(r, q, [&](const auto& value) { return value(I, J); });
+  });
 }
 
 CellField derive_field(const SimulationState& s, Quantity q) {
@@ -89,30 +217,78 @@ CellField derive_field(const SimulationState& s, Quantity q) {
   f.columns = std::max(ilast - 1, 0);
   f.rows = std::max(jlast - 1, 0);
   f.values.reserve(static_cast<std::size_t>(f.columns) * f.rows);
-  for (int J = 2; J <= jlast; ++J)
-    for (int I = 2; I <= ilast; ++I)
-      f.values.push_back(cell_quantity(s, q, I, J));
+  with_read(s, [&](const auto& r) {
+    return with_quantity(r, q, [&](const auto& value) {
+      for (int J = 2; J <= jlast; ++J)
+        for (int I = 2; I <= ilast; ++I)
+          f.values.push_back(value(I, J));
+      return 0;
+    });
+  });
   return f;
 }
+
+namespace {
+
+// The value at (x, y) of a field whose point (I,J) lies at ((I - i0) * DELX,
+// (J - j0) * DELY), over the points I = imin..imax, J = jmin..jmax: rest in a
+// solid cell, else the interpolation `over` makes of the stencil.
+template <class Read, class Over>
+Real sample(const Read& r, Real x, Real y, Wide i0, Wide j0, int imin, int imax, int jmin, int jmax,
+            const Over& over) {
+  Wide px = x, py = y;
+  clamp_to_region(r.s, px, py);
+  if (r.solid_at(px, py))
+    return 0;
+  return over(stencil(r.s, px, py, i0, j0, imin, imax, jmin, jmax));
+}
+
+}  // namespace
 
 // U runs over the faces I = 1..ILAST (the left and right sides among them)
 // and the rows J = 1..JLAST+1 (the frame rows hold the mirrored values).
 Real sample_u(const SimulationState& s, Real x, Real y) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(s, s.U, x, y, 1.0, 1.5, 1, ilast, 1, jlast + 1);
+  return with_read(s, [&](const auto& r) {
+    return sample(r, x, y, 1.0, 1.5, 1, ilast, 1, jlast + 1, [&r](const Stencil& t) {
+      return bilinear(t, [&r](int I, int J) { return r.u(I, J); });
+    });
+  });
 }
 
 // V runs over the columns I = 1..ILAST+1 and the faces J = 1..JLAST.
 Real sample_v(const SimulationState& s, Real x, Real y) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(s, s.V, x, y, 1.5, 1.0, 1, ilast + 1, 1, jlast);
+  return with_read(s, [&](const auto& r) {
+    return sample(r, x, y, 1.5, 1.0, 1, ilast + 1, 1, jlast, [&r](const Stencil& t) {
+      return bilinear(t, [&r](int I, int J) { return r.v(I, J); });
+    });
+  });
 }
 
 // P is taken from the interior cells only: the frame holds pressure values
-// only next to a pressure side.
+// only next to a pressure side. Beside a body the pressure has no gradient
+// across its wall, as at a side, so the solid cells are left out.
 Real sample_p(const SimulationState& s, Real x, Real y) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  return bilinear(s, s.P, x, y, 1.5, 1.5, 2, ilast, 2, jlast);
+  return with_read(s, [&](const auto& r) {
+    return sample(r, x, y, 1.5, 1.5, 2, ilast, 2, jlast, [&r](const Stencil& t) {
+      return bilinear_over(
+          t, [&r](int I, int J) { return r.p(I, J); },
+          [&r](int I, int J) { return !r.solid(I, J); });
+    });
+  });
+}
+
+Real fastest_face(const SimulationState& s) {
+  return with_read(s, [&s](const auto& r) {
+    const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+    Real fastest = 0;
+    for (int J = 1; J <= jlast + 1 && J <= s.U.jdim(); ++J)
+      for (int I = 1; I <= ilast + 1 && I <= s.U.idim(); ++I)
+        fastest = std::max({fastest, std::fabs(r.u(I, J)), std::fabs(r.v(I, J))});
+    return fastest;
+  });
 }
 
 // Every pressure call asks this of the whole grid: one pass over each

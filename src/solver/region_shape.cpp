@@ -1,8 +1,7 @@
-// The solid-cell flags and the inflow profiles of a run.
+// The solid-cell mask and the inflow profiles of a run.
 //
-// SOLID holds one flag per element of the field arrays, so that a kernel asks
-// for the cell it works on by the same subscripts; the boundary frame is never
-// solid. Each inflow side gets the share of its mean speed for every boundary
+// The mask is built from the obstacle picture (solver/solid_mask.hpp). Each
+// inflow side gets the share of its mean speed for every boundary
 // face: the faces in front of a solid cell take none, and the parabolic
 // profile spans each open stretch of the side between solid cells (or the
 // corners) on its own, so a step in the inlet gets a whole parabola above it.
@@ -63,16 +62,8 @@ std::vector<Real> side_shares(Int16 type, int last, Open open) {
 
 void derive_region_shape(SimulationState& s) {
   const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
-  s.SOLID.clear();
-  s.SOLID_STRIDE = 0;
-  const SolidPicture& pic = s.OBSTACLES;
-  if (!pic.empty() && pic.columns == ilast - 1 && pic.rows == jlast - 1) {
-    s.SOLID_STRIDE = s.U.idim() + 1;
-    s.SOLID.assign(static_cast<std::size_t>(s.SOLID_STRIDE) * (s.U.jdim() + 1), 0);
-    for (int J = 2; J <= jlast; ++J)
-      for (int I = 2; I <= ilast; ++I)
-        s.SOLID[static_cast<std::size_t>(J) * s.SOLID_STRIDE + I] = pic.at(I - 2, jlast - J);
-  }
+  SolidMask& mask = s;
+  mask.build(s.OBSTACLES, s.IBAR, s.JBAR, s.U.idim(), s.U.jdim());
   s.INFLL = side_shares(s.WL, jlast, [&](int J) { return !s.is_solid(2, J); });
   s.INFLR = side_shares(s.WR, jlast, [&](int J) { return !s.is_solid(ilast, J); });
   s.INFLT = side_shares(s.WT, ilast, [&](int I) { return !s.is_solid(I, jlast); });

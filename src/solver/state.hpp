@@ -19,23 +19,9 @@
 
 #include "core/field.hpp"
 #include "core/numbers.hpp"
+#include "solver/solid_mask.hpp"
 
 namespace flowsim {
-
-// The solid cells of a problem, as the obstacle picture beside its setup file
-// gives them: one flag per interior cell, the picture's top row first (row 1
-// of the picture is the top row of the region, J = JLAST). Empty when the
-// setup has no picture: the region is then the bare rectangle.
-struct SolidPicture {
-  int columns = 0;                  // IBAR of the grid it was drawn for
-  int rows = 0;                     // JBAR
-  std::vector<std::uint8_t> solid;  // columns * rows flags, 1 for a solid cell
-  bool empty() const { return solid.empty(); }
-  bool at(int column, int row) const {  // column 0.. from the left, row 0.. from the top
-    return solid[static_cast<std::size_t>(row) * columns + column] != 0;
-  }
-  bool operator==(const SolidPicture&) const = default;
-};
 
 // Input parameters, in the order of the setup data's value lines, and the
 // obstacle picture loaded with them.
@@ -113,26 +99,24 @@ struct Fields {
   Field1D TDB;   // line-method recurrence constant
 };
 
-// What the derived-constant pass makes of the obstacle picture and the inflow
-// sides: a flag per cell of the field arrays, and the share of the side's
-// speed that each boundary face of an inflow side carries.
+// What the derived-constant pass makes of the inflow sides: the share of the
+// side's speed that each boundary face of an inflow side carries. (The solid
+// cells it makes of the obstacle picture are the state's SolidMask.)
 struct RegionShape {
-  std::vector<std::uint8_t> SOLID;  // 1 for a solid cell, (IDIM+1)(JDIM+1) flags; empty for none
-  int SOLID_STRIDE = 0;             // distance from (I,J) to (I,J+1) in SOLID
-  std::vector<Real> INFLL;          // inflow share of U(1,J), by J (left side of type 6 or 7)
-  std::vector<Real> INFLR;          // of U(ILAST,J), by J
-  std::vector<Real> INFLT;          // of V(I,JLAST), by I
-  std::vector<Real> INFLB;          // of V(I,1), by I
+  std::vector<Real> INFLL;  // inflow share of U(1,J), by J (left side of type 6 or 7)
+  std::vector<Real> INFLR;  // of U(ILAST,J), by J
+  std::vector<Real> INFLT;  // of V(I,JLAST), by I
+  std::vector<Real> INFLB;  // of V(I,1), by I
 };
 
-struct SimulationState : InputParameters, RunVariables, DerivedConstants, Fields, RegionShape {
-  // Whether cell (I,J) is solid: never for a region without obstacles and
-  // never for a cell of the boundary frame.
-  bool is_solid(int I, int J) const {
-    return !SOLID.empty() && SOLID[static_cast<std::size_t>(J) * SOLID_STRIDE + I] != 0;
-  }
-  bool has_solid_cells() const { return !SOLID.empty(); }
-};
+// The solid cells are the SolidMask the state is made of: is_solid(I, J),
+// has_solid_cells() and the flags SOLID, SOLID_STRIDE are its members.
+struct SimulationState : InputParameters,
+                         RunVariables,
+                         DerivedConstants,
+                         Fields,
+                         SolidMask,
+                         RegionShape {};
 
 // The last counter value of a loop "for K = first TO bound": the largest whole
 // number not above the bound.

@@ -1,5 +1,5 @@
 // What the display tests share: a virtual PC with a front end that the test
-// drives, a simulation state of a given grid, and golden files.
+// drives, the problem of a given grid, and golden files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/font.hpp"
 #include "platform/machine.hpp"
 #include "solver/state.hpp"
+#include "support/problem.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim::testing {
@@ -47,24 +48,18 @@ class TestFrontEnd : public FrontEnd {
   void play(Machine&, const std::vector<ToneNote>& notes) override { tunes.push_back(notes); }
 };
 
-// A grid of IBAR x JBAR cells of DELX x DELY after the derived-constant pass
-// and the plot geometry, with the field at rest.
-inline SimulationState make_state(Real IBAR, Real JBAR, Real DELX = 1, Real DELY = 1,
-                                  Real VELMX = 1, Real CF = 1000) {
-  SimulationState s;
-  s.IBAR = IBAR;
-  s.JBAR = JBAR;
-  s.DELX = DELX;
-  s.DELY = DELY;
-  s.VELMX = VELMX;
-  s.CF = CF;
-  s.DELT = 1;
-  s.OMG = 1;
-  s.PLTDT = 1;
-  s.PRTDT = 1;
-  s.HDCPY = "N";
-  derived_constant_pass(s);
-  return s;
+// The display tests' problem: a plot and a listing at every unit of time,
+// no printer copy, a velocity of 1 drawn one cell long, side types 0 and
+// EPSI 0 (which the listings print).
+inline Problem plotted_problem(Real IBAR, Real JBAR) {
+  return Problem(IBAR, JBAR)
+      .time_step(1)
+      .relaxation(1)
+      .tolerance(0)
+      .sides(0)
+      .plot_scale(1, 1000)
+      .intervals(1, 1)
+      .printer_copy("N");
 }
 
 // The virtual PC in a scratch folder, with its printer file there.

@@ -131,10 +131,9 @@ TEST(FieldView, ObstacleCellsAreDrawnSolid) {
   SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
   EXPECT_EQ(solid_pixels(s), 0);
   // A block of 4 x 2 cells in the middle of the channel.
-  s.OBSTACLES = SolidPicture{16, 8, std::vector<std::uint8_t>(16 * 8, 0)};
-  for (int row = 3; row <= 4; ++row)
-    for (int column = 6; column <= 9; ++column)
-      s.OBSTACLES.solid[static_cast<std::size_t>(row) * 16 + column] = 1;
+  s.OBSTACLES = testing::picture_of({"................", "................", "................",
+                                     "......####......", "......####......", "................",
+                                     "................", "................"});
   derive_region_shape(s);
   ASSERT_TRUE(s.is_solid(8, 5));
   // The map gives a cell 12 x 12 pixels here: the 8 cells cover over 800.

@@ -15,7 +15,7 @@ using testing::DisplayBench;
 
 // The lid-driven cavity of 10 x 10 cells of 0.1.
 SimulationState cavity() {
-  SimulationState s = testing::make_state(10, 10, 0.1f, 0.1f);
+  SimulationState s = testing::plotted_problem(10, 10).cells(0.1f, 0.1f).state();
   s.CYL = 0;
   s.NU = 0.01f;
   s.GX = 0;

@@ -12,7 +12,7 @@ namespace flowsim {
 namespace {
 
 using testing::DisplayBench;
-using testing::make_state;
+using testing::plotted_problem;
 
 const std::string kOutputHeading = std::string(18, ' ') +
                                    "\x0E"
@@ -22,7 +22,7 @@ class OutputListingTest : public ::testing::Test {
  protected:
   // 2 x 2 cells: 16 cell lines, with a value of every kind in them.
   void SetUp() override {
-    s = make_state(2, 2);
+    s = plotted_problem(2, 2).state();
     s.TIME = 0.75f;
     s.CYCLE = 3;
     s.ITER = 17;
@@ -142,7 +142,7 @@ TEST_F(OutputListingTest, PrintsAfterEarlierOutputLikePaperThatGoesOn) {
 
 TEST(OutputListing, LongListingScrollsAndKeepsItsLastLines) {
   DisplayBench bench;
-  SimulationState s = make_state(10, 10);  // 12 x 12 = 144 cell lines
+  SimulationState s = plotted_problem(10, 10).state();  // 12 x 12 = 144 cell lines
   bench.machine.screen.set_graphics_mode();
   output_listing(bench.machine, s, bench.display);
   const Screen& screen = bench.machine.screen;
@@ -173,7 +173,7 @@ TEST(OutputListing, LongListingScrollsAndKeepsItsLastLines) {
 // grid whose indices reach 100 now gets index columns wide enough for all.
 TEST(OutputListing, IndexOfThreeDigitsWidensTheIndexColumns) {
   DisplayBench bench;
-  SimulationState s = make_state(98, 1);  // I runs to ILAST + 1 = 100
+  SimulationState s = plotted_problem(98, 1).state();  // I runs to ILAST + 1 = 100
   s.HDCPY = "Y";
   s.U(100, 3) = 2;
   output_listing(bench.machine, s, bench.display);
@@ -187,7 +187,7 @@ TEST(OutputListing, IndexOfThreeDigitsWidensTheIndexColumns) {
             "100    3   2.00E+00   0.00E+00   0.00E+00 ");
   // One index short of 100: the exact two-character layout.
   DisplayBench narrow;
-  SimulationState t = make_state(97, 1);
+  SimulationState t = plotted_problem(97, 1).state();
   output_listing(narrow.machine, t, narrow.display);
   EXPECT_EQ(narrow.machine.screen.row_text(24).substr(0, 40),
             "99   3   0.00E+00   0.00E+00   0.00E+00 ");
@@ -207,7 +207,7 @@ TEST_P(OutputListingFault, ShowsTheMessageSwitchesPrintingOffAndGoesOn) {
   const std::string path = GetParam().path;
   Machine machine{front_end, font, path.starts_with("/") ? path : (dir / path).string()};
   DisplayState display;
-  SimulationState s = make_state(2, 2);
+  SimulationState s = plotted_problem(2, 2).state();
   s.HDCPY = "Y";
   machine.screen.set_graphics_mode();
   machine.screen.set_color(14, 0);

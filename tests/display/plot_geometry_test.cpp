@@ -9,7 +9,7 @@
 namespace flowsim {
 namespace {
 
-using testing::make_state;
+using testing::plotted_problem;
 
 // The far corner of the frame, as the plot draws it.
 Wide frame_right(const SimulationState& s, const PlotGeometry& g) {
@@ -20,7 +20,7 @@ Wide frame_top(const SimulationState& s, const PlotGeometry& g) {
 }
 
 TEST(PlotGeometry, WideDomainIsDrawn390PixelsWide) {
-  const SimulationState s = make_state(10, 5);
+  const SimulationState s = plotted_problem(10, 5).state();
   PlotGeometry g;
   compute_plot_geometry(s, g);
   EXPECT_EQ(g.XLEN, 10.0f);
@@ -43,7 +43,7 @@ TEST(PlotGeometry, WideDomainIsDrawn390PixelsWide) {
 }
 
 TEST(PlotGeometry, TallDomainIsClampedTo240PixelsHigh) {
-  const SimulationState s = make_state(4, 20);
+  const SimulationState s = plotted_problem(4, 20).state();
   PlotGeometry g;
   compute_plot_geometry(s, g);
   EXPECT_EQ(g.PSCALE, 12.0f);  // 240/20 instead of 390/(ASPECT*4), about 65.39
@@ -58,7 +58,8 @@ TEST(PlotGeometry, ShorterCellSideSetsTheVectorScale) {
     Real DELX, DELY, DMIN;
   } cases[] = {{2, 1, 1}, {1, 2, 1}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.3f, 0.1f}};
   for (const auto& c : cases) {
-    const SimulationState s = make_state(8, 8, c.DELX, c.DELY, 2);
+    const SimulationState s =
+        plotted_problem(8, 8).cells(c.DELX, c.DELY).plot_scale(2, 1000).state();
     PlotGeometry g;
     compute_plot_geometry(s, g);
     EXPECT_EQ(g.DMIN, c.DMIN) << c.DELX << " x " << c.DELY;
@@ -68,7 +69,7 @@ TEST(PlotGeometry, ShorterCellSideSetsTheVectorScale) {
 }
 
 TEST(PlotGeometry, VectorScalesFollowANewVelmxAndNothingElse) {
-  SimulationState s = make_state(10, 5);
+  SimulationState s = plotted_problem(10, 5).state();
   PlotGeometry g;
   compute_plot_geometry(s, g);
   const PlotGeometry before = g;
@@ -83,7 +84,7 @@ TEST(PlotGeometry, VectorScalesFollowANewVelmxAndNothingElse) {
 }
 
 TEST(PlotGeometry, ZeroVelmxGivesInfiniteScalesWithoutFailing) {
-  const SimulationState s = make_state(10, 5, 1, 1, 0);
+  const SimulationState s = plotted_problem(10, 5).plot_scale(0, 1000).state();
   PlotGeometry g;
   compute_plot_geometry(s, g);
   EXPECT_TRUE(std::isinf(g.VSCALY));

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "core/number_form.hpp"
 #include "display/display_bench.hpp"
-#include "display/number_form.hpp"
 #include "platform/image.hpp"
 #include "platform/tone.hpp"
 
@@ -18,7 +18,7 @@ namespace flowsim {
 namespace {
 
 using testing::DisplayBench;
-using testing::make_state;
+using testing::plotted_problem;
 
 constexpr const char* kTick = "O0 MS L64 T255 A";
 const Real kInf = std::numeric_limits<Real>::infinity();
@@ -29,7 +29,7 @@ class PlotTest : public ::testing::Test {
   // IBAR 10 x JBAR 5 of unit cells, VELMX 1: CELLW 39, CELLH about 26.155, a
   // colour unit of about 46.96 per unit of CF.
   void SetUp() override {
-    s = make_state(10, 5);
+    s = plotted_problem(10, 5).state();
     compute_plot_geometry(s, bench.display.geometry);
   }
   void draw(Real CAPTURE = 0) { plot(bench.machine, s, bench.display, CAPTURE, kTick); }
@@ -136,7 +136,7 @@ TEST_F(PlotTest, StartsOnABlackScreen) {
 }
 
 TEST_F(PlotTest, TallDomainFrame) {
-  s = make_state(4, 20);
+  s = plotted_problem(4, 20).state();
   compute_plot_geometry(s, bench.display.geometry);
   draw();
   EXPECT_EQ(pixel(50, 315), 3);

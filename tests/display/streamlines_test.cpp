@@ -49,10 +49,12 @@ TEST(Streamlines, FollowTheWallsOfAPoiseuilleChannel) {
     SCOPED_TRACE(c.name);
     const double a = c.angle * std::numbers::pi / 180;
     const InclinedChannel channel{a, 1.0};
-    const SimulationState s = testing::flow_state(
-        40, 24, 0.1F, 0.1F, [&](double x, double y) { return channel.speed(x, y) * std::cos(a); },
-        [&](double x, double y) { return channel.speed(x, y) * std::sin(a); },
-        [](double, double) { return 0.0; });
+    const SimulationState s =
+        testing::Problem(40, 24)
+            .cells(0.1F, 0.1F)
+            .flow([&](double x, double y) { return channel.speed(x, y) * std::cos(a); },
+                  [&](double x, double y) { return channel.speed(x, y) * std::sin(a); },
+                  [](double, double) { return 0.0; });
     for (double n : {0.2, 0.5, 0.8}) {
       SCOPED_TRACE(n);
       // One unit along the channel from the corner, n across it.
@@ -72,9 +74,11 @@ TEST(Streamlines, FollowTheWallsOfAPoiseuilleChannel) {
 
 TEST(Streamlines, CloseOnThemselvesInASolidBodyRotation) {
   // u = -(y - 1), v = x - 1: circles about (1, 1).
-  const SimulationState s = testing::flow_state(
-      20, 20, 0.1F, 0.1F, [](double, double y) { return -(y - 1); },
-      [](double x, double) { return x - 1; }, [](double, double) { return 0.0; });
+  const SimulationState s =
+      testing::Problem(20, 20)
+          .cells(0.1F, 0.1F)
+          .flow([](double, double y) { return -(y - 1); }, [](double x, double) { return x - 1; },
+                [](double, double) { return 0.0; });
   for (double r : {0.3, 0.7}) {
     SCOPED_TRACE(r);
     const Streamline line = trace_streamline(s, {static_cast<Real>(1 + r), 1}, 0.01F);
@@ -106,7 +110,7 @@ TEST(Streamlines, EvenlySpacedLinesOfAChannelAreStraightAndApart) {
 
 TEST(Streamlines, NoneInAFluidAtRest) {
   const FlowFormula zero = [](double, double) { return 0.0; };
-  const SimulationState s = testing::flow_state(8, 8, 1, 1, zero, zero, zero);
+  const SimulationState s = testing::Problem(8, 8).flow(zero, zero, zero);
   EXPECT_TRUE(evenly_spaced_streamlines(s, {1, 0.1F}).empty());
   EXPECT_EQ(trace_streamline(s, {4, 4}, 0.1F).size(), 1u);
 }

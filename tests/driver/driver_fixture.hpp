@@ -4,6 +4,7 @@
 
 #include "display/plot.hpp"
 #include "driver/program.hpp"
+#include "support/problem.hpp"
 #include "support/scripted_machine.hpp"
 
 namespace flowsim::testing {
@@ -11,22 +12,16 @@ namespace flowsim::testing {
 class DriverFixture {
  public:
   explicit DriverFixture(std::string_view script = "") : machine_(script), program_(*machine_) {
-    InputParameters& in = program_.sim;
-    in.IBAR = 2;
-    in.JBAR = 2;
-    in.DELX = 1;
-    in.DELY = 1;
-    in.NU = 0.1f;
-    in.DELT = 0.25f;
-    in.TWFIN = 1;
-    in.EPSI = 1e-3f;
-    in.OMG = 1.7f;
-    in.WL = in.WR = in.WT = in.WB = 1;
-    in.PLTDT = 100;
-    in.PRTDT = 100;
-    in.VELMX = 1;
-    in.CF = 100;
-    in.HDCPY = "N";
+    static_cast<InputParameters&>(program_.sim) =
+        Problem(2, 2)
+            .viscosity(0.1f)
+            .time_step(0.25f)
+            .relaxation(1.7f)
+            .with([](InputParameters& in) { in.TWFIN = 1; })
+            .intervals(100, 100)
+            .plot_scale(1, 100)
+            .printer_copy("N")
+            .inputs();
   }
 
   // The preparation of a run without the setup visit and the questions:

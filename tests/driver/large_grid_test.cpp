@@ -32,24 +32,20 @@ class LargeGrid : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(f.dir().path());
-    InputParameters& in = f.sim();
-    in.IBAR = kIBAR;
-    in.JBAR = kJBAR;
-    in.DELX = in.DELY = 0.01F;
-    in.NU = 0.01F;
-    in.DELT = 0.001F;
-    in.EPSI = 1e-3F;
-    in.OMG = 1.8F;
     // A periodic channel with a uniform stream under a moving lid: a field
     // free of divergence, so the cycle's pressure iteration converges at once.
-    in.UI = 0.5F;
-    in.WL = in.WR = 4;
-    in.WT = 2;
-    in.WB = 1;
-    in.UTB = 1;
-    in.VELMX = 1;
-    in.CF = 20;
-    in.HDCPY = "Y";
+    static_cast<InputParameters&>(f.sim()) =
+        testing::Problem(kIBAR, kJBAR)
+            .cells(0.01F, 0.01F)
+            .viscosity(0.01F)
+            .time_step(0.001F)
+            .relaxation(1.8F)
+            .sides(4, 4, 2, 1)
+            .with([](InputParameters& in) { in.TWFIN = 1, in.UI = 0.5F, in.UTB = 1; })
+            .intervals(100, 100)
+            .plot_scale(1, 20)
+            .printer_copy("Y")
+            .inputs();
   }
 
   void use_file_grid() {

@@ -15,6 +15,7 @@
 
 #include "core/errors.hpp"
 #include "setup/setup_fixtures.hpp"
+#include "support/problem.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim {
@@ -38,24 +39,14 @@ std::vector<std::vector<double>> rows_of(const std::string& text) {
 
 TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
   testing::WorkingFolder folder;
-  SimulationState s;
-  s.IBAR = 6;
-  s.JBAR = 4;
-  s.DELX = 0.5F;
-  s.DELY = 0.25F;
-  s.DELT = 0.125F;
-  derived_constant_pass(s);
-  s.TIME = 0.375F;
   // u = 1 + 2x - y, v = 3y - x, P = 4 + x + 2y at the places each is stored.
-  for (int J = 1; J <= 6; ++J) {
-    for (int I = 1; I <= 8; ++I) {
-      const double xu = (I - 1) * 0.5, yc = (J - 1.5) * 0.25;
-      const double xc = (I - 1.5) * 0.5, yv = (J - 1) * 0.25;
-      s.U(I, J) = static_cast<Real>(1 + 2 * xu - yc);
-      s.V(I, J) = static_cast<Real>(3 * yv - xc);
-      s.P(I, J) = static_cast<Real>(4 + xc + 2 * yc);
-    }
-  }
+  SimulationState s = testing::Problem(6, 4)
+                          .cells(0.5F, 0.25F)
+                          .time_step(0.125F)
+                          .flow([](double x, double y) { return 1 + 2 * x - y; },
+                                [](double x, double y) { return 3 * y - x; },
+                                [](double x, double y) { return 4 + x + 2 * y; });
+  s.TIME = 0.375F;
   ProbeRecorder probes;
   probes.points = {{1.3F, 0.6F}, {2.0F, 0.2F}};
   probes.start(s);
@@ -101,12 +92,7 @@ TEST(ProbeFile, TheFirstFailedWriteEndsTheSeriesAndIsToldOnce) {
     GTEST_SKIP() << "devices cannot be opened here";
   else
     ::close(fd);
-  SimulationState s;
-  s.IBAR = 4;
-  s.JBAR = 4;
-  s.DELX = s.DELY = 0.25F;
-  s.DELT = 0.125F;
-  derived_constant_pass(s);
+  SimulationState s = testing::Problem(4, 4).cells(0.25F, 0.25F).time_step(0.125F).state();
   s.TIME = 0.375F;
   for (const bool with_report : {true, false}) {
     SCOPED_TRACE(with_report ? "with a report" : "without one");

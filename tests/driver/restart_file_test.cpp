@@ -132,19 +132,18 @@ namespace {
 // A channel of 6 x 4 cells with a solid block of 2 x 2 in its middle, some
 // cycles into its run.
 SimulationState channel_with_block() {
-  SimulationState s;
-  s.IBAR = 6;
-  s.JBAR = 4;
-  s.DELX = s.DELY = 0.25F;
-  s.NU = 0.1F;
-  s.DELT = 0.0625F;
-  s.EPSI = 1E-4F;
-  s.WL = 6;
-  s.VLB = 1;
-  s.WR = 5;
-  s.WT = s.WB = 2;
-  s.PRTDT = 100;
-  s.OBSTACLES = {6, 4, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}};
+  // OMG 0: the line iteration.
+  SimulationState s = testing::Problem(6, 4)
+                          .cells(0.25F, 0.25F)
+                          .viscosity(0.1F)
+                          .time_step(0.0625F)
+                          .tolerance(1E-4F)
+                          .relaxation(0)
+                          .sides(6, 5, 2, 2)
+                          .with([](InputParameters& in) { in.VLB = 1; })
+                          .intervals(0, 100)
+                          .obstacles({"......", "..##..", "..##..", "......"})
+                          .state();
   testing::start_run(s);
   for (int n = 0; n < 5; ++n)
     testing::run_cycle(s);

@@ -56,7 +56,7 @@ TEST(CsvFile, OneRowPerInteriorCellReadingBackToTheSameValues) {
 
 TEST(CsvFile, ValuesThatNeedAllNineDigitsKeepThem) {
   ScratchDir dir;
-  SimulationState s = testing::make_state(1, 1);
+  SimulationState s = testing::Problem(1, 1).state();
   // 1/3 in single precision needs 9 significant digits to come back exactly.
   s.P(2, 2) = 1.0f / 3.0f;
   s.U(1, 2) = s.U(2, 2) = -1.17549435e-38f;
@@ -69,7 +69,7 @@ TEST(CsvFile, ValuesThatNeedAllNineDigitsKeepThem) {
 TEST(CsvFile, ALargeGridMadeOnSeveralThreadsKeepsItsRowOrder) {
   ScratchDir dir;
   // 150 x 120 cells: the text is made in blocks of rows on several threads.
-  SimulationState s = testing::make_state(150, 120);
+  SimulationState s = testing::Problem(150, 120).state();
   for (int J = 2; J <= 121; ++J)
     for (int I = 2; I <= 151; ++I)
       s.P(I, J) = static_cast<Real>((J - 2) * 150 + (I - 2));

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/solver_cases.hpp"
+#include "support/problem.hpp"
 #include "support/test_support.hpp"
 
 namespace flowsim::testing {
@@ -22,16 +22,11 @@ namespace flowsim::testing {
 // P = x - 2y: the centre velocity is then the exact mean of the faces and
 // the vorticity dv/dx - du/dy is 5 - 3 = 2 in every cell.
 inline SimulationState linear_shear_state() {
-  SimulationState s = make_state(4, 3, 0.5F, 0.25F);
-  for (int J = 0; J <= s.U.jdim(); ++J) {
-    for (int I = 0; I <= s.U.idim(); ++I) {
-      const double xu = (I - 1) * 0.5, yu = (J - 1.5) * 0.25;
-      const double xv = (I - 1.5) * 0.5, yv = (J - 1) * 0.25;
-      s.U(I, J) = static_cast<Real>(2 * xu + 3 * yu);
-      s.V(I, J) = static_cast<Real>(5 * xv - yv);
-      s.P(I, J) = static_cast<Real>(xv - 2 * yu);
-    }
-  }
+  SimulationState s = Problem(4, 3)
+                          .cells(0.5F, 0.25F)
+                          .flow([](double x, double y) { return 2 * x + 3 * y; },
+                                [](double x, double y) { return 5 * x - y; },
+                                [](double x, double y) { return x - 2 * y; });
   s.TIME = 0.75F;
   s.CYCLE = 3;
   return s;

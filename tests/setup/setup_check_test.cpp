@@ -14,6 +14,7 @@
 #include "setup/setup_file.hpp"
 #include "setup/setup_fixtures.hpp"
 #include "setup/value_lines.hpp"
+#include "support/problem.hpp"
 
 namespace flowsim {
 namespace {
@@ -269,21 +270,12 @@ TEST(SetupCheck, NoGridHintWithMultigridOrFromRestWhenOnlyTheStartFieldDrives) {
   EXPECT_FALSE(first_cycle_stalls(in, false));
 }
 
-// The solid cells of a picture drawn as rows from the top, "#" for solid.
-SolidPicture picture(const std::vector<std::string>& rows) {
-  SolidPicture p{static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), {}};
-  for (const std::string& row : rows)
-    for (char c : row)
-      p.solid.push_back(c == '#');
-  return p;
-}
-
 // A channel of the picture's size with a uniform inflow on the left, an open
 // side on the right and still walls above and below; `change` then alters it.
 InputParameters channel(const std::vector<std::string>& rows,
                         const std::function<void(InputParameters&)>& change) {
   InputParameters in = shipped("FLOW");
-  in.OBSTACLES = picture(rows);
+  in.OBSTACLES = testing::picture_of(rows);
   in.IBAR = static_cast<Real>(in.OBSTACLES.columns);
   in.JBAR = static_cast<Real>(in.OBSTACLES.rows);
   in.DELX = in.DELY = .125f;

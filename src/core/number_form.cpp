@@ -1,6 +1,6 @@
 // The number form: seven significant digits, the shortest of the fixed and
 // exponent forms the rule allows, a sign position in front and a blank behind.
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The number form, the exponent form of the cell template and the zone step.
-#include "display/number_form.hpp"
+#include "core/number_form.hpp"
 
 #include <gtest/gtest.h>
 

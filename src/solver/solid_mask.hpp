@@ -1,0 +1,82 @@
+// The solid cells of a problem: the obstacle picture as the setup loads it,
+// the mask that the derived-constant pass builds from it once per run, and
+// the rule by which every output shows them.
+//
+// The mask holds one flag per element of the field arrays, so that a kernel
+// asks for the cell it works on by the same subscripts; the boundary frame is
+// never solid. The solver keeps mirrored velocities in the faces inside a
+// body next to the fluid, so that the fluid's stencils see a no-slip wall,
+// and the mean of the fluid pressures around a solid cell in its P: those
+// values are the solver's own. What any output shows (files, probes,
+// listings, views) follows one rule instead: a solid cell is at rest. Every
+// face that touches a solid cell carries no velocity, and a solid cell's
+// pressure is 0.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/numbers.hpp"
+
+namespace flowsim {
+
+// The solid cells as the obstacle picture beside a setup file gives them: one
+// flag per interior cell, the picture's top row first (row 1 of the picture is
+// the top row of the region, J = JLAST). Empty when the setup has no picture:
+// the region is then the bare rectangle.
+struct SolidPicture {
+  int columns = 0;                  // IBAR of the grid it was drawn for
+  int rows = 0;                     // JBAR
+  std::vector<std::uint8_t> solid;  // columns * rows flags, 1 for a solid cell
+  bool empty() const { return solid.empty(); }
+  bool at(int column, int row) const {  // column 0.. from the left, row 0.. from the top
+    return solid[static_cast<std::size_t>(row) * columns + column] != 0;
+  }
+  bool operator==(const SolidPicture&) const = default;
+};
+
+struct SolidMask {
+  std::vector<std::uint8_t> SOLID;  // 1 for a solid cell, (IDIM+1)(JDIM+1) flags; empty for none
+  int SOLID_STRIDE = 0;             // distance from (I,J) to (I,J+1) in SOLID
+
+  // Whether the picture gives a grid of IBAR x JBAR cells solid cells: it has
+  // some and was drawn for the grid's ILAST - 1 columns and JLAST - 1 rows.
+  // A picture that does not fit leaves the region the bare rectangle.
+  static bool picture_applies(const SolidPicture& picture, Real IBAR, Real JBAR) {
+    const Real ILAST = static_cast<Real>(Wide{IBAR} + 1), JLAST = static_cast<Real>(Wide{JBAR} + 1);
+    return !picture.empty() && picture.columns == round_half_even(ILAST) - 1 &&
+           picture.rows == round_half_even(JLAST) - 1;
+  }
+
+  // The flags for field arrays of subscripts 0..idim and 0..jdim from the
+  // picture of a grid of IBAR x JBAR cells; none when it does not apply.
+  void build(const SolidPicture& picture, Real IBAR, Real JBAR, int idim, int jdim) {
+    SOLID.clear();
+    SOLID_STRIDE = 0;
+    if (!picture_applies(picture, IBAR, JBAR))
+      return;
+    SOLID_STRIDE = idim + 1;
+    SOLID.assign(static_cast<std::size_t>(SOLID_STRIDE) * (jdim + 1), 0);
+    const int ilast = picture.columns + 1, jlast = picture.rows + 1;
+    for (int J = 2; J <= jlast; ++J)
+      for (int I = 2; I <= ilast; ++I)
+        SOLID[static_cast<std::size_t>(J) * SOLID_STRIDE + I] = picture.at(I - 2, jlast - J);
+  }
+
+  // Whether cell (I,J) is solid: never for a region without obstacles and
+  // never for a cell of the boundary frame.
+  bool is_solid(int I, int J) const {
+    return !SOLID.empty() && SOLID[static_cast<std::size_t>(J) * SOLID_STRIDE + I] != 0;
+  }
+  bool has_solid_cells() const { return !SOLID.empty(); }
+
+  // The faces that every output shows at rest. U(I,J) lies between cells
+  // (I,J) and (I+1,J), V(I,J) between (I,J) and (I,J+1): a face beside a
+  // solid cell carries the wall's own velocity, so that a value interpolated
+  // in the fluid next to a body meets the wall and never a mirrored value
+  // from inside it. (The values as shown are in solver/derived_fields.hpp.)
+  bool u_face_at_rest(int I, int J) const { return is_solid(I, J) || is_solid(I + 1, J); }
+  bool v_face_at_rest(int I, int J) const { return is_solid(I, J) || is_solid(I, J + 1); }
+};
+
+}  // namespace flowsim
