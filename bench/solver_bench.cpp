@@ -13,11 +13,14 @@
 // grid for one call, the speedup and the cycles per second of the cycle; the
 // developed cycle with the time of its moves and their share of it; and the
 // whole runs, made in pairs of a plain and a fast run, with the ratio of the
-// two. A last table sets the multigrid pressure method beside the point
-// iteration: the first cycle from rest and a developed cycle of the cavity
-// from 64 to 2048 cells square (multigrid cycles or point sweeps, and
-// nanoseconds per cell of the whole cycle), and the time per cell and cycle
-// of whole runs, and the first cycle of a long channel with a pressure end.
+// two. Then the tentative step on the shipped cylinder (220 x 41 cells, a
+// solid body and an inflow side) beside a 95 x 95 cavity: the plain loop and
+// the step as the run loop calls it, per cell. A last table sets the
+// multigrid pressure method beside the point iteration: the first cycle from
+// rest and a developed cycle of the cavity from 64 to 2048 cells square
+// (multigrid cycles or point sweeps, and nanoseconds per cell of the whole
+// cycle), and the time per cell and cycle of whole runs, and the first cycle
+// of a long channel with a pressure end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_file.hpp"
 #include "solver/boundary_conditions.hpp"
+#include "solver/cycle_steps.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/multigrid_pressure.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -333,6 +338,79 @@ void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfi
   st.counters["ratio"] = median(ratio);
 }
 
+// The shipped cylinder: the setup values of data/CYLINDER.DAT with the solid
+// cells of its picture, after ten cycles of the steps as the run loop calls
+// them (the picture's cylinder, a parabolic inflow on the left, a pressure
+// side on the right). Empty when the picture cannot be read.
+SimulationState cylinder() {
+  SimulationState s;
+  DarkPixels pixels;
+  if (!read_dark_pixels(FLOWSIM_SOURCE_DIR "/data/CYLINDER.PGM", pixels).empty())
+    return s;
+  s.OBSTACLES = {pixels.width, pixels.height, std::move(pixels.dark)};
+  s.IBAR = 220;
+  s.JBAR = 41;
+  s.DELX = s.DELY = 0.01F;
+  s.UI = 1;
+  s.NU = 0.001F;
+  s.DELT = 0.000244140625F;
+  s.TWFIN = 7.5F;
+  s.EPSI = 1e-3F;
+  s.OMG = 0;
+  s.ALPHA = 0;
+  s.WL = 7;
+  s.VLB = 1;
+  s.WR = 5;
+  s.WT = s.WB = 2;
+  s.PRTDT = 100;
+  derived_constant_pass(s);
+  fill_start_field(s);
+  steps::boundary_conditions(s);
+  steps::time_level_copy(s);
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
+    s.CYCLE = wrap_increment(s.CYCLE);
+    s.ITER = 0;
+    s.NOCONV = 1;
+    steps::tentative_velocity_step(s);
+    steps::boundary_conditions(s);
+    steps::pressure_iteration(s);
+    steps::time_level_copy(s);
+  }
+  return s;
+}
+
+// The tentative step on the cylinder and on the cavity of 95 x 95 cells: the
+// plain loop, or the step as the run loop calls it.
+struct TentativeProblem {
+  const char* name;
+  SimulationState (*make)();
+};
+const TentativeProblem kTentativeProblems[] = {{"cylinder", cylinder},
+                                               {"cavity", [] { return developed_cavity(95); }}};
+std::string tentative_key(const TentativeProblem& problem, const char* step) {
+  return std::string("tentative on/") + problem.name + "/" + step;
+}
+const std::pair<const char*, void (*)(SimulationState&)> kTentativeSteps[] = {
+    {"plain", tentative_velocity_step}, {"run", steps::tentative_velocity_step}};
+
+void tentative_on(benchmark::State& st, const TentativeProblem* problem,
+                  void (*step)(SimulationState&)) {
+  SimulationState s = problem->make();
+  if (s.IBAR == 0) {
+    st.SkipWithError("the cylinder's picture cannot be read");
+    return;
+  }
+  for (auto _ : st) {
+    step(s);
+    benchmark::ClobberMemory();
+  }
+  st.counters["per_cell"] =
+      benchmark::Counter(Wide{s.IBAR} * s.JBAR, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
+  st.counters["cells"] = Wide{s.IBAR} * s.JBAR;
+}
+
 // The multigrid method beside the point iteration: the cycle as the program
 // runs it (fast tentative step and boundary pass, then the pressure method)
 // on the cavity of n x n cells. The counter "cycles" is ITER: multigrid
@@ -573,6 +651,19 @@ void print_table(const TableReporter& r) {
       "(cavity run: solver only; headless program: the whole program with its plots;\n"
       " medians of runs made in plain and fast pairs, fast/plain the median of the pairs)\n");
 
+  std::printf("\n%-16s %9s %12s %12s %8s\n", "tentative step", "cells", "plain ns/cell",
+              "run ns/cell", "speedup");
+  for (const TentativeProblem& problem : kTentativeProblems) {
+    const auto plain = r.results.find(tentative_key(problem, "plain"));
+    const auto run = r.results.find(tentative_key(problem, "run"));
+    if (plain == r.results.end() || run == r.results.end())
+      continue;
+    const double n = run->second.counters.at("cells");
+    std::printf("%-16s %9.0f %12.2f %12.2f %7.1fx\n", problem.name, n, plain->second.ns / n,
+                run->second.ns / n, plain->second.ns / run->second.ns);
+  }
+  std::printf("(run: the step as the run loop calls it)\n");
+
   const auto found = [&](const std::string& k) {
     const auto it = r.results.find(k);
     return it == r.results.end() ? TableReporter::Result{} : it->second;
@@ -649,6 +740,13 @@ int main(int argc, char** argv) {
           ->Iterations(1);
     }
   }
+
+  for (const TentativeProblem& problem : kTentativeProblems)
+    for (const auto& [name, step] : kTentativeSteps)
+      benchmark::RegisterBenchmark(tentative_key(problem, name).c_str(), tentative_on, &problem,
+                                   step)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
 
   for (const int n : kMultigridSizes) {
     using Cycle = void (*)(benchmark::State&, bool, int);
