@@ -1,9 +1,7 @@
 // The fast tentative velocity step: the kernel of tentative_kernel.hpp four
 // faces of a row at a time, in the widest lanes the processor has, every lane
 // carrying out the plain step's statements for its own face, solid cells
-// included; and the time-level copy a row at a time.
-#include <cstring>
-
+// included. The time-level copy is the plain one.
 #include "solver/fast_solver.hpp"
 #include "solver/tentative_kernel.hpp"
 #include "solver/tentative_velocity.hpp"
@@ -26,14 +24,7 @@ void tentative_velocity_step(SimulationState& s) {
 }
 
 void time_level_copy(SimulationState& s) {
-  const int jlast = loop_last(s.JLAST), ilast = loop_last(s.ILAST);
-  if (ilast + 1 < 1)
-    return;
-  const std::size_t bytes = static_cast<std::size_t>(ilast + 1) * sizeof(Real);
-  for (int J = 1; J <= jlast + 1; ++J) {
-    std::memcpy(&s.UOLD(1, J), &s.U(1, J), bytes);
-    std::memcpy(&s.VOLD(1, J), &s.V(1, J), bytes);
-  }
+  flowsim::time_level_copy(s);
 }
 
 }  // namespace flowsim::fast

@@ -5,7 +5,12 @@
 // rounded) on one face at a time: its width-1 lanes are plain float and
 // double statements, so this is the loop that defines every result, and the
 // fast step, the same kernel in wider lanes, is held to it bit for bit.
+//
+// The copy moves UOLD = U and VOLD = V unchanged, bit for bit, for the
+// plain and the fast steps alike.
 #include "solver/tentative_velocity.hpp"
+
+#include <algorithm>
 
 #include "solver/tentative_kernel.hpp"
 
@@ -17,13 +22,15 @@ void tentative_velocity_step(SimulationState& s) {
 
 void time_level_copy(SimulationState& s) {
   // Boundary cells are copied too, so the next step starts from the velocities
-  // with which this cycle ended everywhere it reads.
+  // with which this cycle ended everywhere it reads. A row's faces I = 1 to
+  // ILAST + 1 lie next to each other, so each row is one block.
   const int jlast = loop_last(s.JLAST), ilast = loop_last(s.ILAST);
+  const int faces = ilast + 1;
+  if (faces < 1)
+    return;
   for (int J = 1; J <= jlast + 1; ++J) {
-    for (int I = 1; I <= ilast + 1; ++I) {
-      s.UOLD(I, J) = s.U(I, J);
-      s.VOLD(I, J) = s.V(I, J);
-    }
+    std::copy_n(&s.U(1, J), faces, &s.UOLD(1, J));
+    std::copy_n(&s.V(1, J), faces, &s.VOLD(1, J));
   }
 }
 
