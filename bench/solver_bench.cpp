@@ -8,19 +8,21 @@
 // steps, and the real program driven by a key script through its headless
 // front end, once as built and once with the plain loops in place of the
 // fast steps.
+// The tentative step also on the shipped cylinder (a solid body and an
+// inflow side) beside a 95 x 95 cavity: the plain loop and the step as the
+// run loop calls it.
 //
 // After the usual lines a table compares the two: nanoseconds per cell of the
 // grid for one call, the speedup and the cycles per second of the cycle; the
 // developed cycle with the time of its moves and their share of it; and the
 // whole runs, made in pairs of a plain and a fast run, with the ratio of the
-// two. Then the tentative step on the shipped cylinder (220 x 41 cells, a
-// solid body and an inflow side) beside a 95 x 95 cavity: the plain loop and
-// the step as the run loop calls it, per cell. A last table sets the
-// multigrid pressure method beside the point iteration: the first cycle from
-// rest and a developed cycle of the cavity from 64 to 2048 cells square
-// (multigrid cycles or point sweeps, and nanoseconds per cell of the whole
-// cycle), and the time per cell and cycle of whole runs, and the first cycle
-// of a long channel with a pressure end.
+// two. A last table sets the multigrid pressure method beside the point
+// iteration: the first cycle from rest and a developed cycle of the cavity
+// from 64 to 2048 cells square (multigrid cycles or point sweeps, and
+// nanoseconds per cell of the whole cycle), and the time per cell and cycle
+// of whole runs, and the first cycle of a long channel with a pressure end.
+// Last, the cycles of a whole run as the run loop makes them on the shipped
+// cylinder (a body and an inflow side) beside a cavity of as many cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,6 +68,15 @@ const Steps kFast{"fast",
                   fast::time_level_copy,
                   fast::line_row_pass,
                   fast::line_column_pass};
+
+// The steps the run loop calls: for each problem the fast ones or the plain.
+const Steps kChosen{"chosen",
+                    steps::tentative_velocity_step,
+                    steps::boundary_conditions,
+                    steps::pressure_iteration,
+                    steps::time_level_copy,
+                    line_row_pass,
+                    line_column_pass};
 
 // The shipped cavity scaled to n x n cells: unit square, lid speed 1, NU =
 // 0.01, point iteration with OMG = 1.8 and EPSI = 0.001. DELT is a quarter
@@ -136,6 +147,47 @@ void tentative_step(benchmark::State& st, const Steps* k, int n) {
     benchmark::ClobberMemory();
   }
   count(st, n);
+}
+
+// The tentative step on the shipped cylinder after its first ten cycles, and
+// on the developed cavity of 95 x 95 cells, nearly as many cells: the plain
+// loop, or the step as the run loop calls it.
+SimulationState shipped_cylinder();
+SimulationState developed_cylinder() {
+  SimulationState s = shipped_cylinder();
+  derived_constant_pass(s);
+  fill_start_field(s);
+  steps::boundary_conditions(s);
+  steps::time_level_copy(s);
+  for (int cycle = 0; cycle < 10; ++cycle)
+    run_cycle(s, kChosen);
+  return s;
+}
+struct TentativeProblem {
+  const char* name;
+  SimulationState (*make)();
+};
+const TentativeProblem kTentativeProblems[] = {{"cylinder", developed_cylinder},
+                                               {"cavity", [] { return developed_cavity(95); }}};
+const Steps* const kTentativeSteps[] = {&kPlain, &kChosen};
+std::string tentative_key(const TentativeProblem& problem, const Steps& k) {
+  return std::string("tentative on/") + problem.name + "/" + k.name;
+}
+
+void tentative_on(benchmark::State& st, const TentativeProblem* problem, const Steps* k) {
+  SimulationState s = problem->make();
+  if (!s.has_solid_cells() && problem->make == developed_cylinder) {
+    st.SkipWithError("the cylinder's picture cannot be read");
+    return;
+  }
+  for (auto _ : st) {
+    k->tentative(s);
+    benchmark::ClobberMemory();
+  }
+  const double n = Wide{s.IBAR} * s.JBAR;
+  st.counters["per_cell"] = benchmark::Counter(
+      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.counters["cells"] = n;
 }
 
 void boundary_pass(benchmark::State& st, const Steps* k, int n) {
@@ -338,79 +390,6 @@ void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfi
   st.counters["ratio"] = median(ratio);
 }
 
-// The shipped cylinder: the setup values of data/CYLINDER.DAT with the solid
-// cells of its picture, after ten cycles of the steps as the run loop calls
-// them (the picture's cylinder, a parabolic inflow on the left, a pressure
-// side on the right). Empty when the picture cannot be read.
-SimulationState cylinder() {
-  SimulationState s;
-  DarkPixels pixels;
-  if (!read_dark_pixels(FLOWSIM_SOURCE_DIR "/data/CYLINDER.PGM", pixels).empty())
-    return s;
-  s.OBSTACLES = {pixels.width, pixels.height, std::move(pixels.dark)};
-  s.IBAR = 220;
-  s.JBAR = 41;
-  s.DELX = s.DELY = 0.01F;
-  s.UI = 1;
-  s.NU = 0.001F;
-  s.DELT = 0.000244140625F;
-  s.TWFIN = 7.5F;
-  s.EPSI = 1e-3F;
-  s.OMG = 0;
-  s.ALPHA = 0;
-  s.WL = 7;
-  s.VLB = 1;
-  s.WR = 5;
-  s.WT = s.WB = 2;
-  s.PRTDT = 100;
-  derived_constant_pass(s);
-  fill_start_field(s);
-  steps::boundary_conditions(s);
-  steps::time_level_copy(s);
-  for (int cycle = 0; cycle < 10; ++cycle) {
-    s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
-    s.CYCLE = wrap_increment(s.CYCLE);
-    s.ITER = 0;
-    s.NOCONV = 1;
-    steps::tentative_velocity_step(s);
-    steps::boundary_conditions(s);
-    steps::pressure_iteration(s);
-    steps::time_level_copy(s);
-  }
-  return s;
-}
-
-// The tentative step on the cylinder and on the cavity of 95 x 95 cells: the
-// plain loop, or the step as the run loop calls it.
-struct TentativeProblem {
-  const char* name;
-  SimulationState (*make)();
-};
-const TentativeProblem kTentativeProblems[] = {{"cylinder", cylinder},
-                                               {"cavity", [] { return developed_cavity(95); }}};
-std::string tentative_key(const TentativeProblem& problem, const char* step) {
-  return std::string("tentative on/") + problem.name + "/" + step;
-}
-const std::pair<const char*, void (*)(SimulationState&)> kTentativeSteps[] = {
-    {"plain", tentative_velocity_step}, {"run", steps::tentative_velocity_step}};
-
-void tentative_on(benchmark::State& st, const TentativeProblem* problem,
-                  void (*step)(SimulationState&)) {
-  SimulationState s = problem->make();
-  if (s.IBAR == 0) {
-    st.SkipWithError("the cylinder's picture cannot be read");
-    return;
-  }
-  for (auto _ : st) {
-    step(s);
-    benchmark::ClobberMemory();
-  }
-  st.counters["per_cell"] =
-      benchmark::Counter(Wide{s.IBAR} * s.JBAR, benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
-  st.counters["cells"] = Wide{s.IBAR} * s.JBAR;
-}
-
 // The multigrid method beside the point iteration: the cycle as the program
 // runs it (fast tentative step and boundary pass, then the pressure method)
 // on the cavity of n x n cells. The counter "cycles" is ITER: multigrid
@@ -529,6 +508,68 @@ void channel_first_cycle(benchmark::State& st, bool, int n) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 const int kChannelColumns[] = {440, 1760};
+
+// The shipped cylinder in a channel (data/CYLINDER.DAT and its picture,
+// 220 x 41 cells): a parabolic inflow on the left, a pressure side on the
+// right, no-slip walls, the line iteration; its values as the setup file gives
+// them, rounded to single precision as the loader rounds them.
+SimulationState shipped_cylinder() {
+  SimulationState s;
+  s.IBAR = 220;
+  s.JBAR = 41;
+  s.DELX = s.DELY = 0.01F;
+  s.UI = 1;
+  s.NU = 0.001F;
+  s.DELT = 0.000244140625F;
+  s.TWFIN = 7.5F;
+  s.EPSI = 0.001F;
+  s.OMG = 0;
+  s.WL = 7;
+  s.VLB = 1;
+  s.WR = 5;
+  s.WT = s.WB = 2;
+  s.PRTDT = 100;
+  DarkPixels picture;
+  if (read_dark_pixels(FLOWSIM_SOURCE_DIR "/data/CYLINDER.PGM", picture).empty())
+    s.OBSTACLES = {picture.width, picture.height, picture.dark};
+  return s;
+}
+
+// A whole run's cycles as the run loop makes them (the steps it calls, on one
+// thread: neither grid is large enough for more): the problem from rest, its
+// start pass, then kCycles cycles; time per cell and cycle. The shipped
+// cylinder beside a cavity of the same number of cells (95 x 95 = 9,025
+// against 220 x 41 = 9,020), which has no body and no inflow side.
+constexpr int kWholeRunCycles = 100;
+void run_loop_cycles(benchmark::State& st, SimulationState (*problem)()) {
+  const SimulationState start = [&] {
+    SimulationState s = problem();
+    derived_constant_pass(s);
+    fill_start_field(s);
+    steps::boundary_conditions(s);
+    steps::time_level_copy(s);
+    return s;
+  }();
+  double sweeps = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    SimulationState s = start;
+    st.ResumeTiming();
+    for (int cycle = 0; cycle < kWholeRunCycles; ++cycle) {
+      run_cycle(s, kChosen);
+      sweeps += s.ITER;
+    }
+    benchmark::DoNotOptimize(s.U(2, 2));
+  }
+  const double cells_of = static_cast<double>(start.IBAR) * start.JBAR;
+  using benchmark::Counter;
+  st.counters["per_cell_cycle"] =
+      Counter(cells_of * kWholeRunCycles, Counter::kIsIterationInvariantRate | Counter::kInvert);
+  st.counters["sweeps"] = Counter(sweeps / kWholeRunCycles, Counter::kAvgIterations);
+}
+SimulationState cavity_95() {
+  return cavity(95);
+}
 
 // Collects the results for the comparison table.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -654,8 +695,8 @@ void print_table(const TableReporter& r) {
   std::printf("\n%-16s %9s %12s %12s %8s\n", "tentative step", "cells", "plain ns/cell",
               "run ns/cell", "speedup");
   for (const TentativeProblem& problem : kTentativeProblems) {
-    const auto plain = r.results.find(tentative_key(problem, "plain"));
-    const auto run = r.results.find(tentative_key(problem, "run"));
+    const auto plain = r.results.find(tentative_key(problem, kPlain));
+    const auto run = r.results.find(tentative_key(problem, kChosen));
     if (plain == r.results.end() || run == r.results.end())
       continue;
     const double n = run->second.counters.at("cells");
@@ -689,6 +730,20 @@ void print_table(const TableReporter& r) {
         std::printf(" %14.2f", run.ns / (cells(n) * 200));
       std::printf("\n");
     }
+  }
+  const auto cylinder = found("run loop cycles/cylinder/220x41");
+  const auto square = found("run loop cycles/cavity/95x95");
+  if (cylinder.ns > 0 && square.ns > 0) {
+    const auto per_cell = [](const TableReporter::Result& res, double n) {
+      return res.ns / (n * kWholeRunCycles);
+    };
+    const double c = per_cell(cylinder, 220.0 * 41), q = per_cell(square, 95.0 * 95);
+    std::printf("\n%-16s %9s %12s %8s\n", "run loop cycles", "cells", "ns/cell-cycle", "sweeps");
+    std::printf("%-16s %9s %12.2f %8.1f\n", "cylinder", "220x41", c,
+                cylinder.counters.at("sweeps"));
+    std::printf("%-16s %9s %12.2f %8.1f\n", "cavity", "95x95", q, square.counters.at("sweeps"));
+    std::printf("(%d cycles from rest each; cylinder/cavity per cell: %.2f)\n", kWholeRunCycles,
+                c / q);
   }
   for (const int n : kChannelColumns) {
     const auto mg = found(key("channel first cycle", "multigrid", n));
@@ -740,11 +795,9 @@ int main(int argc, char** argv) {
           ->Iterations(1);
     }
   }
-
   for (const TentativeProblem& problem : kTentativeProblems)
-    for (const auto& [name, step] : kTentativeSteps)
-      benchmark::RegisterBenchmark(tentative_key(problem, name).c_str(), tentative_on, &problem,
-                                   step)
+    for (const Steps* k : kTentativeSteps)
+      benchmark::RegisterBenchmark(tentative_key(problem, *k).c_str(), tentative_on, &problem, k)
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
 
@@ -777,6 +830,16 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(n >= 1760 ? 3 : 10);
+
+  benchmark::RegisterBenchmark("run loop cycles/cylinder/220x41", run_loop_cycles,
+                               &shipped_cylinder)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5);
+  benchmark::RegisterBenchmark("run loop cycles/cavity/95x95", run_loop_cycles, &cavity_95)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5);
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
