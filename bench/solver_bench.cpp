@@ -8,6 +8,9 @@
 // steps, and the real program driven by a key script through its headless
 // front end, once as built and once with the plain loops in place of the
 // fast steps.
+// The tentative step also on the shipped cylinder (a solid body and an
+// inflow side) beside a 95 x 95 cavity: the plain loop and the step as the
+// run loop calls it.
 //
 // After the usual lines a table compares the two: nanoseconds per cell of the
 // grid for one call, the speedup and the cycles per second of the cycle; the
@@ -144,6 +147,47 @@ void tentative_step(benchmark::State& st, const Steps* k, int n) {
     benchmark::ClobberMemory();
   }
   count(st, n);
+}
+
+// The tentative step on the shipped cylinder after its first ten cycles, and
+// on the developed cavity of 95 x 95 cells, nearly as many cells: the plain
+// loop, or the step as the run loop calls it.
+SimulationState shipped_cylinder();
+SimulationState developed_cylinder() {
+  SimulationState s = shipped_cylinder();
+  derived_constant_pass(s);
+  fill_start_field(s);
+  steps::boundary_conditions(s);
+  steps::time_level_copy(s);
+  for (int cycle = 0; cycle < 10; ++cycle)
+    run_cycle(s, kChosen);
+  return s;
+}
+struct TentativeProblem {
+  const char* name;
+  SimulationState (*make)();
+};
+const TentativeProblem kTentativeProblems[] = {{"cylinder", developed_cylinder},
+                                               {"cavity", [] { return developed_cavity(95); }}};
+const Steps* const kTentativeSteps[] = {&kPlain, &kChosen};
+std::string tentative_key(const TentativeProblem& problem, const Steps& k) {
+  return std::string("tentative on/") + problem.name + "/" + k.name;
+}
+
+void tentative_on(benchmark::State& st, const TentativeProblem* problem, const Steps* k) {
+  SimulationState s = problem->make();
+  if (!s.has_solid_cells() && problem->make == developed_cylinder) {
+    st.SkipWithError("the cylinder's picture cannot be read");
+    return;
+  }
+  for (auto _ : st) {
+    k->tentative(s);
+    benchmark::ClobberMemory();
+  }
+  const double n = Wide{s.IBAR} * s.JBAR;
+  st.counters["per_cell"] = benchmark::Counter(
+      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.counters["cells"] = n;
 }
 
 void boundary_pass(benchmark::State& st, const Steps* k, int n) {
@@ -648,6 +692,19 @@ void print_table(const TableReporter& r) {
       "(cavity run: solver only; headless program: the whole program with its plots;\n"
       " medians of runs made in plain and fast pairs, fast/plain the median of the pairs)\n");
 
+  std::printf("\n%-16s %9s %12s %12s %8s\n", "tentative step", "cells", "plain ns/cell",
+              "run ns/cell", "speedup");
+  for (const TentativeProblem& problem : kTentativeProblems) {
+    const auto plain = r.results.find(tentative_key(problem, kPlain));
+    const auto run = r.results.find(tentative_key(problem, kChosen));
+    if (plain == r.results.end() || run == r.results.end())
+      continue;
+    const double n = run->second.counters.at("cells");
+    std::printf("%-16s %9.0f %12.2f %12.2f %7.1fx\n", problem.name, n, plain->second.ns / n,
+                run->second.ns / n, plain->second.ns / run->second.ns);
+  }
+  std::printf("(run: the step as the run loop calls it)\n");
+
   const auto found = [&](const std::string& k) {
     const auto it = r.results.find(k);
     return it == r.results.end() ? TableReporter::Result{} : it->second;
@@ -738,6 +795,11 @@ int main(int argc, char** argv) {
           ->Iterations(1);
     }
   }
+  for (const TentativeProblem& problem : kTentativeProblems)
+    for (const Steps* k : kTentativeSteps)
+      benchmark::RegisterBenchmark(tentative_key(problem, *k).c_str(), tentative_on, &problem, k)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
 
   for (const int n : kMultigridSizes) {
     using Cycle = void (*)(benchmark::State&, bool, int);

@@ -14,10 +14,8 @@ bool fast_steps_fit(const SimulationState& s) {
 }
 
 void tentative_velocity_step(SimulationState& s) {
-  if (fast_steps_fit(s))
-    fast::tentative_velocity_step(s);
-  else
-    flowsim::tentative_velocity_step(s);
+  // The fast step has the solid cells, and reads no side type.
+  fast::tentative_velocity_step(s);
 }
 
 void boundary_conditions(SimulationState& s) {

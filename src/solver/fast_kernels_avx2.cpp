@@ -33,8 +33,8 @@ using WideLanes = Avx2Lanes;
 using WideLanes = Sse2Lanes;
 #endif
 
-void tentative_rows_avx2(SimulationState& s) {
-  tentative_rows<WideLanes>(s);
+void tentative_rows_avx2(SimulationState& s, int first_J, int last_J) {
+  tentative_rows<WideLanes>(s, first_J, last_J);
 }
 
 bool sweep_diagonals_avx2(const SweepBand& band, const SweepScalars& c, int first, int last) {

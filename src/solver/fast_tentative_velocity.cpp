@@ -1,29 +1,22 @@
-// The tentative velocity step four faces at a time, and the time-level copy a
-// row at a time.
-//
-// The step reads only UOLD, VOLD and P and writes only U and V, so its cells
-// are independent: each group of four neighbouring faces in a row is computed
-// in four lanes (tentative_kernel.hpp), every lane carrying out the statements of
-// the plain step for its own cell in the same grouping, each named
-// intermediate rounded to single precision where the plain step rounds it.
-#include <cstring>
-
-#include "solver/tentative_kernel.hpp"
+// The fast tentative velocity step: the kernel of tentative_kernel.hpp four
+// faces of a row at a time, in the widest lanes the processor has, every lane
+// carrying out the plain step's statements for its own face, solid cells
+// included. The time-level copy is the plain one.
 #include "solver/fast_solver.hpp"
+#include "solver/tentative_kernel.hpp"
 #include "solver/tentative_velocity.hpp"
 
 namespace flowsim::fast {
 
-void tentative_velocity_step(SimulationState& s, Lanes lanes) {
-  // Rows of fewer than four faces are left to the plain loops.
-  if (loop_last(s.ILAST) - 1 < kLanes) {
-    flowsim::tentative_velocity_step(s);
-    return;
-  }
+void tentative_velocity_rows(SimulationState& s, Lanes lanes, int first_J, int last_J) {
   if (lanes == Lanes::kAvx2)
-    tentative_rows_avx2(s);
+    tentative_rows_avx2(s, first_J, last_J);
   else
-    tentative_rows<Sse2Lanes>(s);
+    tentative_rows<Sse2Lanes>(s, first_J, last_J);
+}
+
+void tentative_velocity_step(SimulationState& s, Lanes lanes) {
+  tentative_velocity_rows(s, lanes, 2, loop_last(s.JLAST));
 }
 
 void tentative_velocity_step(SimulationState& s) {
@@ -31,14 +24,7 @@ void tentative_velocity_step(SimulationState& s) {
 }
 
 void time_level_copy(SimulationState& s) {
-  const int jlast = loop_last(s.JLAST), ilast = loop_last(s.ILAST);
-  if (ilast + 1 < 1)
-    return;
-  const std::size_t bytes = static_cast<std::size_t>(ilast + 1) * sizeof(Real);
-  for (int J = 1; J <= jlast + 1; ++J) {
-    std::memcpy(&s.UOLD(1, J), &s.U(1, J), bytes);
-    std::memcpy(&s.VOLD(1, J), &s.V(1, J), bytes);
-  }
+  flowsim::time_level_copy(s);
 }
 
 }  // namespace flowsim::fast

@@ -1,22 +1,56 @@
-// The tentative velocity step in lanes: four faces of a row at a time. A
-// template over a set of lanes (fast_lanes.hpp); the files that include this
-// header build it for their own instruction set, the baseline in
-// fast_tentative_velocity.cpp, AVX2 in fast_kernels_avx2.cpp. The templates
-// have internal linkage, so each file keeps its own build of them.
+// The explicit tentative velocity step, written once as a template over a set
+// of lanes (fast_lanes.hpp): the width-1 lanes make it the plain step, one
+// face at a time (tentative_velocity.cpp); the four-lane sets make the fast
+// step, four neighbouring faces of a row at a time, the baseline in
+// fast_tentative_velocity.cpp and AVX2 in fast_kernels_avx2.cpp. The
+// templates have internal linkage, so each file keeps its own build of them.
+//
+// Advances the momentum equations of incompressible flow by one forward-Euler
+// step DELT on every interior face:
+//   du/dt = -dP/dx + GX - (u du/dx + v du/dy) + NU (Lap u + CYL (du/dx - u/x)/x)
+//   dv/dt = -dP/dy + GY - (u dv/dx + v dv/dy) + NU (Lap v + CYL (dv/dx)/x)
+// with x the radius when CYL = 1. Convection is written in non-conservative form:
+// the velocity at the point times a blend of the centred difference and the
+// one-sided difference from the upwind side (ALPHA = 0 centred, 1 donor cell);
+// the sign of the blend comes from the point velocity for u du/dx and v dv/dy, and
+// from the cross velocity averaged to the point for v du/dy and u dv/dx.
+//
+// Reads UOLD, VOLD and P; writes U and V of the faces I = 2..ILAST of the
+// rows it is given (all of them J = 2..JLAST, the right and top boundary
+// faces among them, which the boundary pass then replaces). Every value read
+// is from the old time level or P, so neither the visit order nor the split
+// of the rows changes the result.
+//
+// A face that touches a solid cell carries no flow and is set to 0 instead;
+// the faces inside a solid body next to the fluid hold the mirrored values the
+// boundary pass gave them, so the stencils of the fluid faces beside a body
+// see a no-slip wall.
+//
+// Each named intermediate is rounded to single precision when it is formed; each
+// statement is evaluated in double precision in the grouping written, so that
+// the result is reproducible to the bit. Every lane operation is the IEEE
+// operation of its scalar statement, so each lane gives the bits of the plain
+// step for its own face.
 #pragma once
 
+#include <cstddef>
+
 #include "solver/fast_lanes.hpp"
+#include "solver/fast_solver.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim::fast {
 
-// The same kernel built for AVX2, for processors that have it.
-void tentative_rows_avx2(SimulationState& s);
+// The rows first_J..last_J of the step, in the lanes named (which the
+// processor must have).
+void tentative_velocity_rows(SimulationState& s, Lanes lanes, int first_J, int last_J);
+// The same rows with the kernel built for AVX2, for processors that have it.
+void tentative_rows_avx2(SimulationState& s, int first_J, int last_J);
 
 namespace {
 
 // The constants of the tentative velocity step in every lane, taken from the
-// state once per step: the fields' stores could change the state's numbers
+// state once per call: the fields' stores could change the state's numbers
 // as far as the compiler knows, which would make it read them again for
 // every group.
 template <class L>
@@ -34,21 +68,15 @@ struct TentativeConstants {
         DELT(L::splat_wide(s.DELT)),
         minus_ALPHA(L::splat_wide(-1.0 * Wide{s.ALPHA})),
         zero_ALPHA(L::splat_wide(0.0 * Wide{s.ALPHA})),
-        DXINV_half(L::splat_wide(Wide{s.DXINV} * 0.5)),
-        DYINV_half(L::splat_wide(Wide{s.DYINV} * 0.5)),
         viscous(Wide{s.NU} != 0) {}
   Doubles ALPHA, CYL, DXINV, DYINV, NU, DELX, GX, GY, DELT;
   // SGN(x)*ALPHA for x < 0 and for x = 0 (or NaN), each the product itself.
   Doubles minus_ALPHA, zero_ALPHA;
-  // Half of DXINV and DYINV, exact: in the two convective terms that end
-  // "* DXINV) * 0.5" (DYINV) the product with the half is the same as the
-  // product with DXINV halved, as no product there comes near the ends of
-  // the double range, where halving would not be exact.
-  Doubles DXINV_half, DYINV_half;
   bool viscous;  // NU is not 0
 };
 
-// The arrays of the tentative velocity step, all of one shape.
+// The arrays of the tentative velocity step, all of one shape, and the state
+// for its solid cells.
 struct TentativeFields {
   explicit TentativeFields(SimulationState& s)
       : UOLD(s.UOLD.data()),
@@ -56,20 +84,43 @@ struct TentativeFields {
         P(s.P.data()),
         U(s.U.data()),
         V(s.V.data()),
-        stride(s.U.stride()) {}
+        stride(s.U.stride()),
+        bodies(s.has_solid_cells() ? &s : nullptr) {}
   const Real *UOLD, *VOLD, *P;
   Real *U, *V;
-  std::ptrdiff_t stride;  // from (I, J) to (I, J + 1)
+  std::ptrdiff_t stride;          // from (I, J) to (I, J + 1)
+  const SimulationState* bodies;  // null for a region without solid cells
 };
 
-// The four faces I..I+3 of row J of the tentative velocity step, whose first
-// is `at` in the arrays; the neighbours' subscripts are written as the
-// grid's, (I + 1, J) and so on.
+// The faces I..I+kWidth-1 of row J that touch a solid cell: U(I, J) lies
+// between the cells (I, J) and (I + 1, J), V(I, J) between (I, J) and
+// (I, J + 1). Each face's flag enters its lane as 1 or 0, and the lanes whose
+// value is not within 0 of 0 are the closed ones.
 template <class L>
+struct ClosedFaces {
+  typename L::Mask U, V;
+};
+template <class L>
+[[gnu::always_inline]] inline ClosedFaces<L> closed_faces(const SimulationState& s, int I, int J) {
+  float u[L::kWidth], v[L::kWidth];
+  for (int k = 0; k < L::kWidth; ++k) {
+    const bool cell = s.is_solid(I + k, J);
+    u[k] = cell || s.is_solid(I + k + 1, J) ? 1.0F : 0.0F;
+    v[k] = cell || s.is_solid(I + k, J + 1) ? 1.0F : 0.0F;
+  }
+  const typename L::Floats zero = L::splat(0);
+  return {L::abs_not_within(L::load(u), zero), L::abs_not_within(L::load(v), zero)};
+}
+
+// The faces I..I+kWidth-1 of row J of the tentative velocity step, whose
+// first is `at` in the arrays; the neighbours' subscripts are written as the
+// grid's, (I + 1, J) and so on. kBodies: the region has solid cells.
+template <class L, bool kBodies>
 [[gnu::always_inline]] inline void tentative_group(const TentativeFields& f,
                                                    const TentativeConstants<L>& k, int I, int J,
                                                    std::ptrdiff_t at) {
   using Doubles = typename L::Doubles;
+  using Floats = typename L::Floats;
   const auto offset = [&](int i, int j) { return at + (j - J) * f.stride + (i - I); };
   const auto UOLD = [&](int i, int j) { return L::widen(L::load(f.UOLD + offset(i, j))); };
   const auto VOLD = [&](int i, int j) { return L::widen(L::load(f.VOLD + offset(i, j))); };
@@ -93,18 +144,22 @@ template <class L>
   const Doubles D2VY = rounded((v_n - two * v) + v_s);
   const Doubles D2VX = rounded((v_e - two * v) + v_w);
 
-  const Doubles UCONX = rounded((((u_e - u_w) - SGN_ALPHA(u) * D2UX) * u) * k.DXINV_half);
+  // The bracket of each convective term is a difference across two cells;
+  // the final factor 0.5 turns it into the derivative (with ALPHA = 1, the
+  // one-sided difference from the upwind side). Halving is exact.
+  const Doubles UCONX = rounded(((((u_e - u_w) - SGN_ALPHA(u) * D2UX) * u) * DXINV) * half);
   const Doubles VATU = rounded((((v + v_e) + v_s) + v_se) * quarter);
   const Doubles UCONY = rounded(((((u_n - u_s) - SGN_ALPHA(VATU) * D2UY) * DYINV) * VATU) * half);
   const Doubles UATV = rounded((((u_nw + u_n) + u_w) + u) * quarter);
   const Doubles VCONX = rounded(((((v_e - v_w) - SGN_ALPHA(UATV) * D2VX) * DXINV) * UATV) * half);
-  const Doubles VCONY = rounded((((v_n - v_s) - SGN_ALPHA(v) * D2VY) * v) * k.DYINV_half);
+  const Doubles VCONY = rounded(((((v_n - v_s) - SGN_ALPHA(v) * D2VY) * v) * DYINV) * half);
 
   Doubles UVISC = L::splat_wide(0), VVISC = L::splat_wide(0);
   if (k.viscous) {
     const Doubles NU = k.NU, DELX = k.DELX;
     // The radius of each U face and twice the radius of each V face, exact
-    // whole numbers times DELX, as the plain step forms them.
+    // whole numbers times DELX: part of their statements (exact in double),
+    // not stored values.
     const Doubles RU = L::counting(I - 1, 1) * DELX;
     const Doubles RV2 = L::counting(2 * I - 3, 2) * DELX;
     UVISC = rounded((((D2UX * DXINV) * DXINV + (D2UY * DYINV) * DYINV) +
@@ -115,33 +170,61 @@ template <class L>
         NU);
   }
 
+  // Each face's new value, or 0 where it touches a solid cell. U is stored
+  // before V is formed, which leaves the fewest values live at once.
+  ClosedFaces<L> closed{};
+  if constexpr (kBodies)
+    closed = closed_faces<L>(*f.bodies, I, J);
+  const auto store_open = [](Real* to, Floats x, typename L::Mask shut) {
+    L::store(to, kBodies ? L::select(shut, L::splat(0), x) : x);
+  };
   const Doubles GX = k.GX, GY = k.GY, DELT = k.DELT;
-  L::store(
-      f.U + at,
-      L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u));
-  L::store(
-      f.V + at,
-      L::narrow(((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) + v));
+  const Floats U =
+      L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u);
+  store_open(f.U + at, U, closed.U);
+  const Floats V =
+      L::narrow(((((P(I, J) - P(I, J + 1)) * DYINV + ((GY - VCONX) - VCONY)) + VVISC) * DELT) + v);
+  store_open(f.V + at, V, closed.V);
 }
 
-// Every row of the step, for rows of at least four faces. A row whose length
-// is not a multiple of four ends with a group that overlaps the one before;
-// the faces computed twice get the same bits both times, as the step reads
-// only UOLD, VOLD and P.
-template <class L>
-void tentative_rows(SimulationState& s) {
-  const int jlast = loop_last(s.JLAST);
-  const int ilast = loop_last(s.ILAST);
-  const TentativeConstants<L> k(s);
-  const TentativeFields f(s);
-  for (int J = 2; J <= jlast; ++J) {
+// The rows first_J..last_J of the step, each in groups of kWidth neighbouring
+// faces. A row whose length is not a multiple of the width ends with a group
+// that overlaps the one before: the faces computed twice get the same bits
+// both times, as the step reads only UOLD, VOLD and P. Each of the two loops
+// is a function of its own, so that the one without solid cells is built as
+// if the other did not exist.
+template <class L, bool kBodies>
+[[gnu::noinline]] void tentative_row_groups(const TentativeFields& f,
+                                            const TentativeConstants<L>& k, int ilast, int first_J,
+                                            int last_J) {
+  constexpr int kWidth = L::kWidth;
+  for (int J = first_J; J <= last_J; ++J) {
     const std::ptrdiff_t row = J * f.stride;
     int I = 2;
-    for (; I + kLanes - 1 <= ilast; I += kLanes)
-      tentative_group<L>(f, k, I, J, row + I);
+    for (; I + kWidth - 1 <= ilast; I += kWidth)
+      tentative_group<L, kBodies>(f, k, I, J, row + I);
     if (I <= ilast)
-      tentative_group<L>(f, k, ilast - kLanes + 1, J, row + (ilast - kLanes + 1));
+      tentative_group<L, kBodies>(f, k, ilast - kWidth + 1, J, row + (ilast - kWidth + 1));
   }
+}
+
+// The rows first_J..last_J of the step; a row shorter than one group is done
+// by the width-1 lanes.
+template <class L>
+void tentative_rows(SimulationState& s, int first_J, int last_J) {
+  const int ilast = loop_last(s.ILAST);
+  if constexpr (L::kWidth > 1) {
+    if (ilast - 1 < L::kWidth) {
+      tentative_rows<ScalarLanes>(s, first_J, last_J);
+      return;
+    }
+  }
+  const TentativeConstants<L> k(s);
+  const TentativeFields f(s);
+  if (f.bodies != nullptr)
+    tentative_row_groups<L, true>(f, k, ilast, first_J, last_J);
+  else
+    tentative_row_groups<L, false>(f, k, ilast, first_J, last_J);
 }
 
 }  // namespace

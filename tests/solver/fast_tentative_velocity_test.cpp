@@ -2,10 +2,14 @@
 // bit for bit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "fast_cases.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/region_shape.hpp"
 
 namespace flowsim {
 namespace {
@@ -38,6 +42,53 @@ TEST(FastTentativeVelocity, SameBitsForEveryShapeGeometryViscosityAndUpwinding) 
             EXPECT_TRUE(same_state(plain, fast))
                 << shape.IBAR << "x" << shape.JBAR << " CYL " << cyl << " NU " << nu << " ALPHA "
                 << alpha << ", " << testing::describe(lanes);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A picture of IBAR x JBAR cells of which about one in three is solid: thin
+// walls, lone cells and blocks, beside every lane of a group and across the
+// groups' seams.
+SolidPicture random_solid_cells(int columns, int rows, std::mt19937& rng) {
+  SolidPicture picture{columns, rows,
+                       std::vector<std::uint8_t>(static_cast<std::size_t>(columns) * rows)};
+  for (std::uint8_t& cell : picture.solid)
+    cell = rng() % 3 == 0 ? 1 : 0;
+  return picture;
+}
+
+// The faces beside solid cells are 0 in the lanes as in the plain step, and
+// every other face has its bits.
+TEST(FastTentativeVelocity, SameBitsBesideRandomSolidCells) {
+  constexpr struct {
+    int IBAR, JBAR;
+  } shapes[] = {{4, 4}, {5, 4}, {7, 9}, {12, 6}, {18, 11}, {37, 23}};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    for (const auto& shape : shapes) {
+      for (const Real cyl : {0.0F, 1.0F}) {
+        for (const Real nu : {0.02F, 0.0F}) {
+          for (const Real alpha : {0.0F, 1.0F}) {
+            SimulationState plain =
+                random_state(static_cast<Real>(shape.IBAR), static_cast<Real>(shape.JBAR), kWalls,
+                             cyl, 1.7F, seed * 100 + static_cast<unsigned>(shape.IBAR));
+            std::mt19937 rng(seed * 7 + static_cast<unsigned>(shape.JBAR));
+            plain.OBSTACLES = random_solid_cells(shape.IBAR, shape.JBAR, rng);
+            derive_region_shape(plain);
+            ASSERT_TRUE(plain.has_solid_cells());
+            plain.NU = nu;
+            plain.ALPHA = alpha;
+            const SimulationState start = plain;
+            tentative_velocity_step(plain);
+            for (const fast::Lanes lanes : testing::available_lanes()) {
+              SimulationState fast = start;
+              fast::tentative_velocity_step(fast, lanes);
+              EXPECT_TRUE(same_state(plain, fast))
+                  << shape.IBAR << "x" << shape.JBAR << " seed " << seed << " CYL " << cyl << " NU "
+                  << nu << " ALPHA " << alpha << ", " << testing::describe(lanes);
+            }
           }
         }
       }
@@ -95,9 +146,8 @@ TEST(FastTentativeVelocity, SameBitsOnFieldsOfSignedZerosAndNonFiniteValues) {
   }
 }
 
-// The lanes choose SGN(x)*ALPHA among its three products instead of making
-// it, and halve DXINV and DYINV before the convective products instead of
-// the products: the same bits for upwind weights whose zero product is a
+// The AVX2 lanes choose SGN(x)*ALPHA among its three products instead of
+// making it: the same bits for upwind weights whose zero product is a
 // negative zero or a NaN, and for cells so small or so large that DXINV and
 // DYINV lie at the ends of the single-precision range.
 TEST(FastTentativeVelocity, SameBitsForEveryUpwindWeightAndCellSize) {
