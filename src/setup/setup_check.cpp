@@ -70,13 +70,11 @@ constexpr Wide kNoLimit = std::numeric_limits<Wide>::infinity();
 // The first cycle is tried on a copy of the state for grids up to 1024 x 1024
 // cells with the point method (7 arrays of about 4 MB; about 0.2 s at the
 // sweep limit) and 256 x 256 with the line method, whose sweeps cost more
-// (about 0.3 s there, 1.1 s at 512 x 512). The plain steps, which obstacles
-// and inflow sides need, take 6 s for the point method at 1024 x 1024 and
-// 0.35 s at 256 x 256: up to that size for both methods. Larger grids are
-// judged by rule.
+// (about 0.3 s there, 1.1 s at 512 x 512), with or without obstacles and
+// inflow sides, which take the same fast steps. Larger grids are judged by
+// rule.
 constexpr Wide kPointTrialElements = 1028.0 * 1028.0;
 constexpr Wide kLineTrialElements = 260.0 * 260.0;
-constexpr Wide kPlainTrialElements = 260.0 * 260.0;
 
 Real sum(Real a, Real b) {
   return static_cast<Real>(Wide{a} + Wide{b});
@@ -414,20 +412,11 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   // started cavity of 128 x 128 cells through its first cycle, whatever OMG,
   // and the line iteration (without over-relaxation) does worse on large
   // grids; so a larger grid cannot start whenever something drives the flow.
-  // The plain steps are the slower ones; which steps the run takes is decided
-  // in the solver's cycle steps, after the derived-constant pass that this
-  // size check must come before, so only their cost is judged here.
-  const bool plain = SolidMask::picture_applies(in.OBSTACLES, in.IBAR, in.JBAR) ||
-                     is_inflow_type(in.WL) || is_inflow_type(in.WR) || is_inflow_type(in.WT) ||
-                     is_inflow_type(in.WB);
-  const Wide limit = plain                            ? kPlainTrialElements
-                     : point_iteration_chosen(in.OMG) ? kPointTrialElements
-                                                      : kLineTrialElements;
+  const Wide limit = point_iteration_chosen(in.OMG) ? kPointTrialElements : kLineTrialElements;
   if ((Wide{in.IBAR} + 4) * (Wide{in.JBAR} + 4) > limit)
     return flow_is_driven(in, start_field);
   // The preparation of a run and its first cycle, as the run makes them, with
-  // the steps the run takes (the plain ones where obstacles or inflow sides
-  // need them).
+  // the steps the run takes.
   SimulationState s;
   static_cast<InputParameters&>(s) = in;
   derived_constant_pass(s);

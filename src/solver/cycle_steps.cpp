@@ -3,18 +3,11 @@
 #include "solver/boundary_conditions.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/pressure_iteration.hpp"
-#include "solver/region_shape.hpp"
 #include "solver/tentative_velocity.hpp"
 
 namespace flowsim::steps {
 
-bool fast_steps_fit(const SimulationState& s) {
-  return !s.has_solid_cells() && !is_inflow_type(s.WL) && !is_inflow_type(s.WR) &&
-         !is_inflow_type(s.WT) && !is_inflow_type(s.WB);
-}
-
 void tentative_velocity_step(SimulationState& s) {
-  // The fast step has the solid cells, and reads no side type.
   fast::tentative_velocity_step(s);
 }
 

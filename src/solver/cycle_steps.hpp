@@ -1,18 +1,17 @@
-// The solver steps as the run loop calls them: the fast steps for the
-// problems they were built for, the plain steps for the rest.
+// The solver steps as the run loop calls them (through advance_cycle): the
+// fast form of each step, for every problem, solid cells and inflow sides
+// included.
 //
-// The fast steps give the plain steps' results to the last bit on the
-// rectangle with the side types 0 to 5 and 8 to 255. Solid cells and the
-// inflow sides (types 6 and 7) exist only in the plain steps, so a problem
-// with either runs those. The choice is made here and nowhere else.
+// Each step's statements are written once, as a template over a set of
+// lanes; the plain steps (tentative_velocity.hpp, boundary_conditions.hpp,
+// pressure_iteration.hpp) are its one-lane form in the plain order, and stay
+// the definition of every result: the fast forms change only the order of
+// independent cells and the memory layout, never an operation.
 #pragma once
 
 #include "solver/state.hpp"
 
 namespace flowsim::steps {
-
-// Whether the fast steps can run this problem.
-bool fast_steps_fit(const SimulationState& s);
 
 void tentative_velocity_step(SimulationState& s);
 void boundary_conditions(SimulationState& s);

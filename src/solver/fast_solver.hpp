@@ -4,9 +4,11 @@
 // executes quickly, with the same U, V, P, TDA, TDB, ITER, NOCONV and TIME to
 // the last bit.
 //
-// The plain loops stay the definition of each step; the tests hold the two
-// against each other on every boundary type, both geometries, both pressure
-// methods, convergence and the iteration limit, and grids down to one cell.
+// Each step is written once, as a template over a set of lanes, and the plain
+// loops are its one-lane form: they stay the definition of each step, and the
+// tests hold the two forms against each other on every boundary type, solid
+// cells and inflow sides, both geometries, both pressure methods, convergence
+// and the iteration limit, and grids down to one cell.
 #pragma once
 
 #include <atomic>

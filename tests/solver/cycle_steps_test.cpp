@@ -1,7 +1,9 @@
-// The steps the run loop calls give the plain steps' results to the bit on
-// every problem: the fast ones on the rectangle with the sides they have, the
-// plain ones with solid cells or an inflow side, which the fast ones lack.
+// The steps the run loop calls (the fast ones, for every problem) give the
+// plain steps' results to the bit, on the rectangle and with solid cells and
+// inflow sides.
 #include "solver/cycle_steps.hpp"
+
+#include "solver/cycle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,28 +43,25 @@ TEST(CycleSteps, GiveThePlainStepsResultsOnEveryKindOfProblem) {
     const char* what;
     Int16 WL;
     bool block;
-    bool fast;
   } cases[] = {
-      {"pressure sides, bare rectangle", 5, false, true},
-      {"pressure sides, solid block", 5, true, false},
-      {"uniform inflow", 6, false, false},
-      {"parabolic inflow and a block", 7, true, false},
+      {"pressure sides, bare rectangle", 5, false},
+      {"pressure sides, solid block", 5, true},
+      {"uniform inflow", 6, false},
+      {"parabolic inflow and a block", 7, true},
   };
   for (const auto& c : cases) {
     for (const Real omg : {1.7F, 0.0F}) {
       SimulationState plain = problem(c.WL, c.block);
       plain.OMG = omg;
       SimulationState chosen = plain;
-      EXPECT_EQ(steps::fast_steps_fit(chosen), c.fast) << c.what;
+      MultigridPressure unused;
       for (int n = 0; n < 10; ++n) {
         testing::run_cycle(plain);
         chosen.TIME = static_cast<Real>(Wide{chosen.TIME} + chosen.DELT);
         chosen.CYCLE = wrap_increment(chosen.CYCLE);
         chosen.ITER = 0;
         chosen.NOCONV = 1;
-        steps::tentative_velocity_step(chosen);
-        steps::boundary_conditions(chosen);
-        steps::pressure_iteration(chosen);
+        advance_cycle(chosen, PressureMethod::kSetup, unused);
         steps::time_level_copy(chosen);
       }
       EXPECT_TRUE(plain.U == chosen.U && plain.V == chosen.V && plain.P == chosen.P)

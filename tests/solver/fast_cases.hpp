@@ -33,9 +33,10 @@ inline const char* describe(fast::Lanes l) {
   return l == fast::Lanes::kAvx2 ? "AVX2 lanes" : "baseline lanes";
 }
 
-// The side types of the test cases: the five meaningful ones of the fast
-// steps and two that act as a free-slip wall. Types 6 and 7 are the inflow
-// sides, which only the plain steps have (the run uses those for them).
+// The side types of the test cases on the rectangle: the five of the
+// rectangle and two that act as a free-slip wall. The inflow sides (6, 7)
+// need the inflow shares of the derived-constant pass; the tests with bodies
+// and inflow build their states through it.
 inline constexpr Int16 kSideTypes[] = {0, 1, 2, 3, 4, 5, 8};
 
 // Seven sets of side types in which every type stands once on every side.

@@ -183,8 +183,16 @@ TEST(FastTentativeVelocity, SameBitsForEveryUpwindWeightAndCellSize) {
 TEST(FastTimeLevelCopy, SameBitsBoundaryCellsIncluded) {
   for (const auto& shape : kShapes) {
     SimulationState plain = random_state(shape.IBAR, shape.JBAR, kWalls, 0, 1.7F, 7);
+    // The copy is written once; it is held here to what it must do: U and V
+    // of every cell of the region and its frame, and nothing else.
     SimulationState fast = plain;
-    time_level_copy(plain);
+    const int ilast = loop_last(plain.ILAST), jlast = loop_last(plain.JLAST);
+    for (int J = 1; J <= jlast + 1; ++J) {
+      for (int I = 1; I <= ilast + 1; ++I) {
+        plain.UOLD(I, J) = plain.U(I, J);
+        plain.VOLD(I, J) = plain.V(I, J);
+      }
+    }
     fast::time_level_copy(fast);
     EXPECT_TRUE(same_state(plain, fast)) << shape.IBAR << "x" << shape.JBAR;
   }
