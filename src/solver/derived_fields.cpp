@@ -5,7 +5,9 @@
 #include "solver/derived_fields.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace flowsim {
@@ -291,17 +293,21 @@ Real fastest_face(const SimulationState& s) {
   });
 }
 
-// Every pressure call asks this of the whole grid: one pass over each
-// array's storage, without a branch per value, which the compiler can run in
-// vector lanes.
+// Every pressure call asks this of the whole grid, so it is one pass over
+// each array's storage without a branch per value: a value is infinite or
+// not a number exactly when all bits of its exponent are set: a mask, a
+// comparison and an or per value, which run in the baseline's vector lanes.
 bool fields_finite(const SimulationState& s) {
-  int bad = 0;
+  static_assert(sizeof(Real) == sizeof(std::uint32_t));
+  constexpr std::uint32_t kExponent = 0x7F800000u;
+  std::uint32_t bad = 0;
   for (const Field2D* f : {&s.U, &s.V, &s.P}) {
     const Real* x = f->data();
     const std::size_t n =
         static_cast<std::size_t>(f->idim() + 1) * static_cast<std::size_t>(f->jdim() + 1);
     for (std::size_t k = 0; k < n; ++k)
-      bad |= !(std::fabs(x[k]) <= std::numeric_limits<Real>::max());
+      bad |=
+          static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(x[k]) & kExponent) == kExponent);
   }
   return bad == 0;
 }
