@@ -110,8 +110,10 @@ class Problem {
     return with([&](InputParameters& in) { in.HDCPY = std::move(HDCPY); });
   }
   // Solid cells drawn as rows of text (see picture_of).
-  Problem& obstacles(const std::vector<std::string>& rows) {
-    return with([&](InputParameters& in) { in.OBSTACLES = picture_of(rows); });
+  Problem& obstacles(const std::vector<std::string>& rows) { return obstacles(picture_of(rows)); }
+  // Solid cells as a picture made otherwise.
+  Problem& obstacles(SolidPicture picture) {
+    return with([&](InputParameters& in) { in.OBSTACLES = std::move(picture); });
   }
   // Any other parameter.
   Problem& with(const std::function<void(InputParameters&)>& change) {
