@@ -49,14 +49,6 @@ Int16& side_type(SimulationState& s, Side side) {
 class BoundaryConditions : public ::testing::Test {
  protected:
   BoundaryConditions() {
-    s.VLB = 0.25F;
-    s.VRB = -0.5F;
-    s.UTB = 1;
-    s.UBB = 0;  // a stationary no-slip wall: plain reflection
-    s.PBL = 7;
-    s.PBR = 8;
-    s.PBT = 9;
-    s.PBB = 10;
     for (int J = 0; J <= s.U.jdim(); ++J) {
       for (int I = 0; I <= s.U.idim(); ++I) {
         s.U(I, J) = static_cast<Real>((J % 2 == 0 ? 1 : -1) * (1 + 0.1 * I + 0.01 * J));
@@ -66,7 +58,11 @@ class BoundaryConditions : public ::testing::Test {
     }
   }
 
-  SimulationState s = make_state(4, 3);
+  // The bottom wall at rest (UBB 0): plain reflection.
+  SimulationState s = testing::Problem(4, 3)
+                          .wall_velocities(0.25F, -0.5F, 1, 0)
+                          .side_pressures(7, 8, 9, 10)
+                          .state();
   const int IL = 5;  // ILAST
   const int JL = 4;  // JLAST
 };
@@ -273,8 +269,7 @@ TEST_F(BoundaryConditions, PeriodicLeftAndRightJoinTheEnds) {
 TEST_F(BoundaryConditions, PeriodicTopAndBottomOfASingleRow) {
   // JBAR = 1: row 1 is copied onto itself, and nothing outside the arrays is
   // touched.
-  SimulationState t = make_state(3, 1);
-  t.WT = t.WB = 4;
+  SimulationState t = testing::Problem(3, 1).sides(1, 1, 4, 4).state();
   for (int J = 0; J <= 4; ++J) {
     for (int I = 0; I <= 6; ++I) {
       t.U(I, J) = static_cast<Real>(I + 10 * J);
@@ -337,10 +332,7 @@ TEST_F(BoundaryConditions, SecondLoopDecidesTheCorners) {
   // V(1,1) copied from V(2,1) by the left wall, then set to 0 by the bottom wall;
   // within the second loop the bottom side comes after the top.
   EXPECT_EQ(s.V(1, 1), 0);
-  SimulationState t = make_state(4, 1);
-  t.WT = 2;
-  t.UTB = 1;
-  t.WB = 3;
+  SimulationState t = testing::Problem(4, 1).sides(1, 1, 2, 3).wall_velocities(0, 0, 1, 0).state();
   t.U(3, 2) = 0.5F;
   t.V(3, 2) = -0.25F;
   boundary_conditions(t);

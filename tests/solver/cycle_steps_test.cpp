@@ -13,27 +13,23 @@ namespace flowsim {
 namespace {
 
 SimulationState problem(Int16 WL, bool block) {
-  SimulationState s;
-  s.IBAR = 12;
-  s.JBAR = 8;
-  s.DELX = s.DELY = 0.25F;
-  s.NU = 0.05F;
-  s.DELT = 0.03125F;
-  s.EPSI = 1E-4F;
-  s.OMG = 1.7F;
-  s.ALPHA = 0.5F;
-  s.WL = WL;
-  s.VLB = 1;
-  s.PBL = 1;
-  s.WR = 5;
-  s.WT = s.WB = 2;
-  s.UI = 0.5F;
-  s.PRTDT = 100;
+  testing::Problem p = testing::Problem(12, 8)
+                           .cells(0.25F, 0.25F)
+                           .viscosity(0.05F)
+                           .time_step(0.03125F)
+                           .tolerance(1E-4F)
+                           .relaxation(1.7F)
+                           .donor_cell(0.5F)
+                           .sides(WL, 5, 2, 2)
+                           .wall_velocities(1, 0, 0, 0)
+                           .side_pressures(1, 0, 0, 0)
+                           .start_velocity(0.5F, 0)
+                           .intervals(0, 100);
   if (block) {
-    s.OBSTACLES = {12, 8, std::vector<std::uint8_t>(96, 0)};
-    for (const int k : {39, 40, 51, 52})
-      s.OBSTACLES.solid[static_cast<std::size_t>(k)] = 1;
+    p.obstacles({"............", "............", "............", "...##.......", "...##.......",
+                 "............", "............", "............"});
   }
+  SimulationState s = p.state();
   testing::start_run(s);
   return s;
 }

@@ -55,15 +55,14 @@ TEST(DerivedConstantPass, PressureSidesShrinkTheIterationRange) {
       {4, 5, 5, 0, 2, 6, 2, 4},
   };
   for (const auto& c : cases) {
-    SimulationState s;
-    s.IBAR = 6;
-    s.JBAR = 4;
-    s.DELX = s.DELY = s.DELT = 1;
-    s.WL = c.WL;
-    s.WR = c.WR;
-    s.WT = c.WT;
-    s.WB = c.WB;
-    derived_constant_pass(s);
+    // Unit cells and time step, every other parameter 0.
+    const SimulationState s = testing::Problem(6, 4)
+                                  .time_step(1)
+                                  .relaxation(0)
+                                  .tolerance(0)
+                                  .sides(c.WL, c.WR, c.WT, c.WB)
+                                  .intervals(0, 0)
+                                  .state();
     SCOPED_TRACE(::testing::Message() << c.WL << c.WR << c.WT << c.WB);
     EXPECT_EQ(s.IPMIN, c.IPMIN);
     EXPECT_EQ(s.IPMAX, c.IPMAX);

@@ -16,6 +16,7 @@ namespace flowsim {
 namespace {
 
 using testing::max_iterated_divergence;
+using testing::Problem;
 using testing::run_cycle;
 using testing::start_run;
 
@@ -116,20 +117,18 @@ struct Result {
   Wide divergence = 0;  // worst divergence after a converged cycle, in EPSI
 };
 
-// A state of n cells across a unit length, with NU = 0.1 and DELT a fifth of
+// A problem of n cells across a unit length, with NU = 0.1 and DELT a fifth of
 // the explicit diffusion limit DELX^2/(4 NU), so that every grid takes the same
-// number of steps per unit of diffusion.
-SimulationState unit_grid(Wide IBAR, Wide JBAR, int n, const Method& method) {
-  SimulationState s;
+// number of steps per unit of diffusion; no listings.
+Problem unit_grid(Wide IBAR, Wide JBAR, int n, const Method& method) {
   const Real h = static_cast<Real>(1.0 / n);
-  s.IBAR = static_cast<Real>(IBAR);
-  s.JBAR = static_cast<Real>(JBAR);
-  s.DELX = s.DELY = h;
-  s.NU = 0.1F;
-  s.DELT = static_cast<Real>(0.2 * Wide{h} * h / 0.1);
-  s.EPSI = 1E-5F;
-  s.OMG = method.omg;
-  return s;
+  return Problem(static_cast<Real>(IBAR), static_cast<Real>(JBAR))
+      .cells(h, h)
+      .viscosity(0.1F)
+      .time_step(static_cast<Real>(0.2 * Wide{h} * h / 0.1))
+      .tolerance(1E-5F)
+      .relaxation(method.omg)
+      .intervals(0, 0);
 }
 
 // Plane channel of height 1 between stationary no-slip walls, driven so that
@@ -144,16 +143,14 @@ enum class Drive { kBodyForce, kPressureSides };
 
 Result channel(int n, Drive drive, const Method& method) {
   const int ibar = drive == Drive::kBodyForce ? 4 : 6;
-  SimulationState s = unit_grid(ibar, n, n, method);
-  s.WT = s.WB = 2;
-  const Wide G = 8 * Wide{s.NU};
-  if (drive == Drive::kBodyForce) {
-    s.WL = s.WR = 4;
-    s.GX = static_cast<Real>(G);
-  } else {
-    s.WL = s.WR = 5;
-    s.PBL = static_cast<Real>(G * (ibar - 1) * s.DELX);
-  }
+  Problem p = unit_grid(ibar, n, n, method);
+  const Wide G = 8 * Wide{p.inputs().NU};
+  if (drive == Drive::kBodyForce)
+    p.sides(4, 4, 2, 2).body_force(static_cast<Real>(G), 0);
+  else
+    p.sides(5, 5, 2, 2)
+        .side_pressures(static_cast<Real>(G * (ibar - 1) * p.inputs().DELX), 0, 0, 0);
+  SimulationState s = p.state();
   start_run(s);
   Result r;
   r.divergence = run_to(s, 15, method);
@@ -198,10 +195,8 @@ TEST(ExactSolutions, ChannelDrivenByPressureSidesWithEitherMethod) {
 // scheme and by the reflected wall values, so only the single-precision floor
 // of the steady state is left; it grows as 1/DELT, that is as N^2.
 SimulationState couette(int n, const Method& method) {
-  SimulationState s = unit_grid(4, n, n, method);
-  s.WL = s.WR = 4;
-  s.WT = s.WB = 2;
-  s.UTB = 1;
+  SimulationState s =
+      unit_grid(4, n, n, method).sides(4, 4, 2, 2).wall_velocities(0, 0, 1, 0).state();
   start_run(s);
   run_to(s, 15, method);
   return s;
@@ -235,12 +230,8 @@ TEST(ExactSolutions, CouetteFlowIsExactToRounding) {
 void axisymmetric_pipe_flow(const Method& method) {
   std::vector<Row> rows;
   for (const int n : {8, 16, 32}) {
-    SimulationState s = unit_grid(n, 3, n, method);
-    s.CYL = 1;
-    s.GY = static_cast<Real>(4 * Wide{s.NU});
-    s.WL = 1;
-    s.WR = 2;
-    s.WT = s.WB = 4;
+    Problem p = unit_grid(n, 3, n, method).axisymmetric().sides(1, 2, 4, 4);
+    SimulationState s = p.body_force(0, static_cast<Real>(4 * Wide{p.inputs().NU})).state();
     start_run(s);
     run_to(s, 25, method);
     Wide error = 0;
@@ -274,15 +265,17 @@ struct Vortex {
 };
 
 Vortex taylor_green(int n, const Method& method, Wide* divergence) {
-  SimulationState s;
   const Wide h = 2 * kPi / n;
-  s.IBAR = s.JBAR = static_cast<Real>(n + 1);  // the period IBAR - 1 is n cells
-  s.DELX = s.DELY = static_cast<Real>(h);
-  s.NU = 0.05F;
-  s.DELT = 0.01F;
-  s.EPSI = 1E-5F;
-  s.OMG = method.omg;
-  s.WL = s.WR = s.WT = s.WB = 4;
+  const Real cells = static_cast<Real>(n + 1);  // the period IBAR - 1 is n cells
+  SimulationState s = Problem(cells, cells)
+                          .cells(static_cast<Real>(h), static_cast<Real>(h))
+                          .viscosity(0.05F)
+                          .time_step(0.01F)
+                          .tolerance(1E-5F)
+                          .relaxation(method.omg)
+                          .sides(4)
+                          .intervals(0, 0)
+                          .state();
   start_run(s);
   for (int J = 2; J <= loop_last(s.JLAST); ++J) {
     for (int I = 2; I <= loop_last(s.ILAST); ++I) {
@@ -347,11 +340,11 @@ TEST(ExactSolutions, TaylorGreenPressureAmplitude) {
 // the volume pi of the vessel bounds.
 void closed_vessel_conserves_volume(const Method& method) {
   for (const int n : {8, 16, 24}) {
-    SimulationState s = unit_grid(n, n, n, method);
-    s.CYL = 1;
-    s.WL = 1;
-    s.WR = s.WT = s.WB = 2;
-    s.VRB = 1;
+    SimulationState s = unit_grid(n, n, n, method)
+                            .axisymmetric()
+                            .sides(1, 2, 2, 2)
+                            .wall_velocities(0, 1, 0, 0)
+                            .state();
     start_run(s);
     const Wide h = s.DELX;
     Wide net = 0, circulating = 0;
@@ -381,10 +374,8 @@ TEST(ExactSolutions, ClosedAxisymmetricVesselConservesVolume) {
 // A lid-driven square cavity, 12 x 12 cells, Re = 10, run to t = 6 (the
 // slowest mode down to exp(-2 pi^2 NU t) = 7E-6).
 SimulationState cavity(const Method& method, Wide* divergence) {
-  SimulationState s = unit_grid(12, 12, 12, method);
-  s.ALPHA = 0.5F;
-  s.WL = s.WR = s.WT = s.WB = 2;
-  s.UTB = 1;
+  SimulationState s =
+      unit_grid(12, 12, 12, method).donor_cell(0.5F).sides(2).wall_velocities(0, 0, 1, 0).state();
   start_run(s);
   *divergence = run_to(s, 6, method);
   return s;

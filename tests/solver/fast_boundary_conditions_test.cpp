@@ -10,7 +10,6 @@
 #include "core/errors.hpp"
 #include "fast_cases.hpp"
 #include "solver/fast_solver.hpp"
-#include "solver/region_shape.hpp"
 
 namespace flowsim {
 namespace {
@@ -104,9 +103,9 @@ TEST(FastBoundaryConditions, SweepLayoutPassGivesTheSameBitsWithBodiesAndInflow)
       const SolidPicture picture =
           random_picture(static_cast<int>(body.IBAR), static_cast<int>(body.JBAR), body.solid, rng);
       for (const auto& moment : kMoments) {
-        SimulationState plain = random_state(body.IBAR, body.JBAR, w, draw % 2, 1.7F, seed++);
-        plain.OBSTACLES = picture;
-        derive_region_shape(plain);
+        SimulationState plain = random_state(
+            testing::random_problem(body.IBAR, body.JBAR, w, draw % 2, 1.7F).obstacles(picture),
+            seed++);
         plain.ITER = moment.ITER;
         plain.NOCONV = moment.NOCONV;
         SimulationState fast = plain;

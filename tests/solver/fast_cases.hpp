@@ -100,36 +100,24 @@ inline void fill_zeros_and_non_finite(Field2D& f, std::mt19937& rng) {
 }
 
 // A grid of IBAR x JBAR cells with the given sides and geometry, moving walls,
-// side pressures, viscosity and body forces, and random U, V, P, UOLD, VOLD.
-inline SimulationState random_state(Real IBAR, Real JBAR, const Sides& w, Real CYL, Real OMG,
-                                    unsigned seed) {
-  SimulationState s;
-  s.IBAR = IBAR;
-  s.JBAR = JBAR;
-  s.DELX = 0.1F;
-  s.DELY = 0.07F;
-  s.CYL = CYL;
-  s.GX = 0.3F;
-  s.GY = -0.9F;
-  s.NU = 0.02F;
-  s.DELT = 0.002F;
-  s.EPSI = 1e-3F;
-  s.OMG = OMG;
-  s.ALPHA = 0.4F;
-  s.WL = w.WL;
-  s.WR = w.WR;
-  s.WT = w.WT;
-  s.WB = w.WB;
-  s.VLB = 0.5F;
-  s.VRB = -0.25F;
-  s.UTB = 1;
-  s.UBB = -0.75F;
-  s.PBL = 0.125F;
-  s.PBR = -0.5F;
-  s.PBT = 0.3F;
-  s.PBB = -0.2F;
-  s.PRTDT = 1;
-  derived_constant_pass(s);
+// side pressures, viscosity and body forces.
+inline Problem random_problem(Real IBAR, Real JBAR, const Sides& w, Real CYL, Real OMG) {
+  return Problem(IBAR, JBAR)
+      .cells(0.1F, 0.07F)
+      .axisymmetric(CYL)
+      .body_force(0.3F, -0.9F)
+      .viscosity(0.02F)
+      .time_step(0.002F)
+      .relaxation(OMG)
+      .donor_cell(0.4F)
+      .sides(w.WL, w.WR, w.WT, w.WB)
+      .wall_velocities(0.5F, -0.25F, 1, -0.75F)
+      .side_pressures(0.125F, -0.5F, 0.3F, -0.2F);
+}
+
+// A problem's state with random U, V, P, UOLD, VOLD drawn from the seed.
+inline SimulationState random_state(const Problem& problem, unsigned seed) {
+  SimulationState s = problem.state();
   std::mt19937 rng(seed);
   fill_random(s.U, rng, 1);
   fill_random(s.V, rng, 1);
@@ -137,6 +125,12 @@ inline SimulationState random_state(Real IBAR, Real JBAR, const Sides& w, Real C
   fill_random(s.UOLD, rng, 1);
   fill_random(s.VOLD, rng, 1);
   return s;
+}
+
+// The random problem's state with random fields.
+inline SimulationState random_state(Real IBAR, Real JBAR, const Sides& w, Real CYL, Real OMG,
+                                    unsigned seed) {
+  return random_state(random_problem(IBAR, JBAR, w, CYL, OMG), seed);
 }
 
 // Equal bits; two NaNs count as equal whatever their payloads, which the

@@ -35,25 +35,19 @@ TEST(FastCycle, SameBitsCycleAfterCycle) {
       {"channel", 23, 9, 0, 1.6F, {5, 5, 2, 2}}, {"periodic", 16, 8, 0, 1.7F, {4, 4, 2, 3}},
   };
   for (const Case& c : cases) {
-    SimulationState plain;
-    plain.IBAR = c.IBAR;
-    plain.JBAR = c.JBAR;
-    plain.DELX = static_cast<Real>(1 / Wide{c.IBAR});
-    plain.DELY = static_cast<Real>(1 / Wide{c.JBAR});
-    plain.CYL = c.CYL;
-    plain.NU = 0.01F;
-    plain.GY = c.CYL == 1 ? -0.5F : 0;
-    plain.DELT = 0.005F;
-    plain.EPSI = 1e-3F;
-    plain.OMG = c.OMG;
-    plain.ALPHA = 0.5F;
-    plain.WL = c.w.WL;
-    plain.WR = c.w.WR;
-    plain.WT = c.w.WT;
-    plain.WB = c.w.WB;
-    plain.UTB = 1;
-    plain.PBL = 1;
-    plain.PRTDT = 1;
+    SimulationState plain =
+        testing::Problem(c.IBAR, c.JBAR)
+            .cells(static_cast<Real>(1 / Wide{c.IBAR}), static_cast<Real>(1 / Wide{c.JBAR}))
+            .axisymmetric(c.CYL)
+            .viscosity(0.01F)
+            .body_force(0, c.CYL == 1 ? -0.5F : 0)
+            .time_step(0.005F)
+            .relaxation(c.OMG)
+            .donor_cell(0.5F)
+            .sides(c.w.WL, c.w.WR, c.w.WT, c.w.WB)
+            .wall_velocities(0, 0, 1, 0)
+            .side_pressures(1, 0, 0, 0)
+            .state();
     testing::start_run(plain);
     SimulationState fast = plain;
     for (int cycle = 1; cycle <= 6; ++cycle) {

@@ -331,10 +331,10 @@ TEST(FastPointSweep, TheKernelsDivergenceIsCellDivergence) {
 }
 
 // A state of random_state's kind with solid cells: each interior cell solid
-// with the given chance, and now and then a block of them.
+// with the given chance, and now and then a block of them; the fields are
+// drawn after the picture from the same seed.
 SimulationState random_state_with_bodies(Real IBAR, Real JBAR, const testing::Sides& w, Real cyl,
                                          Real omg, unsigned seed) {
-  SimulationState s = random_state(IBAR, JBAR, w, cyl, omg, seed);
   std::mt19937 rng(seed);
   const int columns = static_cast<int>(IBAR), rows = static_cast<int>(JBAR);
   SolidPicture picture{columns, rows, std::vector<std::uint8_t>(columns * rows, 0)};
@@ -348,8 +348,8 @@ SimulationState random_state_with_bodies(Real IBAR, Real JBAR, const testing::Si
       for (int c = c0; c < c0 + 3; ++c)
         picture.solid[static_cast<std::size_t>(r) * columns + c] = 1;
   }
-  s.OBSTACLES = picture;
-  derived_constant_pass(s);
+  SimulationState s =
+      testing::random_problem(IBAR, JBAR, w, cyl, omg).obstacles(std::move(picture)).state();
   for (Field2D* f : {&s.U, &s.V, &s.UOLD, &s.VOLD})
     testing::fill_random(*f, rng, 1);
   testing::fill_random(s.P, rng, 2);

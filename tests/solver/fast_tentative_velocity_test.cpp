@@ -9,7 +9,6 @@
 
 #include "fast_cases.hpp"
 #include "solver/fast_solver.hpp"
-#include "solver/region_shape.hpp"
 
 namespace flowsim {
 namespace {
@@ -71,12 +70,12 @@ TEST(FastTentativeVelocity, SameBitsBesideRandomSolidCells) {
       for (const Real cyl : {0.0F, 1.0F}) {
         for (const Real nu : {0.02F, 0.0F}) {
           for (const Real alpha : {0.0F, 1.0F}) {
-            SimulationState plain =
-                random_state(static_cast<Real>(shape.IBAR), static_cast<Real>(shape.JBAR), kWalls,
-                             cyl, 1.7F, seed * 100 + static_cast<unsigned>(shape.IBAR));
             std::mt19937 rng(seed * 7 + static_cast<unsigned>(shape.JBAR));
-            plain.OBSTACLES = random_solid_cells(shape.IBAR, shape.JBAR, rng);
-            derive_region_shape(plain);
+            SimulationState plain = random_state(
+                testing::random_problem(static_cast<Real>(shape.IBAR),
+                                        static_cast<Real>(shape.JBAR), kWalls, cyl, 1.7F)
+                    .obstacles(random_solid_cells(shape.IBAR, shape.JBAR, rng)),
+                seed * 100 + static_cast<unsigned>(shape.IBAR));
             ASSERT_TRUE(plain.has_solid_cells());
             plain.NU = nu;
             plain.ALPHA = alpha;

@@ -13,6 +13,7 @@ namespace flowsim {
 namespace {
 
 using testing::make_state;
+using testing::Problem;
 
 // A state as the cycle hands it to the pressure iteration.
 void enter(SimulationState& s) {
@@ -22,8 +23,7 @@ void enter(SimulationState& s) {
 
 TEST(CellDivergence, PlaneAndAxisymmetricFiniteVolumeForm) {
   for (const Real cyl : {0.0F, 1.0F}) {
-    SimulationState s = make_state(4, 3, 0.5F, 0.25F);
-    s.CYL = cyl;
+    SimulationState s = Problem(4, 3).cells(0.5F, 0.25F).axisymmetric(cyl).state();
     for (int J = 1; J <= 5; ++J) {
       for (int I = 1; I <= 6; ++I) {
         s.U(I, J) = static_cast<Real>(0.3 * I - 0.1 * J * J);
@@ -92,9 +92,7 @@ TEST_F(PointIteration, LimitIsTheThreeHundredthIncrementAfter299Sweeps) {
   // All sides periodic on one cell: every face is its own image, so the pass
   // keeps the faces and each sweep multiplies the divergence by exactly 1 - OMG
   // (in exact arithmetic). EPSI < 0 is never met.
-  s.WL = s.WR = s.WT = s.WB = 4;
-  s.OMG = 0.001F;
-  derived_constant_pass(s);
+  s = Problem(1, 1).cells(0.5F, 0.25F).sides(4).relaxation(0.001F).state();
   s.EPSI = -1;
   s.TIME = 2;
   s.U(2, 2) = 0.1F;
@@ -123,8 +121,7 @@ TEST(PressureIteration, OmegaChoosesTheMethod) {
       {-1.5F, 300}, {1.7F, 300},
   };
   for (const auto& c : cases) {
-    SimulationState s = make_state(3, 3, 1, 1, 0.1F, c.OMG);
-    s.EPSI = -1;
+    SimulationState s = Problem(3, 3).time_step(0.1F).relaxation(c.OMG).tolerance(-1).state();
     enter(s);
     pressure_iteration(s);
     EXPECT_EQ(s.ITER, c.limit) << c.OMG;
@@ -138,10 +135,12 @@ TEST(PressureIteration, ConvergedAtOnceWithOneSweepAndItsBoundaryPasses) {
   // shows that the point method ends with two passes and the line method with
   // one.
   for (const Real omg : {1.5F, 0.0F}) {
-    SimulationState s = make_state(3, 2, 1, 1, 0.1F, omg);
-    s.WL = 5;
-    s.PBL = 2;
-    derived_constant_pass(s);
+    SimulationState s = Problem(3, 2)
+                            .time_step(0.1F)
+                            .relaxation(omg)
+                            .sides(5, 1, 1, 1)
+                            .side_pressures(2, 0, 0, 0)
+                            .state();
     s.TIME = 3;
     enter(s);
     pressure_iteration(s);
@@ -155,9 +154,7 @@ TEST(PressureIteration, ConvergedAtOnceWithOneSweepAndItsBoundaryPasses) {
 
 TEST(PressureIteration, EmptyRangeConvergesAtOnce) {
   for (const Real omg : {1.5F, 0.0F}) {
-    SimulationState s = make_state(2, 2, 1, 1, 0.1F, omg);
-    s.WL = s.WR = 5;
-    derived_constant_pass(s);
+    SimulationState s = Problem(2, 2).time_step(0.1F).relaxation(omg).sides(5, 5, 1, 1).state();
     ASSERT_GT(s.IPMIN, s.IPMAX);
     s.U(2, 2) = 1;  // divergent, but in no iterated cell
     enter(s);
@@ -274,10 +271,8 @@ const EndCase kEndCases[] = {
 TEST(LineIteration, RowEndConditionsAndWallGuards) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(::testing::Message() << "WL " << c.near << " WR " << c.far);
-    SimulationState s = make_state(5, 1, 0.5F, 0.25F, 0.01F, 0);
-    s.WL = c.near;
-    s.WR = c.far;
-    derived_constant_pass(s);
+    SimulationState s =
+        Problem(5, 1).cells(0.5F, 0.25F).relaxation(0).sides(c.near, c.far, 1, 1).state();
     s.U(3, 2) = 0.1F;
     s.V(4, 2) = 0.05F;
     const SimulationState before = s;
@@ -304,11 +299,9 @@ TEST(LineIteration, RowEndConditionsAndWallGuards) {
 TEST(LineIteration, ColumnEndConditionsAndWallGuards) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(::testing::Message() << "WB " << c.near << " WT " << c.far);
-    SimulationState s = make_state(1, 5, 0.5F, 0.25F, 0.01F, 0);
-    s.WB = c.near;
-    s.WT = c.far;
-    s.WL = s.WR = 3;  // open sides: the faces across the column move
-    derived_constant_pass(s);
+    // Open left and right sides: the faces across the column move.
+    SimulationState s =
+        Problem(1, 5).cells(0.5F, 0.25F).relaxation(0).sides(3, 3, c.far, c.near).state();
     s.V(2, 3) = 0.1F;
     s.U(2, 4) = 0.05F;
     const SimulationState before = s;
@@ -335,10 +328,12 @@ TEST(LineIteration, ColumnEndConditionsAndWallGuards) {
 TEST(PressureIteration, PressureSideColumnIsHeldButItsFaceIsCorrected) {
   for (const Real omg : {1.5F, 0.0F}) {
     SCOPED_TRACE(omg);
-    SimulationState s = make_state(4, 3, 1, 1, 0.1F, omg);
-    s.WL = 5;
-    s.PBL = 1;
-    derived_constant_pass(s);
+    SimulationState s = Problem(4, 3)
+                            .time_step(0.1F)
+                            .relaxation(omg)
+                            .sides(5, 1, 1, 1)
+                            .side_pressures(1, 0, 0, 0)
+                            .state();
     for (int J = 1; J <= 5; ++J)
       s.P(2, J) = 1;
     s.U(3, 3) = 0.2F;

@@ -18,17 +18,6 @@ namespace {
 using testing::run_cycle;
 using testing::start_run;
 
-// A picture from rows of text, the top row first: '#' solid, '.' fluid.
-SolidPicture picture(const std::vector<std::string>& rows) {
-  SolidPicture p;
-  p.rows = static_cast<int>(rows.size());
-  p.columns = static_cast<int>(rows[0].size());
-  for (const std::string& row : rows)
-    for (const char c : row)
-      p.solid.push_back(c == '#');
-  return p;
-}
-
 TEST(ThinSolidCell, FluidOnTwoOppositeSidesIsFound) {
   const struct {
     const char* what;
@@ -44,7 +33,7 @@ TEST(ThinSolidCell, FluidOnTwoOppositeSidesIsFound) {
       {"diagonal touch only", {"##..", "##..", "..##", "..##"}, std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(thin_solid_cell(picture(c.rows)), c.thin) << c.what;
+    EXPECT_EQ(thin_solid_cell(testing::picture_of(c.rows)), c.thin) << c.what;
 }
 
 TEST(InflowShare, ParabolaCarriesTheMeanAndPeaksInTheMiddle) {
@@ -64,23 +53,18 @@ TEST(InflowShare, ParabolaCarriesTheMeanAndPeaksInTheMiddle) {
 
 // A channel of JBAR x 0.3 high and IBAR x 0.3 long between no-slip walls, entered from the left
 // at a mean speed of 1 and left on the right at pressure 0.
-SimulationState inflow_channel(Int16 inflow, Real omg, int ibar, int jbar) {
-  SimulationState s;
-  s.IBAR = static_cast<Real>(ibar);
-  s.JBAR = static_cast<Real>(jbar);
-  s.DELX = s.DELY = 0.3F;
-  s.NU = 0.3F;
-  s.DELT = 0.015625F;
-  s.EPSI = 1E-4F;
-  s.OMG = omg;
-  s.ALPHA = 0.5F;
-  s.WL = inflow;
-  s.VLB = 1;
-  s.WR = 5;
-  s.WT = s.WB = 2;
-  s.UI = 1;
-  s.PRTDT = 100;
-  return s;
+testing::Problem inflow_channel(Int16 inflow, Real omg, int ibar, int jbar) {
+  return testing::Problem(static_cast<Real>(ibar), static_cast<Real>(jbar))
+      .cells(0.3F, 0.3F)
+      .viscosity(0.3F)
+      .time_step(0.015625F)
+      .tolerance(1E-4F)
+      .relaxation(omg)
+      .donor_cell(0.5F)
+      .sides(inflow, 5, 2, 2)
+      .wall_velocities(1, 0, 0, 0)
+      .start_velocity(1, 0)
+      .intervals(0, 100);
 }
 
 // Whether a face touches a solid cell.
@@ -96,15 +80,14 @@ struct BlockRun {
 };
 
 BlockRun run_block_channel(Real omg, int cycles, bool multigrid = false) {
-  BlockRun r{inflow_channel(kParabolicInflow, omg, 16, 10)};
-  SimulationState& s = r.s;
-  s.EPSI = 1E-3F;
   // A block of 4 x 4 cells in the middle of the channel, a little below the
   // centre line so that the flow around it is not symmetric.
   std::vector<std::string> rows(10, std::string(16, '.'));
   for (int row = 4; row < 8; ++row)
     rows[static_cast<std::size_t>(row)].replace(5, 4, "####");
-  s.OBSTACLES = picture(rows);
+  BlockRun r{
+      inflow_channel(kParabolicInflow, omg, 16, 10).tolerance(1E-3F).obstacles(rows).state()};
+  SimulationState& s = r.s;
   start_run(s);
   EXPECT_TRUE(s.has_solid_cells());
   MultigridPressure method(1);
@@ -186,7 +169,7 @@ TEST(InflowSide, UniformAndParabolicInflowDevelopThePoiseuilleProfile) {
     // The line method and multigrid: the point method needs more sweeps than
     // its limit allows to settle a channel this long.
     for (const bool multigrid : {false, true}) {
-      SimulationState s = inflow_channel(type, 0, 40, 10);
+      SimulationState s = inflow_channel(type, 0, 40, 10).state();
       start_run(s);
       const int inlet = 1;
       MultigridPressure method(1);

@@ -1,5 +1,6 @@
-// Helpers shared by the solver tests: a state made from parameters set
-// directly, and the cycle as the run loop drives it.
+// Helpers shared by the solver tests: the builder's small box with its grid,
+// time step and relaxation given in order, and the cycle as the run loop
+// drives it.
 #pragma once
 
 #include <algorithm>
@@ -11,25 +12,16 @@
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
 #include "solver/tentative_velocity.hpp"
+#include "support/problem.hpp"
 
 namespace flowsim::testing {
 
-// A grid of IBAR x JBAR cells with the derived constants and zeroed arrays; all
-// sides free-slip walls, no viscosity, no body force.
+// The builder's box of IBAR x JBAR cells (free-slip walls, no viscosity, no
+// body force, zeroed arrays) with its cell size, time step and relaxation
+// given in order: the short form for the many tests that vary only these.
 inline SimulationState make_state(Real IBAR, Real JBAR, Real DELX = 1, Real DELY = 1,
                                   Real DELT = 0.01F, Real OMG = 1.5F) {
-  SimulationState s;
-  s.IBAR = IBAR;
-  s.JBAR = JBAR;
-  s.DELX = DELX;
-  s.DELY = DELY;
-  s.DELT = DELT;
-  s.OMG = OMG;
-  s.EPSI = 1E-3F;
-  s.WL = s.WR = s.WT = s.WB = 1;
-  s.PRTDT = 1;
-  derived_constant_pass(s);
-  return s;
+  return Problem(IBAR, JBAR).cells(DELX, DELY).time_step(DELT).relaxation(OMG).state();
 }
 
 // The start of a run: the derived-constant pass (the caller has set the
@@ -37,13 +29,7 @@ inline SimulationState make_state(Real IBAR, Real JBAR, Real DELX = 1, Real DELY
 // one time-level copy.
 inline void start_run(SimulationState& s) {
   derived_constant_pass(s);
-  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  for (int J = 2; J <= jlast; ++J) {
-    for (int I = 2; I <= ilast; ++I) {
-      s.U(I, J) = s.UI;
-      s.V(I, J) = s.VI;
-    }
-  }
+  fill_start_field(s);
   boundary_conditions(s);
   time_level_copy(s);
 }
@@ -75,9 +61,7 @@ inline Wide max_iterated_divergence(const SimulationState& s) {
 // method removes in a few sweeps or cycles, as the cycle hands it to the
 // pressure step (the boundary pass made, ITER = 0, NOCONV = 1).
 inline SimulationState small_cavity(Real OMG) {
-  SimulationState s = make_state(6, 5, 0.2F, 0.2F, 0.01F, OMG);
-  s.WL = s.WR = s.WT = s.WB = 2;
-  derived_constant_pass(s);
+  SimulationState s = Problem(6, 5).cells(0.2F, 0.2F).relaxation(OMG).sides(2).state();
   s.U(3, 3) = 0.5F;
   s.V(5, 4) = -0.25F;
   boundary_conditions(s);

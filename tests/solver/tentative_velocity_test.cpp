@@ -111,9 +111,7 @@ TEST_F(TentativeVelocity, BodyForceAloneAccelerateTheInteriorOnly) {
 }
 
 TEST(TentativeVelocityOneCell, OnlyTheTwoFacesOfTheCellAreComputed) {
-  SimulationState s = make_state(1, 1);
-  s.GX = 1;
-  s.GY = 2;
+  SimulationState s = testing::Problem(1, 1).body_force(1, 2).state();
   for (int J = 0; J <= 4; ++J) {
     for (int I = 0; I <= 4; ++I) {
       s.U(I, J) = 9;

@@ -66,10 +66,37 @@ class Problem {
   Problem& viscosity(Real NU) {
     return with([&](InputParameters& in) { in.NU = NU; });
   }
+  // CYL 1: axisymmetric flow with x as the radius; 0: plane flow.
+  Problem& axisymmetric(Real CYL = 1) {
+    return with([&](InputParameters& in) { in.CYL = CYL; });
+  }
+  // The donor-cell weight: 0 centred differences, 1 fully upwind.
+  Problem& donor_cell(Real ALPHA) {
+    return with([&](InputParameters& in) { in.ALPHA = ALPHA; });
+  }
+  // The body acceleration in +x and +y.
+  Problem& body_force(Real GX, Real GY) {
+    return with([&](InputParameters& in) { in.GX = GX, in.GY = GY; });
+  }
+  // The velocity of the interior cells at the start of a run.
+  Problem& start_velocity(Real UI, Real VI) {
+    return with([&](InputParameters& in) { in.UI = UI, in.VI = VI; });
+  }
   // The type of every side, or of each.
   Problem& sides(Int16 type) { return sides(type, type, type, type); }
   Problem& sides(Int16 WL, Int16 WR, Int16 WT, Int16 WB) {
     return with([&](InputParameters& in) { in.WL = WL, in.WR = WR, in.WT = WT, in.WB = WB; });
+  }
+  // The wall velocities of the no-slip sides, left, right, top and bottom:
+  // along each side (VLB, VRB in y; UTB, UBB in x).
+  Problem& wall_velocities(Real VLB, Real VRB, Real UTB, Real UBB) {
+    return with(
+        [&](InputParameters& in) { in.VLB = VLB, in.VRB = VRB, in.UTB = UTB, in.UBB = UBB; });
+  }
+  // The pressures of the pressure sides, left, right, top and bottom.
+  Problem& side_pressures(Real PBL, Real PBR, Real PBT, Real PBB) {
+    return with(
+        [&](InputParameters& in) { in.PBL = PBL, in.PBR = PBR, in.PBT = PBT, in.PBB = PBB; });
   }
   // The plot's velocity scale and colour factor.
   Problem& plot_scale(Real VELMX, Real CF) {
@@ -83,8 +110,10 @@ class Problem {
     return with([&](InputParameters& in) { in.HDCPY = std::move(HDCPY); });
   }
   // Solid cells drawn as rows of text (see picture_of).
-  Problem& obstacles(const std::vector<std::string>& rows) {
-    return with([&](InputParameters& in) { in.OBSTACLES = picture_of(rows); });
+  Problem& obstacles(const std::vector<std::string>& rows) { return obstacles(picture_of(rows)); }
+  // Solid cells as a picture made otherwise.
+  Problem& obstacles(SolidPicture picture) {
+    return with([&](InputParameters& in) { in.OBSTACLES = std::move(picture); });
   }
   // Any other parameter.
   Problem& with(const std::function<void(InputParameters&)>& change) {
