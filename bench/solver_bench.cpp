@@ -17,7 +17,8 @@
 // iteration: the first cycle from rest and a developed cycle of the cavity
 // from 64 to 2048 cells square (multigrid cycles or point sweeps, and
 // nanoseconds per cell of the whole cycle), and the time per cell and cycle
-// of whole runs, and the first cycle of a long channel with a pressure end.
+// of whole runs, and the first cycle of a long channel with a pressure end;
+// and the multigrid method on one thread beside every CPU the process may use.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/boundary_conditions.hpp"
@@ -394,6 +396,42 @@ void developed_cycle_of(benchmark::State& st, bool multigrid, int n) {
   method_cycle(st, multigrid, n, false);
 }
 
+// The multigrid method on one thread and on every CPU the process may use
+// (threads = 0 there), on the cavity of n x n cells: the whole cycle of the
+// developed flow, or the pressure solve alone of the first cycle from rest
+// (the tentative step and the boundary pass made with the clock stopped).
+int all_cpus() {
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+void threads_cycle(benchmark::State& st, int threads, int n, bool impulsive) {
+  const SimulationState start = impulsive ? cavity(n) : developed_by_multigrid(n);
+  SimulationState s = start;
+  MultigridPressure method(threads == 0 ? all_cpus() : threads);
+  cycle_with(s, &method);  // its coarse grids and threads made before the timing
+  for (auto _ : st) {
+    st.PauseTiming();
+    s = start;
+    if (impulsive) {
+      s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
+      s.CYCLE = wrap_increment(s.CYCLE);
+      s.ITER = 0;
+      s.NOCONV = 1;
+      fast::tentative_velocity_step(s);
+      fast::boundary_conditions(s);
+      st.ResumeTiming();
+      method.solve(s);
+    } else {
+      st.ResumeTiming();
+      cycle_with(s, &method);
+    }
+    benchmark::ClobberMemory();
+  }
+  st.counters["cycles"] = s.ITER;
+  count(st, n);
+}
+const int kThreadSizes[] = {256, 512, 1024};
+const char* const kThreadRows[] = {"mg developed cycle", "mg first solve"};
+
 // A whole run from rest: 200 cycles, time per cell and cycle.
 void multigrid_run(benchmark::State& st, bool, int n) {
   constexpr int kCycles = 200;
@@ -599,6 +637,16 @@ void print_table(const TableReporter& r) {
       std::printf("\n");
     }
   }
+  std::printf("\n%-18s %6s %14s %14s %8s\n", "threads", "cells", "1 thread ns/cell", "all ns/cell",
+              "speedup");
+  for (const char* op : kThreadRows) {
+    for (const int n : kThreadSizes) {
+      const double one = found(key(op, "1 thread", n)).ns, all = found(key(op, "all", n)).ns;
+      if (one > 0 && all > 0)
+        std::printf("%-18s %5d^2 %14.2f %14.2f %7.2fx\n", op, n, one / cells(n), all / cells(n),
+                    one / all);
+    }
+  }
   for (const int n : kChannelColumns) {
     const auto mg = found(key("channel first cycle", "multigrid", n));
     if (mg.ns > 0)
@@ -671,6 +719,18 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(n >= 256 ? 1 : 3);
+  }
+
+  for (const int n : kThreadSizes) {
+    for (const auto& [name, threads] : {std::pair{"1 thread", 1}, std::pair{"all", 0}}) {
+      for (const char* op : kThreadRows)
+        benchmark::RegisterBenchmark(key(op, name, n).c_str(), threads_cycle, threads, n,
+                                     op == kThreadRows[1])
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(n >= 1024 ? 1.0 : 0.5)
+            ->Repetitions(3);
+    }
   }
 
   for (const int n : kChannelColumns)
