@@ -29,7 +29,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "solver/boundary_conditions.hpp"
@@ -38,6 +37,7 @@
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
 #include "solver/tentative_velocity.hpp"
+#include "solver/thread_team.hpp"
 
 namespace {
 
@@ -400,13 +400,10 @@ void developed_cycle_of(benchmark::State& st, bool multigrid, int n) {
 // (threads = 0 there), on the cavity of n x n cells: the whole cycle of the
 // developed flow, or the pressure solve alone of the first cycle from rest
 // (the tentative step and the boundary pass made with the clock stopped).
-int all_cpus() {
-  return static_cast<int>(std::thread::hardware_concurrency());
-}
 void threads_cycle(benchmark::State& st, int threads, int n, bool impulsive) {
   const SimulationState start = impulsive ? cavity(n) : developed_by_multigrid(n);
   SimulationState s = start;
-  MultigridPressure method(threads == 0 ? all_cpus() : threads);
+  MultigridPressure method(threads == 0 ? usable_cpus() : threads);
   cycle_with(s, &method);  // its coarse grids and threads made before the timing
   for (auto _ : st) {
     st.PauseTiming();

@@ -45,17 +45,15 @@
 #include "solver/multigrid_pressure.hpp"
 
 #include <algorithm>
-#include <barrier>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
+#include "solver/thread_team.hpp"
 
 namespace flowsim {
 
@@ -211,54 +209,13 @@ struct MultigridPressure::Hierarchy {
   }
 };
 
-// Helper threads for the sweeps of large grids.
-struct MultigridPressure::Team {
-  explicit Team(int n) : size(n), start(n), finish(n) {
-    for (int k = 1; k < n; ++k)
-      workers.emplace_back([this, k] { work(k); });
-  }
-  ~Team() {
-    stop = true;
-    start.arrive_and_wait();
-    for (auto& t : workers)
-      t.join();
-  }
-  void share(int k) {
-    const int first = static_cast<int>(static_cast<long>(count) * k / size);
-    const int last = static_cast<int>(static_cast<long>(count) * (k + 1) / size);
-    if (first < last)
-      (*job)(first, last);
-  }
-  void work(int k) {
-    for (;;) {
-      start.arrive_and_wait();
-      if (stop)
-        return;
-      share(k);
-      finish.arrive_and_wait();
-    }
-  }
-  // body(first, last) over the rows 0..count-1, split among the threads.
-  void run(int rows, const std::function<void(int, int)>& body) {
-    job = &body;
-    count = rows;
-    start.arrive_and_wait();
-    share(0);
-    finish.arrive_and_wait();
-  }
-  int size;
-  std::barrier<> start, finish;
-  std::vector<std::thread> workers;
-  bool stop = false;
-  const std::function<void(int, int)>* job = nullptr;
-  int count = 0;
-};
-
 namespace {
 
 // Grids of fewer cells are swept by the calling thread alone: below this the
-// hand-over to other threads costs more than it saves.
+// hand-over to other threads costs more than it saves. Larger ones take a
+// thread for every kCellsPerThread cells, up to the threads of the call.
 constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
+constexpr std::size_t kCellsPerThread = std::size_t{1} << 12;
 // Red-black sweeps before and after each coarse correction, and on the
 // coarsest grid (a few cells, where they solve the equations).
 constexpr int kPreSweeps = 2;
@@ -557,17 +514,27 @@ namespace {
 
 struct Cycle {
   std::vector<Level>& levels;
-  MultigridPressure::Team* team;
+  ThreadTeam* team;  // none when the call runs on one thread
+  int threads;       // the threads of the call, the caller's included
 
-  // body(first, last) over the rows of a grid: on the helper threads when the
-  // grid is large. A template, so that the bodies run on the caller's thread
-  // are not wrapped (and allocated) as functions in every cycle.
+  // body(first, last) over the rows of a grid: on several threads when the
+  // grid is large.
   template <class Body>
   void rows(const Level& L, int count, const Body& body) const {
-    if (team != nullptr && L.cells() >= kCellsForThreads)
-      team->run(count, body);
-    else
+    const std::size_t cells = L.cells();
+    if (team == nullptr || cells < kCellsForThreads) {
       body(0, count);
+      return;
+    }
+    team->rows(count, std::min(threads, static_cast<int>(cells / kCellsPerThread)), body);
+  }
+
+  // x = 0, the frame included: each thread clears the rows it sweeps first.
+  void clear_correction(Level& L) const {
+    rows(L, L.ny + 2, [&](int first, int last) {
+      std::fill(L.x.begin() + static_cast<std::ptrdiff_t>(first * L.stride),
+                L.x.begin() + static_cast<std::ptrdiff_t>(last * L.stride), 0.0F);
+    });
   }
 
   // Each colour reads the frame as it stood before the colour: across a
@@ -672,10 +639,7 @@ struct Cycle {
 
 }  // namespace
 
-MultigridPressure::MultigridPressure(int threads) : threads_(threads) {
-  if (threads_ <= 0)
-    threads_ = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
+MultigridPressure::MultigridPressure(int threads) : threads_(std::max(threads, 0)) {}
 
 MultigridPressure::~MultigridPressure() = default;
 
@@ -710,9 +674,14 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   const PressureFaces& f = grids_->faces;
   std::vector<Level>& levels = grids_->levels;
   Level& fine = levels.front();
-  if (!team_ && threads_ > 1 && fine.cells() >= kCellsForThreads)
-    team_ = std::make_unique<Team>(threads_);
-  const Cycle cycle{levels, team_.get()};
+  // The threads of this call: asked only of a grid large enough for them.
+  int threads = 1;
+  if (fine.cells() >= kCellsForThreads) {
+    threads = threads_ > 0 ? threads_ : solver_threads();
+    if (threads > 1 && (!team_ || team_->size() < threads))
+      team_ = std::make_unique<ThreadTeam>(threads);
+  }
+  const Cycle cycle{levels, threads > 1 ? team_.get() : nullptr, threads};
 
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
   const bool bodies = s.has_solid_cells();
@@ -876,7 +845,7 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
       steps::boundary_conditions(s);
       break;
     }
-    std::fill(fine.x.begin(), fine.x.end(), 0.0F);
+    cycle.clear_correction(fine);
     cycle.v_cycle(0);
     if (damped)
       cycle.minimal_residual_step(fine);
