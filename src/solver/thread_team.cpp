@@ -83,7 +83,7 @@ int usable_cpus() {
 }
 
 void set_solver_threads(int threads) {
-  chosen_threads.store(std::max(threads, 0), std::memory_order_relaxed);
+  chosen_threads.store(std::clamp(threads, 0, kMostThreads), std::memory_order_relaxed);
 }
 
 int solver_threads() {

@@ -25,8 +25,9 @@ namespace flowsim {
 // the cpusets of a container narrow; at least 1.
 int usable_cpus();
 
-// --threads N: the number of threads of the solver's work from now on (N >= 1;
-// 0 returns to the default of solver_threads()).
+// --threads N: the number of threads of the solver's work from now on, 1 to
+// kMostThreads (0 returns to the default of solver_threads()).
+inline constexpr int kMostThreads = 1024;
 void set_solver_threads(int threads);
 
 // How many threads the solver's work may use now, the caller's included: the
