@@ -53,6 +53,7 @@
 
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
+#include "solver/side_types.hpp"
 #include "solver/thread_team.hpp"
 
 namespace flowsim {
@@ -86,14 +87,16 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
   const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
   const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  const auto periodic = [](Int16 type) { return side_type(type).rule == SideRule::kPeriodic; };
+  const auto pressure = [](Int16 type) { return side_type(type).rule == SideRule::kPressure; };
   // With a single column (row) the periodic copies copy the column onto
   // itself: nothing wraps.
-  f.alias_x = s.WL == 4 && s.WR == 4 && ilast >= 3;
-  f.alias_y = s.WB == 4 && s.WT == 4 && jlast >= 3;
-  f.wrap_x = s.WL == 4 || s.WR == 4;
-  f.wrap_y = s.WB == 4 || s.WT == 4;
-  f.first_column_v_held = s.WL == 4 && s.WR == 5;
-  f.first_row_u_held = s.WB == 4 && s.WT == 5;
+  f.alias_x = periodic(s.WL) && periodic(s.WR) && ilast >= 3;
+  f.alias_y = periodic(s.WB) && periodic(s.WT) && jlast >= 3;
+  f.wrap_x = periodic(s.WL) || periodic(s.WR);
+  f.wrap_y = periodic(s.WB) || periodic(s.WT);
+  f.first_column_v_held = periodic(s.WL) && pressure(s.WR);
+  f.first_row_u_held = periodic(s.WB) && pressure(s.WT);
   f.i0 = ipmin;
   f.j0 = jpmin;
   f.i1 = ipmax;
@@ -119,28 +122,21 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
   }
 
   // Then the boundary pass's assignments to the normal faces, in its order:
-  // left, right; top, bottom. A wall face carries no change; a periodic face
-  // is its image's. Open and pressure sides keep their faces as corrected:
-  // within the iteration the pass holds them (the pressure change beyond the
-  // side is zero), as it does for the point and line iterations.
-  // The inflow sides (6, 7) fix their faces as the walls do.
-  auto wall = [](Int16 type) { return type != 3 && type != 4 && type != 5; };
-  if (s.WL == 4)
-    f.u[1] = f.u[ilast - 1];
-  else if (wall(s.WL))
-    f.u[1] = FaceChange{};
-  if (s.WR == 4)
-    f.u[ilast] = f.u[2];
-  else if (wall(s.WR))
-    f.u[ilast] = FaceChange{};
-  if (s.WT == 4)
-    f.v[jlast] = f.v[2];
-  else if (wall(s.WT))
-    f.v[jlast] = FaceChange{};
-  if (s.WB == 4)
-    f.v[1] = f.v[jlast - 1];
-  else if (wall(s.WB))
-    f.v[1] = FaceChange{};
+  // left, right; top, bottom. A periodic face is its image's; a closed side's
+  // face (a wall, an inflow) carries no change. Open and pressure sides keep
+  // their faces as corrected: within the iteration the pass holds them (the
+  // pressure change beyond the side is zero), as it does for the point and
+  // line iterations.
+  const auto normal_face = [&](Int16 type, FaceChange& face, FaceChange image) {
+    if (periodic(type))
+      face = image;
+    else if (side_type(type).closed)
+      face = FaceChange{};
+  };
+  normal_face(s.WL, f.u[1], f.u[ilast - 1]);
+  normal_face(s.WR, f.u[ilast], f.u[2]);
+  normal_face(s.WT, f.v[jlast], f.v[2]);
+  normal_face(s.WB, f.v[1], f.v[jlast - 1]);
   return f;
 }
 
