@@ -59,12 +59,13 @@ int round_up_to_lanes(int n) {
 }
 
 // The threads a sweep of `bands` bands of `columns` columns pays for: none
-// besides the caller's below eight bands of 256 columns (on a 256 x 256 grid
-// two threads lose at their meetings around each boundary pass what they gain
-// in the sweep), then one for every two bands, up to the threads the solver
-// may use now.
+// besides the caller's below sixteen bands of 256 columns, then one for every
+// two bands, up to the threads the solver may use now. Between two sweeps the
+// caller makes the boundary pass alone, long enough for the helpers to fall
+// asleep; on 512 x 512 cells their waking takes what they gain (four threads
+// sweep as fast as one, two slower), from 1024 x 1024 on they pay.
 int threads_that_pay(int bands, int columns) {
-  if (bands < 8 || columns < 256)
+  if (bands < 16 || columns < 256)
     return 1;
   return std::max(1, std::min(bands / 2, solver_threads()));
 }
