@@ -18,7 +18,8 @@
 // from 64 to 2048 cells square (multigrid cycles or point sweeps, and
 // nanoseconds per cell of the whole cycle), and the time per cell and cycle
 // of whole runs, and the first cycle of a long channel with a pressure end;
-// and the multigrid method on one thread beside every CPU the process may use.
+// and the multigrid method on one thread, on every CPU the process may use
+// and on its default number of threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -396,14 +397,15 @@ void developed_cycle_of(benchmark::State& st, bool multigrid, int n) {
   method_cycle(st, multigrid, n, false);
 }
 
-// The multigrid method on one thread and on every CPU the process may use
-// (threads = 0 there), on the cavity of n x n cells: the whole cycle of the
+// The multigrid method on one thread, on every CPU the process may use
+// (threads = -1 here) and on the method's default number (0), on the cavity
+// of n x n cells: the whole cycle of the
 // developed flow, or the pressure solve alone of the first cycle from rest
 // (the tentative step and the boundary pass made with the clock stopped).
 void threads_cycle(benchmark::State& st, int threads, int n, bool impulsive) {
   const SimulationState start = impulsive ? cavity(n) : developed_by_multigrid(n);
   SimulationState s = start;
-  MultigridPressure method(threads == 0 ? usable_cpus() : threads);
+  MultigridPressure method(threads < 0 ? usable_cpus() : threads);
   cycle_with(s, &method);  // its coarse grids and threads made before the timing
   for (auto _ : st) {
     st.PauseTiming();
@@ -634,14 +636,15 @@ void print_table(const TableReporter& r) {
       std::printf("\n");
     }
   }
-  std::printf("\n%-18s %6s %14s %14s %8s\n", "threads", "cells", "1 thread ns/cell", "all ns/cell",
-              "speedup");
+  std::printf("\n%-18s %6s %14s %14s %8s %14s %8s\n", "threads", "cells", "1 thread ns/cell",
+              "all ns/cell", "speedup", "default ns/cell", "speedup");
   for (const char* op : kThreadRows) {
     for (const int n : kThreadSizes) {
       const double one = found(key(op, "1 thread", n)).ns, all = found(key(op, "all", n)).ns;
-      if (one > 0 && all > 0)
-        std::printf("%-18s %5d^2 %14.2f %14.2f %7.2fx\n", op, n, one / cells(n), all / cells(n),
-                    one / all);
+      const double usual = found(key(op, "default", n)).ns;
+      if (one > 0 && all > 0 && usual > 0)
+        std::printf("%-18s %5d^2 %14.2f %14.2f %7.2fx %14.2f %7.2fx\n", op, n, one / cells(n),
+                    all / cells(n), one / all, usual / cells(n), one / usual);
     }
   }
   for (const int n : kChannelColumns) {
@@ -719,7 +722,8 @@ int main(int argc, char** argv) {
   }
 
   for (const int n : kThreadSizes) {
-    for (const auto& [name, threads] : {std::pair{"1 thread", 1}, std::pair{"all", 0}}) {
+    for (const auto& [name, threads] :
+         {std::pair{"1 thread", 1}, std::pair{"all", -1}, std::pair{"default", 0}}) {
       for (const char* op : kThreadRows)
         benchmark::RegisterBenchmark(key(op, name, n).c_str(), threads_cycle, threads, n,
                                      op == kThreadRows[1])
