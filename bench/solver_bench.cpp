@@ -340,13 +340,17 @@ void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfi
 // runs it (fast tentative step and boundary pass, then the pressure method)
 // on the cavity of n x n cells. The counter "cycles" is ITER: multigrid
 // cycles, or point sweeps (300: the limit, not converged).
-void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
+// The steps of the cycle before its pressure step.
+void up_to_pressure_step(SimulationState& s) {
   s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
   s.CYCLE = wrap_increment(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
   fast::tentative_velocity_step(s);
   fast::boundary_conditions(s);
+}
+void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
+  up_to_pressure_step(s);
   if (multigrid != nullptr)
     multigrid->solve(s);
   else
@@ -411,12 +415,7 @@ void threads_cycle(benchmark::State& st, int threads, int n, bool impulsive) {
     st.PauseTiming();
     s = start;
     if (impulsive) {
-      s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
-      s.CYCLE = wrap_increment(s.CYCLE);
-      s.ITER = 0;
-      s.NOCONV = 1;
-      fast::tentative_velocity_step(s);
-      fast::boundary_conditions(s);
+      up_to_pressure_step(s);
       st.ResumeTiming();
       method.solve(s);
     } else {
