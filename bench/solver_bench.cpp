@@ -20,9 +20,11 @@
 // iteration: the first cycle from rest and a developed cycle of the cavity
 // from 64 to 2048 cells square (multigrid cycles or point sweeps, and
 // nanoseconds per cell of the whole cycle), and the time per cell and cycle
-// of whole runs, and the first cycle of a long channel with a pressure end.
-// Last, the cycles of a whole run as the run loop makes them on the shipped
-// cylinder (a body and an inflow side) beside a cavity of as many cells.
+// of whole runs, and the first cycle of a long channel with a pressure end;
+// the multigrid method on one thread, on every CPU the process may use and on
+// its default number of threads. Last, the cycles of a whole run as the run
+// loop makes them on the shipped cylinder (a body and an inflow side) beside
+// a cavity of as many cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +45,7 @@
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
 #include "solver/tentative_velocity.hpp"
+#include "solver/thread_team.hpp"
 
 namespace {
 
@@ -394,13 +397,17 @@ void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfi
 // runs it (fast tentative step and boundary pass, then the pressure method)
 // on the cavity of n x n cells. The counter "cycles" is ITER: multigrid
 // cycles, or point sweeps (300: the limit, not converged).
-void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
+// The steps of the cycle before its pressure step.
+void up_to_pressure_step(SimulationState& s) {
   s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
   s.CYCLE = wrap_increment(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
   fast::tentative_velocity_step(s);
   fast::boundary_conditions(s);
+}
+void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
+  up_to_pressure_step(s);
   if (multigrid != nullptr)
     multigrid->solve(s);
   else
@@ -450,6 +457,35 @@ void first_cycle_of(benchmark::State& st, bool multigrid, int n) {
 void developed_cycle_of(benchmark::State& st, bool multigrid, int n) {
   method_cycle(st, multigrid, n, false);
 }
+
+// The multigrid method on one thread, on every CPU the process may use
+// (threads = -1 here) and on the method's default number (0), on the cavity
+// of n x n cells: the whole cycle of the
+// developed flow, or the pressure solve alone of the first cycle from rest
+// (the tentative step and the boundary pass made with the clock stopped).
+void threads_cycle(benchmark::State& st, int threads, int n, bool impulsive) {
+  const SimulationState start = impulsive ? cavity(n) : developed_by_multigrid(n);
+  SimulationState s = start;
+  MultigridPressure method(threads < 0 ? usable_cpus() : threads);
+  cycle_with(s, &method);  // its coarse grids and threads made before the timing
+  for (auto _ : st) {
+    st.PauseTiming();
+    s = start;
+    if (impulsive) {
+      up_to_pressure_step(s);
+      st.ResumeTiming();
+      method.solve(s);
+    } else {
+      st.ResumeTiming();
+      cycle_with(s, &method);
+    }
+    benchmark::ClobberMemory();
+  }
+  st.counters["cycles"] = s.ITER;
+  count(st, n);
+}
+const int kThreadSizes[] = {256, 512, 1024};
+const char* const kThreadRows[] = {"mg developed cycle", "mg first solve"};
 
 // A whole run from rest: 200 cycles, time per cell and cycle.
 void multigrid_run(benchmark::State& st, bool, int n) {
@@ -731,6 +767,17 @@ void print_table(const TableReporter& r) {
       std::printf("\n");
     }
   }
+  std::printf("\n%-18s %6s %14s %14s %8s %14s %8s\n", "threads", "cells", "1 thread ns/cell",
+              "all ns/cell", "speedup", "default ns/cell", "speedup");
+  for (const char* op : kThreadRows) {
+    for (const int n : kThreadSizes) {
+      const double one = found(key(op, "1 thread", n)).ns, all = found(key(op, "all", n)).ns;
+      const double usual = found(key(op, "default", n)).ns;
+      if (one > 0 && all > 0 && usual > 0)
+        std::printf("%-18s %5d^2 %14.2f %14.2f %7.2fx %14.2f %7.2fx\n", op, n, one / cells(n),
+                    all / cells(n), one / all, usual / cells(n), one / usual);
+    }
+  }
   const auto cylinder = found("run loop cycles/cylinder/220x41");
   const auto square = found("run loop cycles/cavity/95x95");
   if (cylinder.ns > 0 && square.ns > 0) {
@@ -822,6 +869,19 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(n >= 256 ? 1 : 3);
+  }
+
+  for (const int n : kThreadSizes) {
+    for (const auto& [name, threads] :
+         {std::pair{"1 thread", 1}, std::pair{"all", -1}, std::pair{"default", 0}}) {
+      for (const char* op : kThreadRows)
+        benchmark::RegisterBenchmark(key(op, name, n).c_str(), threads_cycle, threads, n,
+                                     op == kThreadRows[1])
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(n >= 1024 ? 1.0 : 0.5)
+            ->Repetitions(3);
+    }
   }
 
   for (const int n : kChannelColumns)

@@ -67,6 +67,9 @@ constexpr const char* kUsage =
     "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
     "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
     "                       point or the line iteration)\n"
+    "  --threads N          the threads of the pressure methods on large grids, 1 to\n"
+    "                       1024 (default: the processors that other programs leave\n"
+    "                       idle); the results are the same on any number\n"
     "  --export DIR         write the fields at every plot and at the end of the run into\n"
     "                       DIR: FIELDS_0001.vti, ... with FIELDS.pvd (VTK, ParaView) and\n"
     "                       FIELDS_0001.csv, ... (x,y,u,v,p,speed,vorticity per cell)\n"
@@ -127,6 +130,15 @@ struct Options {
   std::exit(2);
 }
 
+// A whole number from `least` to `most`, or none.
+std::optional<int> whole_number(const std::string& text, int least, int most) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || n < least || n > most)
+    return std::nullopt;
+  return static_cast<int>(n);
+}
+
 // "X,Y": two finite numbers separated by a comma.
 flowsim::ProbePoint parse_probe(const std::string& text) {
   const auto comma = text.find(',');
@@ -177,11 +189,10 @@ Options parse_options(int argc, char** argv) {
       if (o.screen_option.empty())
         o.screen_option = "--scale";
       const std::string text = value("--scale");
-      char* end = nullptr;
-      const long n = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || n < 1 || n > 8)
+      const std::optional<int> n = whole_number(text, 1, 8);
+      if (!n)
         usage_error("--scale is a whole number from 1 to 8, not " + text);
-      o.scale = static_cast<int>(n);
+      o.scale = *n;
     } else if (is("--aspect")) {
       if (o.screen_option.empty())
         o.screen_option = "--aspect";
@@ -247,6 +258,13 @@ Options parse_options(int argc, char** argv) {
         o.run.pressure = flowsim::PressureMethod::kSetup;
       else
         usage_error("--pressure is multigrid or setup, not " + method);
+    } else if (is("--threads")) {
+      const std::string text = value("--threads");
+      const std::optional<int> n = whole_number(text, 1, flowsim::kMostThreads);
+      if (!n)
+        usage_error("--threads is a whole number from 1 to " +
+                    std::to_string(flowsim::kMostThreads) + ", not " + text);
+      o.run.threads = *n;
     } else if (arg == "--field-view" || arg.rfind("--field-view=", 0) == 0) {
       // The quantity is optional, so it is given only after "=".
       o.run.field_view = true;

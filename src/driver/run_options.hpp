@@ -1,6 +1,6 @@
 // What a run takes from the command line whatever runs it, the window, the
-// terminal, a key script or a batch run: the pressure method, the probes, the
-// export of the fields and the field view's pictures.
+// terminal, a key script or a batch run: the pressure method and its threads,
+// the probes, the export of the fields and the field view's pictures.
 #pragma once
 
 #include <optional>
@@ -10,12 +10,14 @@
 #include "driver/program.hpp"
 #include "export/export_settings.hpp"
 #include "solver/derived_fields.hpp"
+#include "solver/thread_team.hpp"
 
 namespace flowsim {
 
 struct RunOptions {
   std::optional<ExportSettings> export_settings;     // --export DIR
   PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
+  int threads = 0;                                   // --threads N; 0: solver_threads() chooses
   std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
   // --field-view: the field view shown from the start, and its picture, of
   // this quantity and size, written beside each picture the run writes.
@@ -25,11 +27,12 @@ struct RunOptions {
   int field_height = 800;
 };
 
-// Gives the program the pressure method, the probes (into the export folder
-// when there is one) and the size of the field pictures. The field view
-// itself belongs to whoever shows it.
+// Gives the program the pressure method, the solver its threads, the probes
+// (into the export folder when there is one) and the size of the field
+// pictures. The field view itself belongs to whoever shows it.
 inline void apply_run_options(Program& p, const RunOptions& o) {
   choose_pressure_method(p, o.pressure);
+  set_solver_threads(o.threads);
   p.probes.points = o.probes;
   if (o.export_settings)
     p.probes.folder = o.export_settings->folder;

@@ -43,6 +43,7 @@
 #include "solver/fast_solver.hpp"
 #include "solver/side_types.hpp"
 #include "solver/sweep_kernel.hpp"
+#include "solver/thread_team.hpp"
 
 namespace flowsim::fast {
 
@@ -67,15 +68,15 @@ int round_up_to_lanes(int n) {
 }
 
 // The threads a sweep of `bands` bands of `columns` columns pays for: none
-// besides the caller's below eight bands of 256 columns (on a 256 x 256 grid
-// two threads lose at their meetings around each boundary pass what they gain
-// in the sweep), then one for every two bands, up to the processor's cores
-// and at most eight.
+// besides the caller's below sixteen bands of 256 columns, then one for every
+// two bands, up to the threads the solver may use now. Between two sweeps the
+// caller makes the boundary pass alone, long enough for the helpers to fall
+// asleep; on 512 x 512 cells their waking takes what they gain (four threads
+// sweep as fast as one, two slower), from 1024 x 1024 on they pay.
 int threads_that_pay(int bands, int columns) {
-  if (bands < 8 || columns < 256)
+  if (bands < 16 || columns < 256)
     return 1;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, std::min({bands / 2, cores, 8}));
+  return std::max(1, std::min(bands / 2, solver_threads()));
 }
 
 // The block of the last layout of a grid of at most kLargestSpareBlock
@@ -325,91 +326,35 @@ constexpr int kSlice = 8;
 
 }  // namespace
 
-// A barrier whose threads wait by polling: the threads of a sweep meet twice
-// per sweep, a few microseconds apart, far sooner than a thread put to sleep
-// would wake.
-class SpinBarrier {
- public:
-  explicit SpinBarrier(int threads) : threads_(threads) {}
-  void arrive_and_wait() {
-    const unsigned generation = generation_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) == threads_ - 1) {
-      arrived_.store(0, std::memory_order_relaxed);
-      generation_.fetch_add(1, std::memory_order_release);
-      return;
-    }
-    while (generation_.load(std::memory_order_acquire) == generation)
-      std::this_thread::yield();
-  }
-
- private:
-  const int threads_;
-  std::atomic<int> arrived_{0};
-  std::atomic<unsigned> generation_{0};
-};
-
-// The helper threads of the sweeps: thread k sweeps the bands k, k + n,
-// k + 2n, ... of every sweep (the caller is thread 0). Between two sweeps they
-// wait at `start`; `finish` tells the caller that all bands are done.
+// The helper threads of the sweeps: the bands of a sweep go out in order, to
+// the caller and the helpers as they come free, each band a band's height of
+// diagonals behind the one below it.
 struct SweepFields::Team {
-  Team(SweepFields& f, int n) : fields(f), threads(n), start(n), finish(n), failed(n) {
-    for (int k = 1; k < n; ++k)
-      workers.emplace_back([this, k] { work(k); });
-  }
-  ~Team() {
-    stop = true;
-    start.arrive_and_wait();
-  }
-
-  void work(int k) {
-    for (;;) {
-      start.arrive_and_wait();
-      if (stop)
-        return;
-      failed[k] = sweep_share(k);
-      finish.arrive_and_wait();
-    }
-  }
-
-  bool sweep_share(int k) {
-    bool any = false;
-    for (int band = k; band < bands; band += threads) {
-      const std::atomic<int>* below = band > 0 ? &progress[band - 1] : nullptr;
-      any = fields.sweep_one_band(band, *s, c, lanes, below, &progress[band]) || any;
-    }
-    return any;
-  }
+  Team(SweepFields& f, int n)
+      : fields(f),
+        threads(n),
+        team(n),
+        progress(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(f.bands_))),
+        failed(static_cast<std::size_t>(f.bands_)) {}
 
   // One sweep on all threads.
-  bool sweep(const SimulationState& state, Lanes l) {
-    s = &state;
-    c = sweep_scalars(state);
-    lanes = l;
-    bands = fields.bands_to_sweep(state);
-    for (int band = 0; band < fields.bands_; ++band)
+  bool sweep(const SimulationState& s, Lanes lanes) {
+    const SweepScalars c = sweep_scalars(s);
+    const int bands = fields.bands_to_sweep(s);
+    for (int band = 0; band < bands; ++band)
       progress[band].store(kNotStarted, std::memory_order_relaxed);
-    start.arrive_and_wait();
-    failed[0] = sweep_share(0);
-    finish.arrive_and_wait();
-    bool any = false;
-    for (const char f : failed)
-      any = any || f;
-    return any;
+    team.in_order(bands, threads, [&](int band) {
+      const std::atomic<int>* below = band > 0 ? &progress[band - 1] : nullptr;
+      failed[band] = fields.sweep_one_band(band, s, c, lanes, below, &progress[band]);
+    });
+    return std::any_of(failed.begin(), failed.begin() + bands, [](char f) { return f != 0; });
   }
 
   SweepFields& fields;
   const int threads;
-  SpinBarrier start, finish;
-  std::vector<char> failed;  // per thread, read after `finish`
-  std::unique_ptr<std::atomic<int>[]> progress =
-      std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(fields.bands_));
-  // The sweep in hand, set before `start`.
-  const SimulationState* s = nullptr;
-  SweepScalars c{};
-  Lanes lanes = Lanes::kBaseline;
-  int bands = 0;
-  bool stop = false;
-  std::vector<std::jthread> workers;  // last: they start once the rest is ready
+  ThreadTeam team;
+  std::unique_ptr<std::atomic<int>[]> progress;  // per band
+  std::vector<char> failed;                      // per band
 };
 
 SweepFields::~SweepFields() {

@@ -45,17 +45,16 @@
 #include "solver/multigrid_pressure.hpp"
 
 #include <algorithm>
-#include <barrier>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
+#include "solver/side_types.hpp"
+#include "solver/thread_team.hpp"
 
 namespace flowsim {
 
@@ -88,14 +87,16 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
   const int ilast = subscript(s.ILAST), jlast = subscript(s.JLAST);
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
   const int jpmin = subscript(s.JPMIN), jpmax = loop_last(s.JPMAX);
+  const auto periodic = [](Int16 type) { return side_type(type).rule == SideRule::kPeriodic; };
+  const auto pressure = [](Int16 type) { return side_type(type).rule == SideRule::kPressure; };
   // With a single column (row) the periodic copies copy the column onto
   // itself: nothing wraps.
-  f.alias_x = s.WL == 4 && s.WR == 4 && ilast >= 3;
-  f.alias_y = s.WB == 4 && s.WT == 4 && jlast >= 3;
-  f.wrap_x = s.WL == 4 || s.WR == 4;
-  f.wrap_y = s.WB == 4 || s.WT == 4;
-  f.first_column_v_held = s.WL == 4 && s.WR == 5;
-  f.first_row_u_held = s.WB == 4 && s.WT == 5;
+  f.alias_x = periodic(s.WL) && periodic(s.WR) && ilast >= 3;
+  f.alias_y = periodic(s.WB) && periodic(s.WT) && jlast >= 3;
+  f.wrap_x = periodic(s.WL) || periodic(s.WR);
+  f.wrap_y = periodic(s.WB) || periodic(s.WT);
+  f.first_column_v_held = periodic(s.WL) && pressure(s.WR);
+  f.first_row_u_held = periodic(s.WB) && pressure(s.WT);
   f.i0 = ipmin;
   f.j0 = jpmin;
   f.i1 = ipmax;
@@ -121,28 +122,21 @@ PressureFaces derive_pressure_faces(const SimulationState& s) {
   }
 
   // Then the boundary pass's assignments to the normal faces, in its order:
-  // left, right; top, bottom. A wall face carries no change; a periodic face
-  // is its image's. Open and pressure sides keep their faces as corrected:
-  // within the iteration the pass holds them (the pressure change beyond the
-  // side is zero), as it does for the point and line iterations.
-  // The inflow sides (6, 7) fix their faces as the walls do.
-  auto wall = [](Int16 type) { return type != 3 && type != 4 && type != 5; };
-  if (s.WL == 4)
-    f.u[1] = f.u[ilast - 1];
-  else if (wall(s.WL))
-    f.u[1] = FaceChange{};
-  if (s.WR == 4)
-    f.u[ilast] = f.u[2];
-  else if (wall(s.WR))
-    f.u[ilast] = FaceChange{};
-  if (s.WT == 4)
-    f.v[jlast] = f.v[2];
-  else if (wall(s.WT))
-    f.v[jlast] = FaceChange{};
-  if (s.WB == 4)
-    f.v[1] = f.v[jlast - 1];
-  else if (wall(s.WB))
-    f.v[1] = FaceChange{};
+  // left, right; top, bottom. A periodic face is its image's; a closed side's
+  // face (a wall, an inflow) carries no change. Open and pressure sides keep
+  // their faces as corrected: within the iteration the pass holds them (the
+  // pressure change beyond the side is zero), as it does for the point and
+  // line iterations.
+  const auto normal_face = [&](Int16 type, FaceChange& face, FaceChange image) {
+    if (periodic(type))
+      face = image;
+    else if (side_type(type).closed)
+      face = FaceChange{};
+  };
+  normal_face(s.WL, f.u[1], f.u[ilast - 1]);
+  normal_face(s.WR, f.u[ilast], f.u[2]);
+  normal_face(s.WT, f.v[jlast], f.v[2]);
+  normal_face(s.WB, f.v[1], f.v[jlast - 1]);
   return f;
 }
 
@@ -211,54 +205,13 @@ struct MultigridPressure::Hierarchy {
   }
 };
 
-// Helper threads for the sweeps of large grids.
-struct MultigridPressure::Team {
-  explicit Team(int n) : size(n), start(n), finish(n) {
-    for (int k = 1; k < n; ++k)
-      workers.emplace_back([this, k] { work(k); });
-  }
-  ~Team() {
-    stop = true;
-    start.arrive_and_wait();
-    for (auto& t : workers)
-      t.join();
-  }
-  void share(int k) {
-    const int first = static_cast<int>(static_cast<long>(count) * k / size);
-    const int last = static_cast<int>(static_cast<long>(count) * (k + 1) / size);
-    if (first < last)
-      (*job)(first, last);
-  }
-  void work(int k) {
-    for (;;) {
-      start.arrive_and_wait();
-      if (stop)
-        return;
-      share(k);
-      finish.arrive_and_wait();
-    }
-  }
-  // body(first, last) over the rows 0..count-1, split among the threads.
-  void run(int rows, const std::function<void(int, int)>& body) {
-    job = &body;
-    count = rows;
-    start.arrive_and_wait();
-    share(0);
-    finish.arrive_and_wait();
-  }
-  int size;
-  std::barrier<> start, finish;
-  std::vector<std::thread> workers;
-  bool stop = false;
-  const std::function<void(int, int)>* job = nullptr;
-  int count = 0;
-};
-
 namespace {
 
 // Grids of fewer cells are swept by the calling thread alone: below this the
-// hand-over to other threads costs more than it saves.
+// hand-over to other threads costs more than it saves. Larger ones take a
+// thread for every kCellsPerThread cells, up to the threads of the call.
 constexpr std::size_t kCellsForThreads = std::size_t{1} << 16;
+constexpr std::size_t kCellsPerThread = std::size_t{1} << 12;
 // Red-black sweeps before and after each coarse correction, and on the
 // coarsest grid (a few cells, where they solve the equations).
 constexpr int kPreSweeps = 2;
@@ -557,17 +510,27 @@ namespace {
 
 struct Cycle {
   std::vector<Level>& levels;
-  MultigridPressure::Team* team;
+  ThreadTeam* team;  // none when the call runs on one thread
+  int threads;       // the threads of the call, the caller's included
 
-  // body(first, last) over the rows of a grid: on the helper threads when the
-  // grid is large. A template, so that the bodies run on the caller's thread
-  // are not wrapped (and allocated) as functions in every cycle.
+  // body(first, last) over the rows of a grid: on several threads when the
+  // grid is large.
   template <class Body>
   void rows(const Level& L, int count, const Body& body) const {
-    if (team != nullptr && L.cells() >= kCellsForThreads)
-      team->run(count, body);
-    else
+    const std::size_t cells = L.cells();
+    if (team == nullptr || cells < kCellsForThreads) {
       body(0, count);
+      return;
+    }
+    team->rows(count, std::min(threads, static_cast<int>(cells / kCellsPerThread)), body);
+  }
+
+  // x = 0, the frame included: each thread clears the rows it sweeps first.
+  void clear_correction(Level& L) const {
+    rows(L, L.ny + 2, [&](int first, int last) {
+      std::fill(L.x.begin() + static_cast<std::ptrdiff_t>(first * L.stride),
+                L.x.begin() + static_cast<std::ptrdiff_t>(last * L.stride), 0.0F);
+    });
   }
 
   // Each colour reads the frame as it stood before the colour: across a
@@ -672,10 +635,7 @@ struct Cycle {
 
 }  // namespace
 
-MultigridPressure::MultigridPressure(int threads) : threads_(threads) {
-  if (threads_ <= 0)
-    threads_ = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
+MultigridPressure::MultigridPressure(int threads) : threads_(std::max(threads, 0)) {}
 
 MultigridPressure::~MultigridPressure() = default;
 
@@ -710,9 +670,14 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   const PressureFaces& f = grids_->faces;
   std::vector<Level>& levels = grids_->levels;
   Level& fine = levels.front();
-  if (!team_ && threads_ > 1 && fine.cells() >= kCellsForThreads)
-    team_ = std::make_unique<Team>(threads_);
-  const Cycle cycle{levels, team_.get()};
+  // The threads of this call: asked only of a grid large enough for them.
+  int threads = 1;
+  if (fine.cells() >= kCellsForThreads) {
+    threads = threads_ > 0 ? threads_ : solver_threads();
+    if (threads > 1 && (!team_ || team_->size() < threads))
+      team_ = std::make_unique<ThreadTeam>(threads);
+  }
+  const Cycle cycle{levels, threads > 1 ? team_.get() : nullptr, threads};
 
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
   const bool bodies = s.has_solid_cells();
@@ -876,7 +841,7 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
       steps::boundary_conditions(s);
       break;
     }
-    std::fill(fine.x.begin(), fine.x.end(), 0.0F);
+    cycle.clear_correction(fine);
     cycle.v_cycle(0);
     if (damped)
       cycle.minimal_residual_step(fine);

@@ -30,6 +30,8 @@
 
 namespace flowsim {
 
+class ThreadTeam;
+
 // ITER reaching this ends the call at the limit, after 99 cycles. A cycle
 // reduces the divergence by a factor of ten or more on every grid, so a call
 // that can converge needs a few cycles (1 to 4 in the cavity up to 2048 x 2048
@@ -99,8 +101,8 @@ struct MultigridOutcome {
 // the grid, the time step or a side type differs from the last call's.
 class MultigridPressure {
  public:
-  // `threads`: how many threads the sweeps of large grids use, the caller's
-  // included (0: as many as the processor has, at most 8). The results do not
+  // `threads`: how many threads the sweeps of large grids may use, the
+  // caller's included (0: solver_threads() at each call). The results do not
   // depend on it.
   explicit MultigridPressure(int threads = 0);
   ~MultigridPressure();
@@ -111,12 +113,11 @@ class MultigridPressure {
   MultigridOutcome solve(SimulationState& s);
 
   struct Hierarchy;
-  struct Team;
 
  private:
   int threads_;
   std::unique_ptr<Hierarchy> grids_;
-  std::unique_ptr<Team> team_;
+  std::unique_ptr<ThreadTeam> team_;  // made by the first call that has a use for it
 };
 
 // The method with a fresh set of work arrays, for a single call.

@@ -1,6 +1,7 @@
 // The multigrid pressure method: its contract over every side type, both
 // geometries and grids of every shape, its agreement with the point
-// iteration, the impulsive start of a large cavity and the limit path.
+// iteration, the impulsive start of a large cavity, the limit path, and the
+// same results on any number of threads.
 #include "solver/multigrid_pressure.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "fast_cases.hpp"
 #include "solver/boundary_conditions.hpp"
@@ -15,6 +18,7 @@
 #include "solver/region_shape.hpp"
 #include "solver/tentative_velocity.hpp"
 #include "solver_cases.hpp"
+#include "support/test_support.hpp"
 
 namespace flowsim {
 namespace {
@@ -287,6 +291,31 @@ TEST(MultigridPressure, SameBitsOnAnyNumberOfThreads) {
     MultigridPressure(4).solve(four);
     EXPECT_EQ(one.NOCONV, 0);
     EXPECT_TRUE(testing::same_state(one, four)) << testing::describe(w);
+  }
+}
+
+// The same from the command line: a batch run on a grid that the method
+// sweeps on several threads writes the same restart file on one thread, on
+// the default number and on five; a number of threads below one, or no
+// number, is a usage error.
+TEST(MultigridPressure, BatchRunsWriteTheSameFieldsOnAnyNumberOfThreads) {
+  const testing::ScratchDir dir;
+  const std::string run =
+      "--batch FLOW --pressure=multigrid --set IBAR=256 --set JBAR=256 --set DELX=.00390625 "
+      "--set DELY=.00390625 --set DELT=1E-4 --set PLTDT=1E-4 --until 3E-4 --restart-out R.DAT";
+  std::vector<std::string> written;
+  for (const char* threads : {" --threads 1", "", " --threads 5"}) {
+    const testing::RunResult r = testing::run_flowsim(dir.path(), run + threads);
+    ASSERT_EQ(r.status, 0) << threads << ": " << r.stderr_;
+    written.push_back(testing::read_file(dir / "R.DAT"));
+  }
+  EXPECT_FALSE(written[0].empty());
+  EXPECT_EQ(written[1], written[0]);
+  EXPECT_EQ(written[2], written[0]);
+  for (const char* refused : {"--threads 0", "--threads abc"}) {
+    const testing::RunResult r = testing::run_flowsim(dir.path(), run + " " + refused);
+    EXPECT_EQ(r.status, 2) << refused;
+    EXPECT_NE(r.stderr_.find("--threads is a whole number"), std::string::npos) << r.stderr_;
   }
 }
 
