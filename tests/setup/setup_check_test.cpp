@@ -103,11 +103,12 @@ TEST(SetupCheck, TheSuggestedStepLiesStrictlyBelowBothLimitsAndPlots) {
     Real DELT;
     const char* expected;
   };
-  // CHANNEL: viscous limit .025 (.0625 was suggested); STEP: viscous .125
-  // (.125 was suggested) and convective .0666667 from its inflow.
+  // CHANNEL: viscous limit .025 (.0625 was suggested); STEP: viscous
+  // .0229779 and convective .0208333 from its inflow (.03125 would be above
+  // both).
   const Case cases[] = {
       {"CHANNEL", .1f, "DELT = .015625 would plot."},
-      {"STEP", .2f, "DELT = .0625 would plot."},
+      {"STEP", .2f, "DELT = .015625 would plot."},
       {"FLOW", .01f, "DELT = .0078125 would plot."},  // the typed step is below both
   };
   for (const Case& c : cases) {
@@ -188,14 +189,15 @@ TEST(SetupCheck, InflowSidesDriveTheFlow) {
   };
   const auto none = [](InputParameters&) {};
   // STEP: parabolic inflow of mean 1 (peak 1.5) on the left, whose lower half
-  // the step closes: the open width is 10 cells of .1.
+  // the step closes: the open width is 32 cells of .03125; the cell side
+  // along the flow is DELX, .125.
   const Case cases[] = {
       {"parabolic behind a step",
        "STEP",
        none,
        {"Reynolds number      Re = 75 ", "  from the inflow on the left",
-        "Cell Reynolds number    = 7.5 ", "Viscous limit      DELT < .125 ",
-        "Convective limit   DELT < 6.666667E-02 "}},
+        "Cell Reynolds number    = 9.375 ", "Viscous limit      DELT < 2.297794E-02 ",
+        "Convective limit   DELT < 2.083333E-02 "}},
       {"uniform on the bottom",
        "FLOW",
        [](InputParameters& in) { in.UTB = 0, in.WB = 6, in.UBB = 2; },
@@ -222,20 +224,21 @@ TEST(SetupCheck, TheTrialCycleTakesTheRunsStepsForObstaclesAndInflow) {
   InputParameters in = shipped("STEP");
   ASSERT_FALSE(in.OBSTACLES.empty());
   struct Case {
-    Real DELT;
+    Real DELX;
     bool stalls;
   };
-  // As the run meets them: the shipped step goes through, from .015625 on
-  // the line iteration ends its first cycle at ITER 150.
-  for (const Case& c : {Case{.0078125f, false}, Case{.015625f, true}, Case{.0625f, true}}) {
-    in.DELT = c.DELT;
-    EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.DELT;
+  // As the run meets them: the shipped step goes through (ITER 114); with
+  // square cells the channel is four times as many cells long, and the line
+  // iteration ends its first cycle at ITER 150.
+  for (const Case& c : {Case{.125f, false}, Case{.03125f, true}}) {
+    in.DELX = c.DELX;
+    EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.DELX;
   }
-  // With DELT .1 the plot and the convective limit warn too: the first cycle
-  // comes first, so the page never leaves it out.
+  // With DELT .1 the plot and both limits warn too: the first cycle comes
+  // first, so the page never leaves it out.
   in.DELT = .1f;
   const SetupCheck c = check_setup(in, {});
-  ASSERT_EQ(c.warnings.size(), 3u) << all_rows(c);
+  ASSERT_EQ(c.warnings.size(), 4u) << all_rows(c);
   EXPECT_EQ(c.warnings.front().front(), "The line iteration cannot get");
 }
 
