@@ -158,6 +158,7 @@ TEST(SetupCheck, EachWarningKind) {
        "No DELT or PLTDT near them plots."},
       {"grid", [](InputParameters& in) { in.IBAR = in.JBAR = 48; },
        "--pressure=multigrid, or G for a"},
+      {"EPSI", [](InputParameters& in) { in.EPSI = 1e-7f; }, "ask for EPSI = "},
   };
   for (const Case& c : cases) {
     InputParameters in = shipped("FLOW");
@@ -270,6 +271,55 @@ TEST(SetupCheck, NoGridHintWithMultigridOrFromRestWhenOnlyTheStartFieldDrives) {
   in.UI = .5f;
   EXPECT_TRUE(first_cycle_stalls(in, true));
   EXPECT_FALSE(first_cycle_stalls(in, false));
+}
+
+// The EPSI named by the warning of the floor of single precision.
+Real named_epsi(const SetupCheck& c) {
+  const std::string rows = all_rows(c);
+  const std::size_t at = rows.find("ask for EPSI = ");
+  return at == std::string::npos ? 0 : std::stof(rows.substr(at + 15));
+}
+
+TEST(SetupCheck, AnEpsiBelowTheFloorOfSinglePrecisionIsWarned) {
+  struct Case {
+    const char* setup;
+    Real OMG;  // of FLOW: 1.8 the point iteration, 0 the line iteration
+    bool multigrid;
+    Real EPSI;
+    bool warned;
+  };
+  // Below the floor the developed flow stopped at the iteration limit, above
+  // it the run went on: the shipped cavities at the lid speed, the Re 1000
+  // one with multigrid. CHANNEL is driven by its pressure sides alone: no
+  // speed is known before the run.
+  const Case cases[] = {
+      {"CAVITY", 0, true, 3e-6f, true},       {"CAVITY", 0, true, 1e-5f, false},
+      {"FLOW", 1.8f, false, 3e-6f, true},     {"FLOW", 1.8f, false, 5e-6f, false},
+      {"FLOW", 0, false, 2e-6f, true},        {"FLOW", 0, false, 5e-6f, false},
+      {"CHANNEL", 1.8f, false, 1e-9f, false},
+  };
+  for (const Case& c : cases) {
+    InputParameters in = shipped(c.setup);
+    if (std::string(c.setup) == "FLOW")
+      in.OMG = c.OMG;
+    in.EPSI = c.EPSI;
+    const SetupCheckOptions options{.multigrid = c.multigrid};
+    const SetupCheck check = check_setup(in, options);
+    SCOPED_TRACE(std::string(c.setup) + " OMG " + std::to_string(c.OMG) + " EPSI " +
+                 std::to_string(c.EPSI) + ":\n" + all_rows(check));
+    const Real named = named_epsi(check);
+    EXPECT_EQ(named > 0, c.warned);
+    if (named > 0) {
+      // The EPSI named is the floor rounded up: asked for, it is not warned.
+      EXPECT_GE(Wide{named}, epsi_floor(in, 1, c.multigrid));
+      in.EPSI = named;
+      EXPECT_EQ(named_epsi(check_setup(in, options)), 0);
+    }
+  }
+  // From fields read later the check leaves the floor to them.
+  InputParameters in = shipped("FLOW");
+  in.EPSI = 1e-7f;
+  EXPECT_EQ(named_epsi(check_setup(in, {.fields_read = true})), 0);
 }
 
 // The solid cells of a picture drawn as rows from the top, "#" for solid.
