@@ -48,6 +48,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/number_form.hpp"
 #include "setup/obstacle_picture.hpp"
@@ -328,6 +329,16 @@ std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollo
   return rows;
 }
 
+// The speed that a run from the start field is expected to reach: that of
+// what drives the flow fastest, or of the start field. A flow driven only by
+// a body force or by pressure sides has no speed known beforehand: 0.
+Wide expected_speed(const InputParameters& in, bool start_field) {
+  Wide speed = fastest_drive(in).speed;
+  if (start_field)
+    speed = std::max({speed, std::fabs(Wide{in.UI}), std::fabs(Wide{in.VI})});
+  return speed;
+}
+
 }  // namespace
 
 PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN) {
@@ -432,6 +443,62 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field) {
   return !advance_cycle(s, PressureMethod::kSetup, unused).converged;
 }
 
+// The floor of EPSI. A pressure change moves a face by DELT*dP/DELX, and a
+// single-precision face of speed |u| keeps its value only to about 2^-24 |u|:
+// smaller changes are lost, so the divergence of a cell, its face differences
+// over DELX and DELY, cannot be brought much below 2^-24 |u| (1/DELX + 1/DELY).
+// How close a method comes to that was measured on developed flows (the
+// largest EPSI at which a run from a restart file stopped at the iteration
+// limit within 2000 cycles, and the smallest that ran them all, as multiples
+// of that estimate, |u| the largest face speed):
+//  - point iteration (OMG 1.8), the cavity of Re 100 on 32 x 32 cells at
+//    T = 10 (|u| .90): stopped at 1.02, ran at 1.17;
+//  - line iteration, the same cavity: stopped at .58, ran at .87;
+//  - multigrid, the same cavity: stopped at .29, ran at .44; the cavity of
+//    Re 1000 on 128 x 128 cells at T = 60 (|u| .94): stopped at .35 (5E-6),
+//    ran at .42; a Taylor-Green vortex u = sin 2 pi x cos 2 pi y on 128 x 128
+//    periodic cells of 1/128 (|u| 1): stopped at .52 (8E-6), ran at .59.
+// The floor of each method is the multiple that ran, a little rounded up.
+constexpr Wide kPointFloor = 1.2;
+constexpr Wide kLineFloor = .9;
+constexpr Wide kMultigridFloor = .6;
+
+Wide epsi_floor(const InputParameters& in, Wide speed, bool multigrid) {
+  if (!(in.DELX > 0 && in.DELY > 0 && std::isfinite(speed)))
+    return 0;
+  const Wide factor = multigrid                        ? kMultigridFloor
+                      : point_iteration_chosen(in.OMG) ? kPointFloor
+                                                       : kLineFloor;
+  return factor * std::ldexp(speed, -24) * (1 / Wide{in.DELX} + 1 / Wide{in.DELY});
+}
+
+std::vector<std::string> epsi_warning(const InputParameters& in, Wide speed, bool multigrid) {
+  const Wide floor = epsi_floor(in, speed, multigrid);
+  if (!(floor > 0 && in.EPSI < floor))
+    return {};
+  // Two digits, rounded up: the EPSI named is not itself below the floor.
+  const Wide digit = std::pow(10.0, std::floor(std::log10(floor)) - 1);
+  Real least = static_cast<Real>(std::ceil(floor / digit) * digit);
+  if (Wide{least} < floor)
+    least = std::nextafter(least, std::numeric_limits<Real>::infinity());
+  return {"EPSI is below what single precision", "reaches on this grid at this speed:",
+          "ask for EPSI = " + bare_number_form(least) + " or more."};
+}
+
+Wide largest_face_speed(const SimulationState& s) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  Wide speed = 0;
+  for (int J = 1; J <= jlast; ++J) {
+    for (int I = 1; I <= ilast; ++I) {
+      if (J >= 2)
+        speed = std::max(speed, Wide{std::fabs(s.U(I, J))});
+      if (I >= 2)
+        speed = std::max(speed, Wide{std::fabs(s.V(I, J))});
+    }
+  }
+  return speed;
+}
+
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options) {
   SetupCheck c;
   const Drive drive = fastest_drive(in);
@@ -524,6 +591,10 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
       c.warnings.push_back({"TIME stops growing at " + bare_number_form(follow.at) + ":",
                             "DELT is too small to reach TWFIN."});
   }
+  if (std::vector<std::string> rows = epsi_warning(
+          in, options.fields_read ? 0 : expected_speed(in, options.start_field), options.multigrid);
+      !rows.empty())
+    c.warnings.push_back(std::move(rows));
 
   return c;
 }

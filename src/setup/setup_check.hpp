@@ -14,8 +14,10 @@
 namespace flowsim {
 
 struct SetupCheckOptions {
-  bool multigrid = false;   // the multigrid pressure method is on: no grid hint
-  bool start_field = true;  // the run starts from UI, VI (false after Alter: from rest)
+  bool multigrid = false;    // the multigrid pressure method is on: no grid hint
+  bool start_field = true;   // the run starts from UI, VI (false after Alter: from rest)
+  bool fields_read = false;  // the run starts from a restart file's fields: the floor of
+                             // EPSI is judged by them once they are read (epsi_warning)
 };
 
 // What the check found: one screen row per figure, and each warning as the
@@ -64,6 +66,21 @@ bool first_cycle_stalls(const InputParameters& in, bool start_field);
 // run through its first cycle. nullptr when the flow has a way through. One
 // screen row of at most 78 characters, naming the side.
 const char* blocked_flow_text(const SimulationState& s);
+
+// The smallest EPSI worth asking for: below it the single-precision fields
+// cannot bring the divergence of every cell under EPSI, and the run stops at
+// the iteration limit. `speed` is the expected size of the face velocities,
+// `multigrid` whether the multigrid method takes the cycles (otherwise the
+// point or line iteration that OMG chooses).
+Wide epsi_floor(const InputParameters& in, Wide speed, bool multigrid);
+// The rows of the warning when EPSI lies below that floor, naming the
+// smallest EPSI worth asking for (the floor rounded up to two digits); empty
+// when EPSI is not below it, or when no speed is expected.
+std::vector<std::string> epsi_warning(const InputParameters& in, Wide speed, bool multigrid);
+// The largest |U| and |V| of the faces that the divergence of the interior
+// cells takes (the frame values beyond the sides are no flow speeds): the
+// speed by which fields read from a restart file are judged.
+Wide largest_face_speed(const SimulationState& s);
 
 // Checks a setup that the blocking check has passed.
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options);

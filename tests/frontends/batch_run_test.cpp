@@ -155,6 +155,29 @@ TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
   EXPECT_EQ(restarted.stderr_.find("warning"), std::string::npos) << restarted.stderr_;
 }
 
+// CHANNEL is driven by its pressure sides alone: before the run no speed is
+// known, and the floor of EPSI is judged by the fields of the restart file.
+TEST(BatchRun, FromRestartDataTheFloorOfEpsiIsJudgedByTheFieldsRead) {
+  ScratchDir dir;
+  ASSERT_EQ(run_flowsim(dir.path(), "--batch CHANNEL --restart-out R.DAT").status, 0);
+  const std::string floor = "flowsim: warning: EPSI is below what single precision reaches";
+  const struct {
+    const char* args;
+    bool warned;
+    int status;
+  } cases[] = {
+      {"--set EPSI=1E-7", false, 4},
+      {"--set EPSI=1E-7 --restart-in R.DAT", true, 4},
+      {"--set EPSI=1E-6 --restart-in R.DAT", false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto run = run_flowsim(dir.path(), std::string("--batch CHANNEL --until .5 ") + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.stderr_;
+    EXPECT_EQ(run.stderr_.find(floor) != std::string::npos, c.warned) << c.args << "\n"
+                                                                      << run.stderr_;
+  }
+}
+
 // The summary never shows the placeholder TIME of a cycle at the limit, but
 // the TIME of the last cycle that ended; a large grid stuck in its first
 // cycle gets the menu's hint to multigrid.

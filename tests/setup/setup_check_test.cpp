@@ -104,11 +104,12 @@ TEST(SetupCheck, TheSuggestedStepLiesStrictlyBelowBothLimitsAndPlots) {
     Real DELT;
     const char* expected;
   };
-  // CHANNEL: viscous limit .025 (.0625 was suggested); STEP: viscous .125
-  // (.125 was suggested) and convective .0666667 from its inflow.
+  // CHANNEL: viscous limit .025 (.0625 was suggested); STEP: viscous
+  // .0229779 and convective .0208333 from its inflow (.03125 would be above
+  // both).
   const Case cases[] = {
       {"CHANNEL", .1f, "DELT = .015625 would plot."},
-      {"STEP", .2f, "DELT = .0625 would plot."},
+      {"STEP", .2f, "DELT = .015625 would plot."},
       {"FLOW", .01f, "DELT = .0078125 would plot."},  // the typed step is below both
   };
   for (const Case& c : cases) {
@@ -158,6 +159,7 @@ TEST(SetupCheck, EachWarningKind) {
        "No DELT or PLTDT near them plots."},
       {"grid", [](InputParameters& in) { in.IBAR = in.JBAR = 48; },
        "--pressure=multigrid, or G for a"},
+      {"EPSI", [](InputParameters& in) { in.EPSI = 1e-7f; }, "ask for EPSI = "},
   };
   for (const Case& c : cases) {
     InputParameters in = shipped("FLOW");
@@ -189,14 +191,15 @@ TEST(SetupCheck, InflowSidesDriveTheFlow) {
   };
   const auto none = [](InputParameters&) {};
   // STEP: parabolic inflow of mean 1 (peak 1.5) on the left, whose lower half
-  // the step closes: the open width is 10 cells of .1.
+  // the step closes: the open width is 32 cells of .03125; the cell side
+  // along the flow is DELX, .125.
   const Case cases[] = {
       {"parabolic behind a step",
        "STEP",
        none,
        {"Reynolds number      Re = 75 ", "  from the inflow on the left",
-        "Cell Reynolds number    = 7.5 ", "Viscous limit      DELT < .125 ",
-        "Convective limit   DELT < 6.666667E-02 "}},
+        "Cell Reynolds number    = 9.375 ", "Viscous limit      DELT < 2.297794E-02 ",
+        "Convective limit   DELT < 2.083333E-02 "}},
       {"uniform on the bottom",
        "FLOW",
        [](InputParameters& in) { in.UTB = 0, in.WB = 6, in.UBB = 2; },
@@ -223,20 +226,21 @@ TEST(SetupCheck, TheTrialCycleTakesTheRunsStepsForObstaclesAndInflow) {
   InputParameters in = shipped("STEP");
   ASSERT_FALSE(in.OBSTACLES.empty());
   struct Case {
-    Real DELT;
+    Real DELX;
     bool stalls;
   };
-  // As the run meets them: the shipped step goes through, from .015625 on
-  // the line iteration ends its first cycle at ITER 150.
-  for (const Case& c : {Case{.0078125f, false}, Case{.015625f, true}, Case{.0625f, true}}) {
-    in.DELT = c.DELT;
-    EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.DELT;
+  // As the run meets them: the shipped step goes through (ITER 114); with
+  // square cells the channel is four times as many cells long, and the line
+  // iteration ends its first cycle at ITER 150.
+  for (const Case& c : {Case{.125f, false}, Case{.03125f, true}}) {
+    in.DELX = c.DELX;
+    EXPECT_EQ(first_cycle_stalls(in, true), c.stalls) << c.DELX;
   }
-  // With DELT .1 the plot and the convective limit warn too: the first cycle
-  // comes first, so the page never leaves it out.
+  // With DELT .1 the plot and both limits warn too: the first cycle comes
+  // first, so the page never leaves it out.
   in.DELT = .1f;
   const SetupCheck c = check_setup(in, {});
-  ASSERT_EQ(c.warnings.size(), 3u) << all_rows(c);
+  ASSERT_EQ(c.warnings.size(), 4u) << all_rows(c);
   EXPECT_EQ(c.warnings.front().front(), "The line iteration cannot get");
 }
 
@@ -268,6 +272,55 @@ TEST(SetupCheck, NoGridHintWithMultigridOrFromRestWhenOnlyTheStartFieldDrives) {
   in.UI = .5f;
   EXPECT_TRUE(first_cycle_stalls(in, true));
   EXPECT_FALSE(first_cycle_stalls(in, false));
+}
+
+// The EPSI named by the warning of the floor of single precision.
+Real named_epsi(const SetupCheck& c) {
+  const std::string rows = all_rows(c);
+  const std::size_t at = rows.find("ask for EPSI = ");
+  return at == std::string::npos ? 0 : std::stof(rows.substr(at + 15));
+}
+
+TEST(SetupCheck, AnEpsiBelowTheFloorOfSinglePrecisionIsWarned) {
+  struct Case {
+    const char* setup;
+    Real OMG;  // of FLOW: 1.8 the point iteration, 0 the line iteration
+    bool multigrid;
+    Real EPSI;
+    bool warned;
+  };
+  // Below the floor the developed flow stopped at the iteration limit, above
+  // it the run went on: the shipped cavities at the lid speed, the Re 1000
+  // one with multigrid. CHANNEL is driven by its pressure sides alone: no
+  // speed is known before the run.
+  const Case cases[] = {
+      {"CAVITY", 0, true, 3e-6f, true},       {"CAVITY", 0, true, 1e-5f, false},
+      {"FLOW", 1.8f, false, 3e-6f, true},     {"FLOW", 1.8f, false, 5e-6f, false},
+      {"FLOW", 0, false, 2e-6f, true},        {"FLOW", 0, false, 5e-6f, false},
+      {"CHANNEL", 1.8f, false, 1e-9f, false},
+  };
+  for (const Case& c : cases) {
+    InputParameters in = shipped(c.setup);
+    if (std::string(c.setup) == "FLOW")
+      in.OMG = c.OMG;
+    in.EPSI = c.EPSI;
+    const SetupCheckOptions options{.multigrid = c.multigrid};
+    const SetupCheck check = check_setup(in, options);
+    SCOPED_TRACE(std::string(c.setup) + " OMG " + std::to_string(c.OMG) + " EPSI " +
+                 std::to_string(c.EPSI) + ":\n" + all_rows(check));
+    const Real named = named_epsi(check);
+    EXPECT_EQ(named > 0, c.warned);
+    if (named > 0) {
+      // The EPSI named is the floor rounded up: asked for, it is not warned.
+      EXPECT_GE(Wide{named}, epsi_floor(in, 1, c.multigrid));
+      in.EPSI = named;
+      EXPECT_EQ(named_epsi(check_setup(in, options)), 0);
+    }
+  }
+  // From fields read later the check leaves the floor to them.
+  InputParameters in = shipped("FLOW");
+  in.EPSI = 1e-7f;
+  EXPECT_EQ(named_epsi(check_setup(in, {.fields_read = true})), 0);
 }
 
 // A channel of the picture's size with a uniform inflow on the left, an open

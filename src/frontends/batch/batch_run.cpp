@@ -115,20 +115,26 @@ void batch_setup(Program& p, const BatchOptions& o) {
                                 ": DELT is too small for it");
 }
 
-// The warnings of the setup check, as its page shows them, one line each.
-// They do not stop the run: a batch run is the run the user asked for. With
-// --restart-in the run does not start from the start field, so the trial of
-// the first cycle says nothing about it and is left out, as with multigrid.
+// A warning of the setup check as one line: its rows as the page shows them.
+std::string warning_line(const std::vector<std::string>& rows) {
+  std::string line = "flowsim: warning:";
+  for (const std::string& row : rows)
+    line += " " + row;
+  return line;
+}
+
+// The warnings of the setup check, one line each. They do not stop the run: a
+// batch run is the run the user asked for. With --restart-in the run does not
+// start from the start field, so the trial of the first cycle says nothing
+// about it and is left out, as with multigrid; and the floor of EPSI is judged
+// by the fields once they are read.
 std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o) {
   SetupCheckOptions options;
   options.multigrid = p.options.pressure == PressureMethod::kMultigrid || o.restart_in;
+  options.fields_read = o.restart_in.has_value();
   std::vector<std::string> lines;
-  for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings) {
-    std::string line = "flowsim: warning:";
-    for (const std::string& row : rows)
-      line += " " + row;
-    lines.push_back(line);
-  }
+  for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings)
+    lines.push_back(warning_line(rows));
   return lines;
 }
 
@@ -151,7 +157,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   if (o.run.field_view)
     machine.field_view = &field_view;
   batch_setup(p, o);
-  const std::vector<std::string> warnings = setup_warnings(p, o);
+  std::vector<std::string> warnings = setup_warnings(p, o);
   // The restart file is written at the end: a folder that cannot take it, or
   // a name that the write would refuse (a folder, a FIFO, a socket), is found
   // before the run, not after it. A device such as /dev/null is written into,
@@ -190,6 +196,11 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
       throw std::invalid_argument("cannot read the restart file " + o.restart_in->string() + ": " +
                                   error.message());
     }
+    // The speed of the flow is that of the fields read.
+    if (const std::vector<std::string> rows = epsi_warning(
+            p.sim, largest_face_speed(p.sim), p.options.pressure == PressureMethod::kMultigrid);
+        !rows.empty())
+      warnings.push_back(warning_line(rows));
   }
   p.flags.CAPTURE = 0;
   // Told once nothing can refuse the run any more, just before it starts.
