@@ -1,5 +1,5 @@
 // The program with the plain reference loops in place of the fast solver
-// steps, for the benchmarks' whole runs side by side: the four steps that the
+// steps, for the benchmarks' whole runs side by side: the steps that the
 // cycle loop calls, each the plain loop it stands for. Linked before the
 // solver library, these definitions are the ones the program takes, and the
 // fast steps' objects are never linked in.
@@ -12,6 +12,10 @@ namespace flowsim::fast {
 
 void tentative_velocity_step(SimulationState& s) {
   flowsim::tentative_velocity_step(s);
+}
+
+void tentative_velocity_rows(SimulationState& s, Lanes, int first_J, int last_J) {
+  flowsim::tentative_velocity_rows(s, first_J, last_J);
 }
 
 void boundary_conditions(SimulationState& s) {

@@ -39,6 +39,7 @@
 
 #include "platform/picture_file.hpp"
 #include "solver/boundary_conditions.hpp"
+#include "solver/cycle.hpp"
 #include "solver/cycle_steps.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/multigrid_pressure.hpp"
@@ -397,21 +398,30 @@ void whole_runs(benchmark::State& st, double (*run)(const Steps&, int), int twfi
 // runs it (fast tentative step and boundary pass, then the pressure method)
 // on the cavity of n x n cells. The counter "cycles" is ITER: multigrid
 // cycles, or point sweeps (300: the limit, not converged).
-// The steps of the cycle before its pressure step.
-void up_to_pressure_step(SimulationState& s) {
+// The run variables of a new cycle, as the run loop sets them.
+void start_cycle(SimulationState& s) {
   s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
   s.CYCLE = wrap_increment(s.CYCLE);
   s.ITER = 0;
   s.NOCONV = 1;
+}
+// The steps of the cycle before its pressure step, for the rows that time
+// the pressure step alone.
+void up_to_pressure_step(SimulationState& s) {
+  start_cycle(s);
   fast::tentative_velocity_step(s);
   fast::boundary_conditions(s);
 }
+// A whole cycle through the solver's entry point, as the run loop makes it;
+// without a multigrid method, the setup's own iteration on one thread.
 void cycle_with(SimulationState& s, MultigridPressure* multigrid) {
-  up_to_pressure_step(s);
-  if (multigrid != nullptr)
-    multigrid->solve(s);
-  else
-    fast::pressure_iteration(s);
+  start_cycle(s);
+  if (multigrid != nullptr) {
+    advance_cycle(s, PressureMethod::kMultigrid, *multigrid);
+  } else {
+    MultigridPressure one_thread(1);
+    advance_cycle(s, PressureMethod::kSetup, one_thread);
+  }
   fast::time_level_copy(s);
 }
 

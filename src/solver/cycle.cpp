@@ -2,6 +2,8 @@
 
 #include "solver/cycle_steps.hpp"
 #include "solver/derived_fields.hpp"
+#include "solver/fast_solver.hpp"
+#include "solver/thread_team.hpp"
 
 namespace flowsim {
 
@@ -23,7 +25,18 @@ CycleOutcome pressure_step(SimulationState& s, PressureMethod method,
 
 CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
                            MultigridPressure& multigrid) {
-  steps::tentative_velocity_step(s);
+  // The tentative step reads only the old time level, so its rows may be
+  // computed on any threads in any order with the same bits.
+  int threads = 1;
+  if (ThreadTeam* team = multigrid.cycle_team(s, threads)) {
+    const int first = 2, rows = loop_last(s.JLAST) - first + 1;
+    const fast::Lanes lanes = fast::widest_lanes();
+    team->rows(rows, threads, [&](int a, int b) {
+      fast::tentative_velocity_rows(s, lanes, first + a, first + b - 1);
+    });
+  } else {
+    steps::tentative_velocity_step(s);
+  }
   steps::boundary_conditions(s);
   return pressure_step(s, method, multigrid);
 }

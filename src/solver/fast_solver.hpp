@@ -33,6 +33,10 @@ Lanes widest_lanes();
 // As flowsim::tentative_velocity_step.
 void tentative_velocity_step(SimulationState& s);
 void tentative_velocity_step(SimulationState& s, Lanes lanes);
+// The rows first_J..last_J of the step, in the lanes named (which the
+// processor must have). Each row reads only the old time level, so rows may
+// be computed in any order, on any thread, with the same bits.
+void tentative_velocity_rows(SimulationState& s, Lanes lanes, int first_J, int last_J);
 // As flowsim::time_level_copy.
 void time_level_copy(SimulationState& s);
 // As flowsim::boundary_conditions.

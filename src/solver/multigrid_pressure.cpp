@@ -639,6 +639,20 @@ MultigridPressure::MultigridPressure(int threads) : threads_(std::max(threads, 0
 
 MultigridPressure::~MultigridPressure() = default;
 
+ThreadTeam* MultigridPressure::team_for(int& threads) {
+  threads = threads_ > 0 ? threads_ : solver_threads();
+  if (threads <= 1)
+    return nullptr;
+  if (!team_ || team_->size() < threads)
+    team_ = std::make_unique<ThreadTeam>(threads);
+  return team_.get();
+}
+
+ThreadTeam* MultigridPressure::cycle_team(const SimulationState& s, int& threads) {
+  threads = 1;
+  return Wide{s.IBAR} * s.JBAR >= Wide{kCellsForThreads} ? team_for(threads) : nullptr;
+}
+
 MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   if (!grids_ || !grids_->built_for(s)) {
     grids_ = std::make_unique<Hierarchy>(Hierarchy{s.IBAR,
@@ -672,12 +686,8 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
   Level& fine = levels.front();
   // The threads of this call: asked only of a grid large enough for them.
   int threads = 1;
-  if (fine.cells() >= kCellsForThreads) {
-    threads = threads_ > 0 ? threads_ : solver_threads();
-    if (threads > 1 && (!team_ || team_->size() < threads))
-      team_ = std::make_unique<ThreadTeam>(threads);
-  }
-  const Cycle cycle{levels, threads > 1 ? team_.get() : nullptr, threads};
+  ThreadTeam* const team = fine.cells() >= kCellsForThreads ? team_for(threads) : nullptr;
+  const Cycle cycle{levels, team, threads};
 
   const int ipmin = subscript(s.IPMIN), ipmax = loop_last(s.IPMAX);
   const bool bodies = s.has_solid_cells();

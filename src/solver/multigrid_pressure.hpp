@@ -112,9 +112,16 @@ class MultigridPressure {
   // The pressure step of one cycle (see the top of this file).
   MultigridOutcome solve(SimulationState& s);
 
+  // The same threads lent to the rest of a cycle's work on a grid as large
+  // as the method threads its own (nullptr, and `threads` 1, on smaller
+  // grids or one thread), so that a cycle keeps one team of threads.
+  ThreadTeam* cycle_team(const SimulationState& s, int& threads);
+
   struct Hierarchy;
 
  private:
+  ThreadTeam* team_for(int& threads);
+
   int threads_;
   std::unique_ptr<Hierarchy> grids_;
   std::unique_ptr<ThreadTeam> team_;  // made by the first call that has a use for it

@@ -41,10 +41,8 @@
 
 namespace flowsim::fast {
 
-// The rows first_J..last_J of the step, in the lanes named (which the
-// processor must have).
-void tentative_velocity_rows(SimulationState& s, Lanes lanes, int first_J, int last_J);
-// The same rows with the kernel built for AVX2, for processors that have it.
+// The rows of the step (tentative_velocity_rows in fast_solver.hpp) with the
+// kernel built for AVX2, for processors that have it.
 void tentative_rows_avx2(SimulationState& s, int first_J, int last_J);
 
 namespace {

@@ -17,7 +17,11 @@
 namespace flowsim {
 
 void tentative_velocity_step(SimulationState& s) {
-  fast::tentative_rows<fast::ScalarLanes>(s, 2, loop_last(s.JLAST));
+  tentative_velocity_rows(s, 2, loop_last(s.JLAST));
+}
+
+void tentative_velocity_rows(SimulationState& s, int first_J, int last_J) {
+  fast::tentative_rows<fast::ScalarLanes>(s, first_J, last_J);
 }
 
 void time_level_copy(SimulationState& s) {
