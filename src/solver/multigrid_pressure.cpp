@@ -722,11 +722,19 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
         // A solid cell is no unknown: its equation stays empty, and the
         // values inside a body are the boundary pass's mirrors, which the
         // test does not see.
-        if (bodies)
+        if (bodies) {
+          const std::uint8_t* solid = &s.SOLID[static_cast<std::size_t>(J) * s.SOLID_STRIDE];
           for (int I = ipmin; I <= ipmax; ++I)
-            if (s.is_solid(I, J))
-              div[I] = 0;
-        if (!finite || bodies) {
+            div[I] = solid[I] != 0 ? Real{0} : div[I];
+          if (finite) {
+            // Every value finite: the row's test is its largest magnitude's,
+            // as in the open.
+            largest = 0;
+            for (int I = ipmin; I <= ipmax; ++I)
+              largest = std::max(largest, std::fabs(Wide{div[I]}));
+          }
+        }
+        if (!finite) {
           largest = 0;
           for (int I = ipmin; I <= ipmax; ++I) {
             const Wide magnitude = std::fabs(Wide{div[I]});
@@ -765,6 +773,10 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
     for (int I = ipmin; I <= ipmax; ++I)
       line[I] = bodies && s.is_solid(I, J) ? 0.0 : Wide{x[f.unknown_column(I)]};
   };
+  // The solid flags of row J (none without bodies).
+  const auto solid_row = [&s, bodies](int J) -> const std::uint8_t* {
+    return bodies ? &s.SOLID[static_cast<std::size_t>(J) * s.SOLID_STRIDE] : nullptr;
+  };
   auto correct = [&]() {
     cycle.rows(fine, rows + 1, [&](int first, int last) {
       // Held here, not reached through the state in every face: the stores
@@ -776,19 +788,35 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
         changes_of_row(J + 1, here);
         const Wide* lo = below.data();
         const Wide* hi = here.data();
-        // V(I,J) lies between rows J and J + 1.
+        // V(I,J) lies between rows J and J + 1. Beside a body a face stays
+        // as it is: the moved value is formed all the same and not taken, so
+        // that the loop runs in vector lanes.
         Real* v = &s.V(0, J);
-        for (int I = ipmin; I <= ipmax; ++I)
-          if (!bodies || (!s.is_solid(I, J) && !s.is_solid(I, J + 1)))
+        const std::uint8_t* const solid_lo = solid_row(J);
+        const std::uint8_t* const solid_hi = solid_row(J + 1);
+        if (!bodies) {
+          for (int I = ipmin; I <= ipmax; ++I)
             v[I] = static_cast<Real>(Wide{v[I]} + CY * (lo[I] - hi[I]));
+        } else {
+          for (int I = ipmin; I <= ipmax; ++I) {
+            const Real moved = static_cast<Real>(Wide{v[I]} + CY * (lo[I] - hi[I]));
+            v[I] = (solid_lo[I] | solid_hi[I]) != 0 ? v[I] : moved;
+          }
+        }
         if (J + 1 <= jpmax) {
           Real* p = &s.P(0, J + 1);
           Real* u = &s.U(0, J + 1);
           for (int I = ipmin; I <= ipmax; ++I)
             p[I] = static_cast<Real>(Wide{p[I]} + hi[I]);
-          for (int I = ipmin - 1; I <= ipmax; ++I)
-            if (!bodies || (!s.is_solid(I, J + 1) && !s.is_solid(I + 1, J + 1)))
+          if (!bodies) {
+            for (int I = ipmin - 1; I <= ipmax; ++I)
               u[I] = static_cast<Real>(Wide{u[I]} + CX * (hi[I] - hi[I + 1]));
+          } else {
+            for (int I = ipmin - 1; I <= ipmax; ++I) {
+              const Real moved = static_cast<Real>(Wide{u[I]} + CX * (hi[I] - hi[I + 1]));
+              u[I] = (solid_hi[I] | solid_hi[I + 1]) != 0 ? u[I] : moved;
+            }
+          }
         }
         std::swap(below, here);
       }
@@ -869,7 +897,7 @@ MultigridOutcome MultigridPressure::solve(SimulationState& s) {
       // again as the call leaves them, and the cycles go on if one fails.
       s.NOCONV = 0;
       steps::boundary_conditions(s);
-      if (!bodies || contract_met()) {
+      if (!(bodies && (f.wrap_x || f.wrap_y)) || contract_met()) {
         limit_unless_finite(s, kMultigridCycleLimit);
         outcome.converged = s.NOCONV == 0;
         break;
