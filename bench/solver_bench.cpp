@@ -38,6 +38,8 @@
 #include <vector>
 
 #include "platform/picture_file.hpp"
+#include "setup/setup_file.hpp"
+#include "setup/value_lines.hpp"
 #include "solver/boundary_conditions.hpp"
 #include "solver/cycle.hpp"
 #include "solver/cycle_steps.hpp"
@@ -617,6 +619,86 @@ SimulationState cavity_95() {
   return cavity(95);
 }
 
+// The shipped setups with bodies, loaded as a run loads them (the setup file
+// and its picture, the value lines applied), and the channel of the shipped
+// cylinder at twice its cells (440 x 82, 20 cells across the cylinder, as the
+// benchmark's finer grids), its cylinder drawn anew at that size.
+InputParameters shipped(const char* name) {
+  SetupTables tables;
+  if (load_setup_file(name, tables).kind != LoadResult::kLoaded)
+    std::abort();
+  InputParameters in;
+  apply_value_lines(tables, in);
+  return in;
+}
+SimulationState as_state(const InputParameters& in) {
+  SimulationState s;
+  static_cast<InputParameters&>(s) = in;
+  return s;
+}
+SimulationState bench_cylinder() {
+  return as_state(shipped("CYLINDER.DAT"));
+}
+SimulationState bench_step() {
+  return as_state(shipped("STEP.DAT"));
+}
+SimulationState bench_channel_2d2() {
+  InputParameters in = shipped("CYLINDER.DAT");
+  in.IBAR = 440;
+  in.JBAR = 82;
+  in.DELX = in.DELY = 0.005F;
+  in.DELT = 0.0001220703125F;
+  // The cylinder of diameter .1 centred at (.2, .2): cells whose centre lies
+  // inside it, rows of the picture from the top.
+  SolidPicture picture{440, 82, std::vector<std::uint8_t>(440 * 82, 0)};
+  for (int row = 0; row < 82; ++row)
+    for (int column = 0; column < 440; ++column) {
+      const double x = (column + 0.5) * 0.005, y = (81 - row + 0.5) * 0.005;
+      picture.solid[static_cast<std::size_t>(row) * 440 + column] =
+          (x - 0.2) * (x - 0.2) + (y - 0.2) * (y - 0.2) <= 0.05 * 0.05;
+    }
+  in.OBSTACLES = picture;
+  return as_state(in);
+}
+
+// Multigrid cycles of a run from its start field, through the solver's entry
+// point, on one thread or on the default number: per cell and cycle.
+constexpr int kBodyRunCycles = 200;
+void multigrid_body_cycles(benchmark::State& st, SimulationState (*problem)(), bool one_thread) {
+  const SimulationState start = [&] {
+    SimulationState s = problem();
+    derived_constant_pass(s);
+    fill_start_field(s);
+    steps::boundary_conditions(s);
+    steps::time_level_copy(s);
+    return s;
+  }();
+  for (auto _ : st) {
+    st.PauseTiming();
+    SimulationState s = start;
+    MultigridPressure method(one_thread ? 1 : 0);
+    st.ResumeTiming();
+    for (int cycle = 0; cycle < kBodyRunCycles; ++cycle)
+      cycle_with(s, &method);
+    benchmark::DoNotOptimize(s.U(2, 2));
+  }
+  using benchmark::Counter;
+  st.counters["per_cell_cycle"] =
+      Counter(static_cast<double>(start.IBAR) * start.JBAR * kBodyRunCycles,
+              Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+struct BodyProblem {
+  const char* name;
+  SimulationState (*problem)();
+  double cells;
+};
+const BodyProblem kBodyProblems[] = {
+    {"cavity 95x95", &cavity_95, 95.0 * 95},
+    {"cylinder 220x41", &bench_cylinder, 220.0 * 41},
+    {"step 72x64", &bench_step, 72.0 * 64},
+    {"2D-2 channel 440x82", &bench_channel_2d2, 440.0 * 82},
+};
+
 // Collects the results for the comparison table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -802,6 +884,20 @@ void print_table(const TableReporter& r) {
     std::printf("(%d cycles from rest each; cylinder/cavity per cell: %.2f)\n", kWholeRunCycles,
                 c / q);
   }
+  std::printf("\n%-22s %16s %16s  (multigrid, %d cycles from the start field)\n",
+              "bodies multigrid", "1 thread ns/cell", "default ns/cell", kBodyRunCycles);
+  double cavity_one = 0;
+  for (const BodyProblem& b : kBodyProblems) {
+    const auto one = found(std::string("bodies multigrid/") + b.name + "/1 thread");
+    const auto usual = found(std::string("bodies multigrid/") + b.name + "/default");
+    if (one.ns <= 0 || usual.ns <= 0)
+      continue;
+    const double per_cell = one.ns / (b.cells * kBodyRunCycles);
+    if (cavity_one == 0)
+      cavity_one = per_cell;
+    std::printf("%-22s %16.2f %16.2f  (%.2f x the cavity)\n", b.name, per_cell,
+                usual.ns / (b.cells * kBodyRunCycles), per_cell / cavity_one);
+  }
   for (const int n : kChannelColumns) {
     const auto mg = found(key("channel first cycle", "multigrid", n));
     if (mg.ns > 0)
@@ -910,6 +1006,17 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Repetitions(5);
+
+  for (const BodyProblem& b : kBodyProblems) {
+    for (const bool one : {true, false}) {
+      benchmark::RegisterBenchmark(
+          (std::string("bodies multigrid/") + b.name + (one ? "/1 thread" : "/default")).c_str(),
+          multigrid_body_cycles, b.problem, one)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Repetitions(3);
+    }
+  }
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
