@@ -589,15 +589,18 @@ SimulationState shipped_cylinder() {
 // cylinder beside a cavity of the same number of cells (95 x 95 = 9,025
 // against 220 x 41 = 9,020), which has no body and no inflow side.
 constexpr int kWholeRunCycles = 100;
+// A problem at the start of its run, as the preparation leaves it: the
+// derived constants, the start field, the first boundary pass and copy.
+SimulationState run_start(SimulationState (*problem)()) {
+  SimulationState s = problem();
+  derived_constant_pass(s);
+  fill_start_field(s);
+  steps::boundary_conditions(s);
+  steps::time_level_copy(s);
+  return s;
+}
 void run_loop_cycles(benchmark::State& st, SimulationState (*problem)()) {
-  const SimulationState start = [&] {
-    SimulationState s = problem();
-    derived_constant_pass(s);
-    fill_start_field(s);
-    steps::boundary_conditions(s);
-    steps::time_level_copy(s);
-    return s;
-  }();
+  const SimulationState start = run_start(problem);
   double sweeps = 0;
   for (auto _ : st) {
     st.PauseTiming();
@@ -665,14 +668,7 @@ SimulationState bench_channel_2d2() {
 // point, on one thread or on the default number: per cell and cycle.
 constexpr int kBodyRunCycles = 200;
 void multigrid_body_cycles(benchmark::State& st, SimulationState (*problem)(), bool one_thread) {
-  const SimulationState start = [&] {
-    SimulationState s = problem();
-    derived_constant_pass(s);
-    fill_start_field(s);
-    steps::boundary_conditions(s);
-    steps::time_level_copy(s);
-    return s;
-  }();
+  const SimulationState start = run_start(problem);
   for (auto _ : st) {
     st.PauseTiming();
     SimulationState s = start;

@@ -1,9 +1,7 @@
 // How a batch run ends, told by its exit status: 0 only for an end time
 // reached with finite fields and every file written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +10,6 @@
 
 #include "frontends/batch/batch_run.hpp"
 #include "support/test_support.hpp"
-
-extern char** environ;
 
 namespace flowsim {
 namespace {
@@ -126,37 +122,6 @@ TEST(BatchOutcome, MessagesShowBrokenCharactersAsTheirBytes) {
             "flowsim: --set N\\xFF\\x1B[2J=1: no input variable is named N\\xFF\\x1B[2J\n");
 }
 
-// The program started with its standard error on `err` (a pipe's write end),
-// the read end `unused` closed in the child.
-pid_t spawn_flowsim(const std::filesystem::path& dir, std::vector<std::string> args, int err,
-                    int unused) {
-  const std::string binary = FLOWSIM_BINARY;
-  args.insert(args.begin(), binary);
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string folder = dir.string();
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  posix_spawn_file_actions_addclose(&actions, unused);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return started == 0 ? pid : -1;
-}
-
-int exit_status(pid_t pid) {
-  int raw = 0;
-  if (::waitpid(pid, &raw, 0) != pid)
-    return -1;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
 // A log reader that went away takes the messages with it, not the run: the
 // restart file is written and the status is that of the run.
 TEST(BatchOutcome, AClosedStandardErrorDoesNotLoseTheRestartFile) {
@@ -164,12 +129,12 @@ TEST(BatchOutcome, AClosedStandardErrorDoesNotLoseTheRestartFile) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   ::close(pipe_ends[0]);  // no reader from the start
-  const pid_t pid =
-      spawn_flowsim(dir.path(), {"--batch", "FLOW", "--until", "2", "--restart-out", "R1.DAT"},
-                    pipe_ends[1], pipe_ends[0]);
+  const pid_t pid = testing::spawn_flowsim(
+      dir.path(), {"--batch", "FLOW", "--until", "2", "--restart-out", "R1.DAT"}, pipe_ends[1],
+      pipe_ends[0]);
   ::close(pipe_ends[1]);
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(exit_status(pid), kBatchDone);
+  EXPECT_EQ(testing::exit_status_of(pid), kBatchDone);
   EXPECT_EQ(file_line_count(dir / "R1.DAT"), 34 * 34);
 }
 
@@ -180,7 +145,7 @@ TEST(BatchOutcome, ASignalWhileAFinishedRunWritesItsFilesIsNotAStop) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   // 802 x 802 records: the file takes a good part of a second to write.
-  const pid_t pid = spawn_flowsim(
+  const pid_t pid = testing::spawn_flowsim(
       dir.path(),
       {"--batch", "FLOW", "--set", "IBAR=800", "--set", "JBAR=800", "--set", "DELX=.00125", "--set",
        "DELY=.00125", "--set", "DELT=1E-4", "--set", "PLTDT=1E-4", "--pressure=multigrid",
@@ -201,7 +166,7 @@ TEST(BatchOutcome, ASignalWhileAFinishedRunWritesItsFilesIsNotAStop) {
   for (ssize_t n; (n = ::read(pipe_ends[0], block, sizeof block)) > 0;)
     told.append(block, static_cast<std::size_t>(n));
   ::close(pipe_ends[0]);
-  EXPECT_EQ(exit_status(pid), kBatchDone) << told;
+  EXPECT_EQ(testing::exit_status_of(pid), kBatchDone) << told;
   EXPECT_EQ(told.find("stopped by"), std::string::npos) << told;
   EXPECT_EQ(file_line_count(dir / "R.DAT"), 802L * 802L);
 }

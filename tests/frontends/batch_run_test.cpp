@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +12,6 @@
 #include <thread>
 
 #include "support/test_support.hpp"
-
-extern char** environ;
 
 namespace flowsim {
 namespace {
@@ -218,23 +215,14 @@ TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
 
 TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   ScratchDir dir;
-  const std::string binary = FLOWSIM_BINARY;
-  const std::string folder = dir.path().string();
   // A run far longer than the test: it is stopped once its first plots are out.
-  std::vector<std::string> args = {binary,          "--batch", "FLOW",     "--until", "1E5",
-                                   "--restart-out", "R.DAT",   "--export", "out"};
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  const std::string err = (dir / "err.txt").string();
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const int err = ::open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(err, 0);
+  const int pid = testing::spawn_flowsim(
+      dir.path(),
+      {"--batch", "FLOW", "--until", "1E5", "--restart-out", "R.DAT", "--export", "out"}, err);
+  ::close(err);
+  ASSERT_GT(pid, 0);
   for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir / "out" / "FIELDS_0003.vti");
        ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,6 +1,8 @@
 #include "support/test_support.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -15,7 +17,39 @@
 #include <sstream>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace flowsim::testing {
+
+int spawn_flowsim(const std::filesystem::path& dir, std::vector<std::string> args, int err,
+                  int unused) {
+  const std::string binary = FLOWSIM_BINARY;
+  args.insert(args.begin(), binary);
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string folder = dir.string();
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  if (unused >= 0)
+    posix_spawn_file_actions_addclose(&actions, unused);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
+}
+
+int exit_status_of(int pid) {
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) != pid)
+    return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
 
 ScratchDir::ScratchDir() {
   std::random_device rd;

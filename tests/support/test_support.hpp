@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/image.hpp"
 
@@ -48,6 +49,16 @@ struct RunResult {
 // a program still running then is killed and the result says so.
 RunResult run_flowsim(const std::filesystem::path& dir, const std::string& args,
                       int time_limit = 0);
+
+// Starts the built flowsim in `dir` with `args`, without waiting for it:
+// standard input and output on /dev/null, standard error on the descriptor
+// `err` (a file, or a pipe's write end), and `unused` (-1: none) closed in the
+// child. Returns the process id, or -1 when it could not be started.
+int spawn_flowsim(const std::filesystem::path& dir, std::vector<std::string> args, int err,
+                  int unused = -1);
+// Waits for a process started so; its exit status, or 128 + the signal that
+// ended it, or -1.
+int exit_status_of(int pid);
 
 // Writes `script` to dir/keys.txt and runs `flowsim --headless --keys keys.txt
 // --snapshots snaps` in dir, plus `extra` arguments.
