@@ -608,12 +608,16 @@ TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
       "sleep 0.5; geometry $id > before.txt\n"
       "xdotool key alt+Return; sleep 1; geometry $id > full.txt\n"
       "xdotool key alt+Return; sleep 1; geometry $id > back.txt\n"
-      "kill -TERM $pid; wait $pid\n");
+      "kill -TERM $pid; wait $pid; echo $? > status.txt\n");
+  // The program's own status, kept by the script: xvfb-run's status is that
+  // of its own clean-up too, which can fail on a busy machine (its temporary
+  // folder) after the program has ended as it should.
   const auto result = testing::run_flowsim(
       dir.path(),
       "--version >/dev/null; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; xvfb-run -a -s "
       "'-screen 0 1600x1200x24' sh session.sh");
-  EXPECT_EQ(result.status, 128 + SIGTERM) << result.stderr_;
+  EXPECT_EQ(testing::read_file(dir / "status.txt"), std::to_string(128 + SIGTERM) + "\n")
+      << result.stderr_;
   // The default window: twice the size, true to scale, centred.
   EXPECT_EQ(testing::read_file(dir / "before.txt"), "160 78 1280 1044\n");
   EXPECT_EQ(testing::read_file(dir / "full.txt"), "0 0 1600 1200\n");
