@@ -121,21 +121,26 @@ TEST(FastBoundaryConditions, SweepLayoutPassGivesTheSameBitsWithBodiesAndInflow)
   }
 }
 
-// A type outside 0..255 ends the program where the plain pass meets it, with
-// the fields as the plain pass leaves them at that point.
+// A type outside 0..255 ends the program with "Illegal function call"; the
+// pass, written once for every layout, looks at all four sides before it
+// writes anything, so the fields are left as they were, on either layout.
 TEST(FastBoundaryConditions, TypeOutsideTheTableFailsAtTheSamePoint) {
   for (const testing::Sides w : {testing::Sides{-1, 1, 1, 1}, testing::Sides{1, 256, 1, 1},
                                  testing::Sides{2, 3, 300, 1}, testing::Sides{4, 4, 5, -7}}) {
     SimulationState plain = random_state(4, 3, w, 0, 1.7F, 5);
-    SimulationState fast = plain;
-    EXPECT_THROW(boundary_conditions(plain), SystemError);
+    const SimulationState before = plain;
     try {
-      fast::boundary_conditions(fast);
+      boundary_conditions(plain);
       ADD_FAILURE() << "no error for " << testing::describe(w);
     } catch (const SystemError& error) {
       EXPECT_STREQ(error.message(), "Illegal function call");
     }
-    EXPECT_TRUE(same_state(plain, fast)) << testing::describe(w);
+    EXPECT_TRUE(same_state(before, plain)) << testing::describe(w);
+    SimulationState layout = before;
+    fast::SweepFields fields(layout);
+    EXPECT_THROW(fields.boundary_conditions(layout), SystemError) << testing::describe(w);
+    fields.store(layout);
+    EXPECT_TRUE(same_state(before, layout)) << testing::describe(w);
   }
 }
 
