@@ -33,6 +33,15 @@ void for_all_sides(Check check) {
           check(testing::Sides{wl, wr, wt, wb});
 }
 
+// The state after one pass on the point iteration's diagonal layout: moved
+// in, the pass, moved back.
+SimulationState pass_on_sweep_layout(SimulationState s) {
+  fast::SweepFields fields(s);
+  fields.boundary_conditions(s);
+  fields.store(s);
+  return s;
+}
+
 TEST(FastBoundaryConditions, SameBitsForEverySideCombinationShapeAndMoment) {
   unsigned seed = 1;
   for_all_sides([&](const testing::Sides& w) {
@@ -42,11 +51,8 @@ TEST(FastBoundaryConditions, SameBitsForEverySideCombinationShapeAndMoment) {
         plain.ITER = moment.ITER;
         plain.NOCONV = moment.NOCONV;
         // The pass is written once; what can differ is the layout it runs on.
-        SimulationState fast = plain;
+        const SimulationState fast = pass_on_sweep_layout(plain);
         boundary_conditions(plain);
-        fast::SweepFields fields(fast);
-        fields.boundary_conditions(fast);
-        fields.store(fast);
         ASSERT_TRUE(same_state(plain, fast))
             << testing::describe(w) << ", " << shape.IBAR << "x" << shape.JBAR << ", ITER "
             << moment.ITER << " NOCONV " << moment.NOCONV;
@@ -63,11 +69,8 @@ TEST(FastBoundaryConditions, SweepLayoutPassGivesTheSameBits) {
       SimulationState plain = random_state(5, 3, w, 1, 1.7F, seed++);
       plain.ITER = moment.ITER;
       plain.NOCONV = moment.NOCONV;
-      SimulationState fast = plain;
+      const SimulationState fast = pass_on_sweep_layout(plain);
       boundary_conditions(plain);
-      fast::SweepFields fields(fast);
-      fields.boundary_conditions(fast);
-      fields.store(fast);
       ASSERT_TRUE(same_state(plain, fast)) << testing::describe(w);
     }
   });
@@ -108,11 +111,8 @@ TEST(FastBoundaryConditions, SweepLayoutPassGivesTheSameBitsWithBodiesAndInflow)
             seed++);
         plain.ITER = moment.ITER;
         plain.NOCONV = moment.NOCONV;
-        SimulationState fast = plain;
+        const SimulationState fast = pass_on_sweep_layout(plain);
         boundary_conditions(plain);
-        fast::SweepFields fields(fast);
-        fields.boundary_conditions(fast);
-        fields.store(fast);
         ASSERT_TRUE(same_state(plain, fast))
             << testing::describe(w) << ", " << body.IBAR << "x" << body.JBAR << " draw " << draw
             << ", ITER " << moment.ITER << " NOCONV " << moment.NOCONV;

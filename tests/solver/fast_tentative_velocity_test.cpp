@@ -24,6 +24,19 @@ constexpr struct {
   Real IBAR, JBAR;
 } kShapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 3}, {7, 5}, {8, 2}, {13, 9}};
 
+// The fast step with every lane set the processor has gives the plain
+// step's U and V, bit for bit, from `start`.
+void expect_every_lane_set_gives_the_plain_step(const SimulationState& start,
+                                                const ::testing::Message& what) {
+  SimulationState plain = start;
+  tentative_velocity_step(plain);
+  for (const fast::Lanes lanes : testing::available_lanes()) {
+    SimulationState fast = start;
+    fast::tentative_velocity_step(fast, lanes);
+    EXPECT_TRUE(same_state(plain, fast)) << what << ", " << testing::describe(lanes);
+  }
+}
+
 TEST(FastTentativeVelocity, SameBitsForEveryShapeGeometryViscosityAndUpwinding) {
   unsigned seed = 1;
   for (const auto& shape : kShapes) {
@@ -33,15 +46,9 @@ TEST(FastTentativeVelocity, SameBitsForEveryShapeGeometryViscosityAndUpwinding) 
           SimulationState plain = random_state(shape.IBAR, shape.JBAR, kWalls, cyl, 1.7F, seed++);
           plain.NU = nu;
           plain.ALPHA = alpha;
-          const SimulationState start = plain;
-          tentative_velocity_step(plain);
-          for (const fast::Lanes lanes : testing::available_lanes()) {
-            SimulationState fast = start;
-            fast::tentative_velocity_step(fast, lanes);
-            EXPECT_TRUE(same_state(plain, fast))
-                << shape.IBAR << "x" << shape.JBAR << " CYL " << cyl << " NU " << nu << " ALPHA "
-                << alpha << ", " << testing::describe(lanes);
-          }
+          expect_every_lane_set_gives_the_plain_step(
+              plain, ::testing::Message() << shape.IBAR << "x" << shape.JBAR << " CYL " << cyl
+                                          << " NU " << nu << " ALPHA " << alpha);
         }
       }
     }
@@ -79,15 +86,10 @@ TEST(FastTentativeVelocity, SameBitsBesideRandomSolidCells) {
             ASSERT_TRUE(plain.has_solid_cells());
             plain.NU = nu;
             plain.ALPHA = alpha;
-            const SimulationState start = plain;
-            tentative_velocity_step(plain);
-            for (const fast::Lanes lanes : testing::available_lanes()) {
-              SimulationState fast = start;
-              fast::tentative_velocity_step(fast, lanes);
-              EXPECT_TRUE(same_state(plain, fast))
-                  << shape.IBAR << "x" << shape.JBAR << " seed " << seed << " CYL " << cyl << " NU "
-                  << nu << " ALPHA " << alpha << ", " << testing::describe(lanes);
-            }
+            expect_every_lane_set_gives_the_plain_step(
+                plain, ::testing::Message()
+                           << shape.IBAR << "x" << shape.JBAR << " seed " << seed << " CYL " << cyl
+                           << " NU " << nu << " ALPHA " << alpha);
           }
         }
       }
