@@ -49,10 +49,14 @@ struct TimeSeries {
 // a view knows when to draw afresh.
 struct RunHistory {
   std::vector<TimeSeries> series;
+  // The numbers read from the series so far (mean drag, Strouhal number,
+  // ...), one line of text each, as a view shows them beside the chart.
+  std::vector<std::string> lines;
   std::uint64_t changes = 0;
 
   void clear() {
     series.clear();
+    lines.clear();
     ++changes;
   }
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/time_series.hpp"
 #include "display/plot.hpp"
 #include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
@@ -67,6 +68,7 @@ struct Program {
   std::optional<std::string> first_setup;
   RunObserver* observer = nullptr;  // none unless an option asks for one
   ProbeRecorder probes;             // the points whose time series the run writes
+  RunHistory history;               // the run's series in memory, for the strip chart
   SolverOptions options;
   MultigridPressure multigrid;  // its work arrays, kept from cycle to cycle
 };
