@@ -24,14 +24,19 @@ Wide value_at(const TimeSeries& s, Wide t) {
   return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
 }
 
+// The first sample at or after time t.
+std::size_t first_at(const TimeSeries& s, Wide t) {
+  return static_cast<std::size_t>(std::lower_bound(s.time.begin(), s.time.end(), t,
+                                                   [](Real a, Wide b) { return Wide{a} < b; }) -
+                                  s.time.begin());
+}
+
 }  // namespace
 
 std::vector<Wide> upward_crossings(const TimeSeries& s, Wide level, Wide from, Wide hysteresis) {
   std::vector<Wide> crossings;
   bool armed = false;  // the series has been below level - hysteresis since the last crossing
-  for (std::size_t k = 0; k < s.time.size(); ++k) {
-    if (Wide{s.time[k]} < from)
-      continue;
+  for (std::size_t k = first_at(s, from); k < s.time.size(); ++k) {
     const Wide v = s.value[k];
     // Armed, the sample before this one was below the level: it would have
     // crossed there otherwise.
@@ -52,7 +57,9 @@ StretchNumbers stretch_numbers(const TimeSeries& s, Wide from, Wide to) {
     return n;
   n.min = n.max = value_at(s, from);
   Wide integral = 0;
-  for (std::size_t k = 1; k < s.time.size(); ++k) {
+  for (std::size_t k = std::max(first_at(s, from), std::size_t{1}); k < s.time.size(); ++k) {
+    if (Wide{s.time[k - 1]} >= to)
+      break;
     const Wide a = std::max(Wide{s.time[k - 1]}, from), b = std::min(Wide{s.time[k]}, to);
     if (!(b > a))
       continue;

@@ -1,83 +1,84 @@
-// The probe file. Each value is written with nine significant digits, enough
-// to give back the single-precision number it came from.
+// The probe file and the probes' series in the run's history.
 #include "driver/probe_file.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/number_form.hpp"
 #include "solver/derived_fields.hpp"
 
 namespace flowsim {
 
 std::filesystem::path probe_file_path(const std::filesystem::path& folder, int run) {
-  // The one place that names where the probes go. Each run of a session has
-  // a file of its own, as each has its own collection of exported fields.
-  return folder /
-         (run <= 1 ? std::string("PROBES.csv") : "PROBES_RUN" + std::to_string(run) + ".csv");
+  return run_series_path(folder, "PROBES", run);
 }
 
 std::string probe_file_problem(const std::filesystem::path& folder) {
-  try {
-    // Opened as the run opens it: a device at the name is written into, a
-    // FIFO refused, never waited on. A file there keeps what it holds.
-    SeriesFile::check(probe_file_path(folder, 1));
-  } catch (const SystemError& error) {
-    return error.what();
-  }
-  return {};
+  return run_series_problem(folder, "PROBES");
 }
 
-void ProbeRecorder::start(const SimulationState& s) {
-  file_.reset();
-  failure_.clear();
-  if (points.empty())
+std::string probe_outside_region(const InputParameters& in, ProbePoint point) {
+  // The extent as a single-precision number, as a point typed at the edge
+  // is held: a probe typed at 2.2 lies on the edge of 220 cells of .01.
+  const Real width = static_cast<Real>(Wide{in.IBAR} * Wide{in.DELX});
+  const Real height = static_cast<Real>(Wide{in.JBAR} * Wide{in.DELY});
+  const Real x0 = std::min(Real{0}, width), x1 = std::max(Real{0}, width);
+  const Real y0 = std::min(Real{0}, height), y1 = std::max(Real{0}, height);
+  if (point.X >= x0 && point.X <= x1 && point.Y >= y0 && point.Y <= y1)
+    return {};
+  return "--probe " + bare_number_form(point.X) + "," + bare_number_form(point.Y) +
+         " lies outside the region (" + bare_number_form(x0) + " to " + bare_number_form(x1) +
+         " by " + bare_number_form(y0) + " to " + bare_number_form(y1) + ")";
+}
+
+void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
+  history_ = history;
+  inside_.clear();
+  left_out_.clear();
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    if (std::string why = probe_outside_region(s, points[k]); why.empty())
+      inside_.push_back(k);
+    else
+      left_out_.push_back(why + ": left out of this run");
+  }
+  begin(!inside_.empty());
+  if (inside_.empty())
     return;
-  ++run_;
-  file_ = std::make_unique<SeriesFile>(probe_file_path(folder, run_));
-  write_lines(s, s.TIME, "TIME,X,Y,U,V,P\n");
+  if (history) {
+    first_series_ = history->series.size();
+    for (const std::size_t k : inside_) {
+      for (const char* quantity : {"u ", "v ", "P "}) {
+        TimeSeries& series = history->series.emplace_back();
+        series.label = quantity + std::to_string(k + 1);
+        series.group = "probes";
+      }
+    }
+  }
+  sample(s, s.TIME, "TIME,X,Y,U,V,P\n");
 }
 
 void ProbeRecorder::record(const SimulationState& s, Real time) {
-  write_lines(s, time, {});
+  if (!inside_.empty())
+    sample(s, time, {});
 }
 
 // The lines of a cycle are written at once, so that a file that fills up
-// ends with the last whole cycle. The first write that fails ends the series:
-// a gap in the middle of it would read as a jump of the flow.
-void ProbeRecorder::write_lines(const SimulationState& s, Real time, std::string text) {
-  if (!file_)
-    return;
-  for (const ProbePoint& point : points) {
-    char line[160];
-    const int n =
-        std::snprintf(line, sizeof line, "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", Wide{time},
-                      Wide{point.X}, Wide{point.Y}, Wide{sample_u(s, point.X, point.Y)},
-                      Wide{sample_v(s, point.X, point.Y)}, Wide{sample_p(s, point.X, point.Y)});
-    text.append(line,
-                static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
-  }
-  try {
-    file_->append(text);
-  } catch (const SystemError& error) {
-    char from[32];
-    std::snprintf(from, sizeof from, "%.9g", Wide{time});
-    failure_code_ = error.code();
-    failure_ = file_->path().filename().string() + " not written from TIME " + from + " on";
-    file_.reset();
-    if (report) {
-      report(std::string(error.message()) + ": " + failure_);
-      failure_.clear();
+// ends with the last whole cycle.
+void ProbeRecorder::sample(const SimulationState& s, Real time, std::string text) {
+  std::size_t series = first_series_;
+  for (const std::size_t k : inside_) {
+    const ProbePoint& point = points[k];
+    const Real u = sample_u(s, point.X, point.Y);
+    const Real v = sample_v(s, point.X, point.Y);
+    const Real P = sample_p(s, point.X, point.Y);
+    append_values(text, {time, point.X, point.Y, u, v, P});
+    if (history_) {
+      for (const Real value : {u, v, P})
+        history_->series[series++].add(time, value);
     }
   }
-}
-
-void ProbeRecorder::flush() {
-  // Told at once where the run has a way to tell it; otherwise here, once.
-  if (failure_.empty())
-    return;
-  const std::string failure = std::move(failure_);
-  failure_.clear();
-  throw SystemError(failure_code_, failure);
+  if (history_)
+    ++history_->changes;
+  write(text, time);
 }
 
 }  // namespace flowsim

@@ -2,14 +2,13 @@
 // they write.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/errors.hpp"
-#include "platform/files.hpp"
+#include "core/time_series.hpp"
+#include "driver/run_series_file.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -29,39 +28,42 @@ std::filesystem::path probe_file_path(const std::filesystem::path& folder, int r
 // check before anything is computed: it is created there as the run would.
 std::string probe_file_problem(const std::filesystem::path& folder);
 
+// Why a probe cannot be recorded in the region of these input parameters,
+// from 0 to IBAR*DELX in x and 0 to JBAR*DELY in y, its edges included:
+// "--probe 2.5,2.05 lies outside the region (0 to 2.2 by 0 to .41)"; empty
+// for a point in it.
+std::string probe_outside_region(const InputParameters& in, ProbePoint point);
+
 // Writes, at every cycle, u, v and P interpolated at each probe to the probe
 // file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle.
-// Without probes it writes nothing and creates no file. The lines of a cycle
-// are written whole; the first write that fails (a full disk) ends the
-// series, the run goes on, and the failure is told through `report` at once,
-// or, with none, thrown by flush() when the loop stops.
-class ProbeRecorder {
+// Without probes it writes nothing and creates no file. A probe outside the
+// region of a run is left out of that run. Given a history, the values also
+// go into it as the series "u 1", "v 1", "P 1", "u 2", ... (group "probes"),
+// numbered as the probes are; the history given at the start of a run
+// takes the series of that run.
+class ProbeRecorder : public RunSeriesFile {
  public:
+  ProbeRecorder() : RunSeriesFile("PROBES") {}
+
   std::vector<ProbePoint> points;
-  std::filesystem::path folder;  // where PROBES.csv goes; empty: the working folder
-  // Tells a failed write while the run goes on ("Disk full: PROBES.csv not
-  // written from TIME .5 on"); the export of a run sets it to its own report.
-  std::function<void(const std::string&)> report;
 
   // A new run: the file is created afresh (replacing one of an earlier run)
   // and the values at the start of the run are its first lines. Throws
   // SystemError when the file cannot be created.
-  void start(const SimulationState& s);
+  void start(const SimulationState& s, RunHistory* history = nullptr);
   // The values after a cycle that reached `time` (TIME, but for a cycle at
   // the iteration limit, whose TIME holds the placeholder that ends the loop).
   void record(const SimulationState& s, Real time);
-  // The loop has stopped and the user may look at the file: every line is in
-  // it already. Throws SystemError (Disk full, ...) when a write failed and
-  // there was no `report` to tell it.
-  void flush();
+  // Why each probe left out of the run that started last was left out.
+  const std::vector<std::string>& left_out() const { return left_out_; }
 
  private:
-  void write_lines(const SimulationState& s, Real time, std::string text);
+  void sample(const SimulationState& s, Real time, std::string text);
 
-  std::unique_ptr<SeriesFile> file_;  // none without probes or after a failed write
-  int run_ = 0;                       // runs started in this session
-  std::string failure_;               // a failed write not yet told
-  ErrorCode failure_code_ = ErrorCode::kDiskFull;
+  std::vector<std::size_t> inside_;  // the probes of the run, by their place in `points`
+  RunHistory* history_ = nullptr;    // where the run's series go; none for the file alone
+  std::size_t first_series_ = 0;     // the history's series of the first of them
+  std::vector<std::string> left_out_;
 };
 
 }  // namespace flowsim

@@ -3,9 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/time_series.hpp"
 #include "display/plot.hpp"
+#include "driver/force_file.hpp"
 #include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
 #include "setup/setup_tables.hpp"
@@ -68,7 +70,11 @@ struct Program {
   std::optional<std::string> first_setup;
   RunObserver* observer = nullptr;  // none unless an option asks for one
   ProbeRecorder probes;             // the points whose time series the run writes
+  ForceRecorder forces;             // the forces on the bodies, their file and series
   RunHistory history;               // the run's series in memory, for the strip chart
+  // What a run left out (a probe outside its region, forces without
+  // bodies), noted under the plot and told again when the program ends.
+  std::vector<std::string> notes;
   SolverOptions options;
   MultigridPressure multigrid;  // its work arrays, kept from cycle to cycle
 };

@@ -9,9 +9,11 @@ namespace flowsim {
 void RunExport::at(Program& p, RunMoment moment) {
   if (moment == RunMoment::kRunStart) {
     series_.begin_run();
-    // The probes write into the same folder, and a write of theirs that
-    // fails is told as a failed field file is, while the run goes on.
+    // The probes and the forces write into the same folder, and a write of
+    // theirs that fails is told as a failed field file is, while the run
+    // goes on.
     p.probes.report = [this, &p](const std::string& message) { report(p, message); };
+    p.forces.report = p.probes.report;
   }
   // A loop that ended at a plot has its last fields written already.
   if (moment == RunMoment::kLoopEnd && series_.written_at(p.sim))

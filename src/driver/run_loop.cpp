@@ -68,6 +68,20 @@ void tell_observer(Program& p, RunMoment moment) {
     p.observer->at(p, moment);
 }
 
+// The run's series from its start: the history afresh, the bodies' forces
+// and the probes; what they leave out is noted under the first plot.
+void start_series(Program& p) {
+  p.history.clear();
+  p.forces.start(p.sim, &p.history);
+  p.probes.start(p.sim, &p.history);
+  std::vector<std::string> notes = p.probes.left_out();
+  if (!p.forces.note().empty())
+    notes.push_back(p.forces.note());
+  if (!notes.empty())
+    show_plot_notice(p.machine.screen, notes.front());
+  p.notes.insert(p.notes.end(), notes.begin(), notes.end());
+}
+
 }  // namespace
 
 void title_screen(Program& p) {
@@ -97,6 +111,8 @@ void prepare_run(Program& p) {
   SetupCheckOptions check;
   check.start_field = p.flags.ALTERED != 1;
   check.multigrid = p.options.pressure == PressureMethod::kMultigrid;
+  check.reference_U = p.forces.set_U;
+  check.reference_L = p.forces.set_L;
   problem_setup_visit(m, p.setup, s, check, p.first_setup);
   p.first_setup.reset();
   m.screen.clear();
@@ -133,7 +149,7 @@ void first_pass(Program& p) {
   plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
   tell_observer(p, RunMoment::kRunStart);
   steps::time_level_copy(s);
-  p.probes.start(s);
+  start_series(p);
   if (s.HDCPY == "Y")
     input_listing(m, s, p.display);
 }
@@ -181,9 +197,11 @@ bool run_one_cycle(Program& p) {
   const Real reached = s.TIME;
   note_outcome(p, advance_cycle(s, p.options.pressure, p.multigrid), reached);
   p.probes.record(s, reached);
+  p.forces.record(s, reached);
   // Exact equality of the two running single-precision sums, on purpose: a
   // plot interval that is not a whole number of binary-exact steps never plots.
   if (s.TIME == s.PLT) {
+    p.forces.show_numbers(s);
     plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
     tell_observer(p, RunMoment::kPlot);
   }
@@ -211,9 +229,11 @@ void run_cycles(Program& p) {
   // pressure side, a frame value): the end of the loop looks at all of them.
   if (!p.flags.nonfinite_cycle && !fields_finite(p.sim))
     p.flags.nonfinite_cycle = p.sim.CYCLE;
+  p.forces.show_numbers(p.sim);
   tell_observer(p, RunMoment::kLoopEnd);
   p.display.stop_requested = false;
   p.probes.flush();
+  p.forces.flush();
   p.sim.OPTREQ = 0;
   p.machine.beep();
   p.flags.CFSAVE = p.sim.CF;

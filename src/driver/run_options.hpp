@@ -1,6 +1,7 @@
 // What a run takes from the command line whatever runs it, the window, the
 // terminal, a key script or a batch run: the pressure method and its threads,
-// the probes, the export of the fields and the field view's pictures.
+// the probes, the forces on the bodies, the export of the fields and the
+// field view's pictures.
 #pragma once
 
 #include <optional>
@@ -19,6 +20,8 @@ struct RunOptions {
   PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
   int threads = 0;                                   // --threads N; 0: solver_threads() chooses
   std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
+  bool forces = false;                               // --forces: FORCES.csv of the bodies
+  std::optional<Real> reference_U, reference_L;      // --reference U,L of the coefficients
   // --field-view: the field view shown from the start, and its picture, of
   // this quantity and size, written beside each picture the run writes.
   bool field_view = false;
@@ -28,14 +31,19 @@ struct RunOptions {
 };
 
 // Gives the program the pressure method, the solver its threads, the probes
-// (into the export folder when there is one) and the size of the field
-// pictures. The field view itself belongs to whoever shows it.
+// and the forces (into the export folder when there is one; the forces'
+// file with --forces or --export) and the size of the field pictures. The
+// field view itself belongs to whoever shows it.
 inline void apply_run_options(Program& p, const RunOptions& o) {
   choose_pressure_method(p, o.pressure);
   set_solver_threads(o.threads);
   p.probes.points = o.probes;
+  p.forces.file = o.forces || o.export_settings;
+  p.forces.asked = o.forces;
+  p.forces.set_U = o.reference_U;
+  p.forces.set_L = o.reference_L;
   if (o.export_settings)
-    p.probes.folder = o.export_settings->folder;
+    p.probes.folder = p.forces.folder = o.export_settings->folder;
   if (o.field_view) {
     p.display.field_picture_width = o.field_width;
     p.display.field_picture_height = o.field_height;

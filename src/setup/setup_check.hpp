@@ -18,6 +18,8 @@ struct SetupCheckOptions {
   bool start_field = true;   // the run starts from UI, VI (false after Alter: from rest)
   bool fields_read = false;  // the run starts from a restart file's fields: the floor of
                              // EPSI is judged by them once they are read (epsi_warning)
+  std::optional<Real> reference_U = std::nullopt;  // --reference U,L of the bodies' numbers
+  std::optional<Real> reference_L = std::nullopt;
 };
 
 // What the check found: one screen row per figure, and each warning as the
