@@ -64,6 +64,13 @@ constexpr const char* kUsage =
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
     "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
     "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
+    "  --forces             write the force on each body (a connected group of solid\n"
+    "                       cells) and its drag and lift coefficients CD and CL at every\n"
+    "                       cycle to FORCES.csv (with --export: into DIR; always in a\n"
+    "                       batch run with bodies)\n"
+    "  --reference U,L      the speed and length of every body's coefficients (default:\n"
+    "                       the mean inflow speed, else the fastest wall's, and each\n"
+    "                       body's extent across the flow)\n"
     "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
     "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
     "                       point or the line iteration)\n"
@@ -83,6 +90,9 @@ constexpr const char* kUsage =
     "  --until T            run to TIME T instead of TWFIN\n"
     "  --restart-in FILE    start from the fields of a restart file\n"
     "  --restart-out FILE   write the fields as a restart file when the run ends\n"
+    "  --summary FILE       write the setup, how the run ended and the numbers of each\n"
+    "                       body (mean drag and lift, their swing, Strouhal number) to\n"
+    "                       FILE as JSON\n"
     "\n"
     "  --field-view[=Q]     show the field view from the start (F2 toggles it), and\n"
     "                       write it beside each snapshot (NAME-field.png) and each\n"
@@ -119,6 +129,7 @@ struct Options {
   bool batch_only = false;                     // an option that only a batch run takes
   std::string screen_option;  // the first option given that only a screen or a key script uses
   bool field_size = false;    // --field-size was given
+  bool summary = false;       // --summary was given
   flowsim::RunOptions run;    // what every kind of run takes, batch runs included
 };
 
@@ -139,14 +150,27 @@ std::optional<int> whole_number(const std::string& text, int least, int most) {
   return static_cast<int>(n);
 }
 
-// "X,Y": two finite numbers separated by a comma.
-flowsim::ProbePoint parse_probe(const std::string& text) {
+// "A,B": two finite numbers separated by a comma.
+bool two_numbers(const std::string& text, flowsim::Real& a, flowsim::Real& b) {
   const auto comma = text.find(',');
+  return comma != std::string::npos && flowsim::parse_number(text.substr(0, comma), a) &&
+         flowsim::parse_number(text.substr(comma + 1), b);
+}
+
+flowsim::ProbePoint parse_probe(const std::string& text) {
   flowsim::ProbePoint point;
-  if (comma == std::string::npos || !flowsim::parse_number(text.substr(0, comma), point.X) ||
-      !flowsim::parse_number(text.substr(comma + 1), point.Y))
+  if (!two_numbers(text, point.X, point.Y))
     usage_error("--probe is two numbers X,Y, not " + text);
   return point;
+}
+
+// "U,L": a speed and a length, both above 0.
+void parse_reference(const std::string& text, flowsim::RunOptions& run) {
+  flowsim::Real U = 0, L = 0;
+  if (!two_numbers(text, U, L) || !(U > 0) || !(L > 0))
+    usage_error("--reference is a speed and a length U,L, both above 0, not " + text);
+  run.reference_U = U;
+  run.reference_L = L;
 }
 
 Options parse_options(int argc, char** argv) {
@@ -250,6 +274,13 @@ Options parse_options(int argc, char** argv) {
       o.batch_only = true;
     } else if (is("--probe")) {
       o.run.probes.push_back(parse_probe(value("--probe")));
+    } else if (arg == "--forces") {
+      o.run.forces = true;
+    } else if (is("--reference")) {
+      parse_reference(value("--reference"), o.run);
+    } else if (is("--summary")) {
+      batch.summary = value("--summary");
+      o.summary = true;
     } else if (is("--pressure")) {
       const std::string method = value("--pressure");
       if (method == "multigrid")
@@ -361,6 +392,8 @@ int main(int argc, char** argv) {
   if (options.batch_only && !options.batch)
     usage_error(
         "--set, --until, --restart-in and --restart-out belong to a batch run: add --batch");
+  if (options.summary && !options.batch)
+    usage_error("--summary writes the numbers of a batch run: add --batch");
   if (options.field_size && !options.run.field_view)
     usage_error("--field-size is the size of the field view's pictures: add --field-view");
   if (options.batch && !options.screen_option.empty())
@@ -375,6 +408,11 @@ int main(int argc, char** argv) {
     const std::string problem = flowsim::probe_file_problem({});
     if (!problem.empty())
       usage_error("--probe: " + problem);
+  }
+  if (options.run.forces && !options.run.export_settings) {
+    const std::string problem = flowsim::run_series_problem({}, "FORCES");
+    if (!problem.empty())
+      usage_error("--forces: " + problem);
   }
   if (options.batch && options.setup)
     usage_error("--batch names its setup: leave out " + *options.setup);
@@ -413,6 +451,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<FrontEnd> front_end;
   int status = 0;
   std::string report;
+  std::vector<std::string> notes;  // what the runs left out, told once the screen is gone
   try {
     const Font font = Font::load_default();
     if (options.ui == Ui::kHeadless) {
@@ -437,6 +476,7 @@ int main(int argc, char** argv) {
     FieldView field_view(program->sim, font, field_settings);
     machine.field_view = &field_view;
     status = run_program(*program);
+    notes = program->notes;
   } catch (const ProgramExit& exit) {
     status = exit.status;
     report = exit.message;
@@ -456,6 +496,8 @@ int main(int argc, char** argv) {
   // The window closes and the terminal is given back before the report is
   // written, so that it lands on the user's own screen.
   front_end.reset();
+  for (const std::string& note : notes)
+    std::cerr << "flowsim: " << shown_text(note) << "\n";
   if (!report.empty())
     std::cerr << shown_text(report) << "\n";
   return status;

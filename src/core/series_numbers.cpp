@@ -94,7 +94,7 @@ std::optional<Periods> last_whole_periods(const TimeSeries& s) {
   for (std::size_t k = n - 2; k >= 1 && count < kMostPeriods; --k, ++count) {
     const StretchNumbers before = stretch_numbers(s, c[k - 1], c[k]);
     if (std::fabs(c[k] - c[k - 1] - period) > 0.03 * period ||
-        std::fabs(before.max - before.min - range) > 0.05 * range)
+        std::fabs(before.max - before.min - range) > 0.2 * range)
       break;
   }
   if (count < 2)

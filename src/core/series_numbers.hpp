@@ -47,9 +47,12 @@ struct Periods {
 // mean and stretch or shrink the first periods): the upward crossings of the
 // mean of that half, and of the periods between them the last ones, at most
 // kMostPeriods, that each last within 3 % of the last period's length and
-// swing within 5 % of its range, so that a growing or dying oscillation,
-// whose swings change from period to period, is not taken for a settled one.
-// At least two periods must agree: one alone cannot show that it repeats.
+// swing within 20 % of its range. The period of a wake settles long before
+// its swing does (the swing of a cylinder's wake still grows by some 7 % a
+// period when its period holds to 1 %), while an oscillation in its
+// exponential onset, or one dying away towards a steady flow, changes its
+// swing by tens of percent a period and is not taken for a settled one. At
+// least two periods must agree: one alone cannot show that it repeats.
 // None when the series does not oscillate so.
 inline constexpr int kMostPeriods = 5;
 std::optional<Periods> last_whole_periods(const TimeSeries& s);

@@ -10,7 +10,10 @@
 // stretch between solid cells (the width the profile spans: the inlet's width,
 // not the whole side) and DX the cell side along the flow, across the side.
 // Without either there is no Reynolds number and no convective limit; without
-// viscosity no viscous limit.
+// viscosity no viscous limit. In a region with bodies the Reynolds number is
+// the first body's, U*L/NU with the reference speed and length of its force
+// coefficients (as --reference sets them, or by default the mean inflow and
+// its extent across the flow); the cell Reynolds number stays the drive's.
 //
 // The warnings: DELT above either limit; values that can only give nonsense
 // (NU, DELX, DELY or DELT negative, ALPHA outside 0..1, OMG outside 0..2 for
@@ -52,6 +55,7 @@
 
 #include "core/number_form.hpp"
 #include "setup/obstacle_picture.hpp"
+#include "solver/body_forces.hpp"
 #include "solver/cycle.hpp"
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
@@ -138,6 +142,33 @@ Drive fastest_drive(const InputParameters& in) {
   inflow("bottom", in.WB, in.UBB, columns, in.DELX, in.DELY,
          [&](int k) { return pic.at(k, pic.rows - 1); });
   return d;
+}
+
+// The reference speed and length of the first body's coefficients, and
+// where each came from; none without bodies. The solid cells and the inflow
+// shares are built on a copy as the derived-constant pass builds them (the
+// check comes before it, and needs no field but the one that sizes the mask).
+struct BodyReference {
+  Real U = 0, L = 0;
+  std::string U_source;
+};
+std::optional<BodyReference> body_reference(const InputParameters& in,
+                                            const SetupCheckOptions& options) {
+  if (!SolidMask::picture_applies(in.OBSTACLES, in.IBAR, in.JBAR))
+    return std::nullopt;
+  SimulationState s;
+  static_cast<InputParameters&>(s) = in;
+  s.ILAST = static_cast<Real>(Wide{s.IBAR} + 1);
+  s.JLAST = static_cast<Real>(Wide{s.JBAR} + 1);
+  s.IDIM = static_cast<Real>(Wide{s.ILAST} + 2);
+  s.JDIM = static_cast<Real>(Wide{s.JLAST} + 2);
+  s.U = Field2D(subscript(s.IDIM), subscript(s.JDIM));
+  derive_region_shape(s);
+  const BodyMap map = find_bodies(s);
+  if (map.bodies.empty())
+    return std::nullopt;
+  const ForceReference r = force_reference(s, map, options.reference_U, options.reference_L);
+  return BodyReference{r.U, r.L.front(), r.U_source};
 }
 
 // Something sets the fluid moving: a wall, an inflow, the start field, a body
@@ -511,13 +542,22 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   if (drive.speed > 0)
     convective_limit = std::min(std::fabs(Wide{in.DELX}), std::fabs(Wide{in.DELY})) / drive.speed;
 
+  const std::optional<BodyReference> body =
+      drive.speed > 0 && viscous ? body_reference(in, options) : std::nullopt;
   if (drive.speed == 0) {
     c.figures.push_back("Reynolds number: no wall moves");
   } else if (viscous) {
-    c.figures.push_back("Reynolds number      Re =" +
-                        number_form(static_cast<Real>(drive.speed * drive.length / in.NU)));
-    if (drive.inflow)
-      c.figures.push_back(std::string("  from the inflow on the ") + drive.inflow);
+    if (body) {
+      c.figures.push_back("Reynolds number (body) Re =" +
+                          number_form(static_cast<Real>(Wide{body->U} * body->L / in.NU)));
+      c.figures.push_back("  U " + bare_number_form(body->U) + " (" + body->U_source + "), L " +
+                          bare_number_form(body->L));
+    } else {
+      c.figures.push_back("Reynolds number      Re =" +
+                          number_form(static_cast<Real>(drive.speed * drive.length / in.NU)));
+      if (drive.inflow)
+        c.figures.push_back(std::string("  from the inflow on the ") + drive.inflow);
+    }
     c.figures.push_back("Cell Reynolds number    =" +
                         number_form(static_cast<Real>(drive.speed * drive.cell / in.NU)));
   } else {

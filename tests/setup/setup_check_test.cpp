@@ -192,12 +192,13 @@ TEST(SetupCheck, InflowSidesDriveTheFlow) {
   const auto none = [](InputParameters&) {};
   // STEP: parabolic inflow of mean 1 (peak 1.5) on the left, whose lower half
   // the step closes: the open width is 32 cells of .03125; the cell side
-  // along the flow is DELX, .125.
+  // along the flow is DELX, .125. The step is a body 1 high: its Reynolds
+  // number is the mean inflow's over its height.
   const Case cases[] = {
       {"parabolic behind a step",
        "STEP",
        none,
-       {"Reynolds number      Re = 75 ", "  from the inflow on the left",
+       {"Reynolds number (body) Re = 50 ", "  U 1 (mean inflow), L 1",
         "Cell Reynolds number    = 9.375 ", "Viscous limit      DELT < 2.297794E-02 ",
         "Convective limit   DELT < 2.083333E-02 "}},
       {"uniform on the bottom",
@@ -220,6 +221,23 @@ TEST(SetupCheck, InflowSidesDriveTheFlow) {
     for (std::size_t k = 0; k < c.figures.size(); ++k)
       EXPECT_EQ(check.figures[k], c.figures[k]) << c.what;
   }
+}
+
+// The shipped cylinder: the mean inflow 1 over its diameter .1 at NU .001,
+// where the channel's peak speed and width would give 615; a reference set
+// on the command line takes the place of either.
+TEST(SetupCheck, TheReynoldsNumberOfABodyIsItsReferencesOverNU) {
+  const InputParameters in = shipped("CYLINDER");
+  const SetupCheck c = check_setup(in, {});
+  ASSERT_GE(c.figures.size(), 3u);
+  EXPECT_EQ(c.figures[0], "Reynolds number (body) Re = 100 ");
+  EXPECT_EQ(c.figures[1], "  U 1 (mean inflow), L .1");
+  EXPECT_EQ(c.figures[2].substr(0, 25), "Cell Reynolds number    =");
+  SetupCheckOptions set;
+  set.reference_U = 1.5F;
+  set.reference_L = 0.2F;
+  EXPECT_EQ(check_setup(in, set).figures[0], "Reynolds number (body) Re = 300 ");
+  EXPECT_EQ(check_setup(in, set).figures[1], "  U 1.5 (set), L .2");
 }
 
 TEST(SetupCheck, TheTrialCycleTakesTheRunsStepsForObstaclesAndInflow) {

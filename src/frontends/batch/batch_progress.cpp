@@ -94,6 +94,10 @@ void BatchProgress::note(const std::string& line) {
   out_ << shown_text(line) << std::endl;
 }
 
+double BatchProgress::seconds() const {
+  return seconds_between(start_, Clock::now());
+}
+
 void BatchProgress::finish(const SimulationState& s, long cycles, std::optional<Real> limit_after) {
   largest_iter_ = std::max(largest_iter_, s.ITER);
   const Clock::time_point now = Clock::now();

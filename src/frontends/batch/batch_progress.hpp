@@ -27,6 +27,8 @@ class BatchProgress {
   // TIME holds a placeholder; `limit_after` is then the TIME of the last cycle
   // that ran to its end, and the summary says where the run stopped.
   void finish(const SimulationState& s, long cycles, std::optional<Real> limit_after = {});
+  // The wall time since the start, in seconds.
+  double seconds() const;
 
  private:
   void draw_bar(const SimulationState& s, Real time, long cycles, Clock::time_point now);

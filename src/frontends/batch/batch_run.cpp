@@ -16,6 +16,7 @@
 #include "export/number_text.hpp"
 #include "frontends/batch/batch_front_end.hpp"
 #include "frontends/batch/batch_progress.hpp"
+#include "frontends/batch/batch_summary.hpp"
 #include "platform/files.hpp"
 #include "setup/named_values.hpp"
 #include "setup/setup_check.hpp"
@@ -138,47 +139,41 @@ std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o)
   return lines;
 }
 
-}  // namespace
-
-int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::path& printer) {
-  // Standard error may be a pipe whose reader has gone (a log viewer closed,
-  // `| head`): its messages are then lost, but the run must still end and
-  // write its files, rather than die of the signal at the next progress line.
-  std::signal(SIGPIPE, SIG_IGN);
-  BatchProgress progress(std::cerr, ::isatty(STDERR_FILENO) != 0);
-  BatchFrontEnd front_end(progress);
-  Machine machine(front_end, font, printer);
-  auto program = std::make_unique<Program>(machine);
-  Program& p = *program;
-  apply_run_options(p, o.run);
-  FieldViewSettings field_settings;
-  field_settings.quantity = o.run.field_quantity;
-  FieldView field_view(p.sim, font, field_settings);
-  if (o.run.field_view)
-    machine.field_view = &field_view;
-  batch_setup(p, o);
-  std::vector<std::string> warnings = setup_warnings(p, o);
-  // The restart file is written at the end: a folder that cannot take it, or
-  // a name that the write would refuse (a folder, a FIFO, a socket), is found
-  // before the run, not after it. A device such as /dev/null is written into,
-  // and needs no folder that can take a file.
-  if (o.restart_out) {
-    const std::filesystem::path folder = o.restart_out->parent_path();
-    OutputTarget target = OutputTarget::kReplaced;
-    try {
-      check_file_name(o.restart_out->filename().string());
-    } catch (const SystemError& error) {
-      throw std::invalid_argument("--restart-out " + o.restart_out->string() + ": " +
-                                  error.message());
-    }
-    try {
-      target = output_target(*o.restart_out);
-    } catch (const SystemError& error) {
-      throw std::invalid_argument("--restart-out " + o.restart_out->string() + ": " + error.what());
-    }
-    if (target == OutputTarget::kReplaced)
-      open_output_folder(folder.empty() ? "." : folder, "the folder of --restart-out");
+// An output named on the command line (--restart-out, --summary) is written
+// at the end: a folder that cannot take it, or a name that the write would
+// refuse (a folder, a FIFO, a socket), is found before the run, not after
+// it. A device such as /dev/null is written into, and needs no folder that
+// can take a file.
+void check_output_file(const std::filesystem::path& file, const std::string& option) {
+  const std::filesystem::path folder = file.parent_path();
+  OutputTarget target = OutputTarget::kReplaced;
+  try {
+    check_file_name(file.filename().string());
+  } catch (const SystemError& error) {
+    throw std::invalid_argument(option + " " + file.string() + ": " + error.message());
   }
+  try {
+    target = output_target(file);
+  } catch (const SystemError& error) {
+    throw std::invalid_argument(option + " " + file.string() + ": " + error.what());
+  }
+  if (target == OutputTarget::kReplaced)
+    open_output_folder(folder.empty() ? "." : folder, "the folder of " + option);
+}
+
+// The run of a loaded setup, from the checks that can still refuse it to
+// the messages at its end.
+BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& progress,
+                             BatchFrontEnd& front_end, const std::filesystem::path& printer) {
+  // A probe outside the region would be recorded at the nearest edge under
+  // the name of the point typed.
+  for (const ProbePoint& point : o.run.probes) {
+    if (const std::string why = probe_outside_region(p.sim, point); !why.empty())
+      throw std::invalid_argument(why);
+  }
+  std::vector<std::string> warnings = setup_warnings(p, o);
+  if (o.restart_out)
+    check_output_file(*o.restart_out, "--restart-out");
   std::optional<BatchExport> run_export;
   if (o.run.export_settings) {
     open_export_folder(*o.run.export_settings);
@@ -224,6 +219,11 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   int stop_signal = 0;
   try {
     first_pass(p);
+    // The bodies and the references of their numbers, as the run takes them.
+    if (!p.forces.bodies().bodies.empty())
+      progress.note(force_reference_text(p.forces.bodies(), p.forces.reference()));
+    else if (!p.forces.note().empty())
+      progress.note("flowsim: " + p.forces.note());
     run_cycles(p);
     // A signal counts only when it ended the run before its end time: one
     // that comes while a finished run writes its files stops nothing.
@@ -241,6 +241,8 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   progress.finish(
       p.sim, front_end.cycles(),
       p.flags.nonconverged_cycle ? std::optional(front_end.completed_time()) : std::nullopt);
+  for (const BodyNumbers& numbers : p.forces.numbers(p.sim))
+    progress.note(body_numbers_line(numbers));
   // A printer that fails is noted under the plot and the listings go on to
   // the screen only; no one sees that screen here.
   const bool outputs_failed = p.display.printer_off || (run_export && run_export->failed());
@@ -255,26 +257,76 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
 
   if (p.flags.fallback_cycle)
     progress.note("flowsim: " + fallback_text(*p.flags.fallback_cycle, p.flags.fallbacks));
+  BatchEnding ending;
   if (stop_signal != 0) {
-    progress.note(std::string("flowsim: stopped by ") + signal_name(stop_signal) + " after cycle " +
+    ending = {128 + stop_signal,
+              std::string("stopped by ") + signal_name(stop_signal) + " after cycle " +
                   std::to_string(front_end.cycles()) +
                   (o.restart_out ? "; the restart file " + o.restart_out->string() + " was written"
-                                 : std::string()));
-    return 128 + stop_signal;
+                                 : std::string())};
+  } else if (p.flags.nonfinite_cycle) {
+    ending = {kBatchNotFinite, nonfinite_text(*p.flags.nonfinite_cycle)};
+  } else if (p.flags.nonconverged_cycle) {
+    ending = {kBatchIterationLimit, "the pressure iteration reached its limit in cycle " +
+                                        std::to_string(*p.flags.nonconverged_cycle) +
+                                        " (ITER = " + std::to_string(p.sim.ITER) + ")"};
+  } else {
+    // The end time reached: nothing more is told.
+    return {outputs_failed ? kBatchOutputsFailed : kBatchDone,
+            outputs_failed ? "the end time was reached, but not every output was written"
+                           : "the end time was reached"};
   }
-  if (p.flags.nonfinite_cycle) {
-    progress.note("flowsim: " + nonfinite_text(*p.flags.nonfinite_cycle));
-    return kBatchNotFinite;
-  }
-  if (p.flags.nonconverged_cycle) {
-    progress.note("flowsim: the pressure iteration reached its limit in cycle " +
-                  std::to_string(*p.flags.nonconverged_cycle) +
-                  " (ITER = " + std::to_string(p.sim.ITER) + ")");
+  progress.note("flowsim: " + ending.words);
+  if (ending.status == kBatchIterationLimit) {
     if (const char* hint = nonconvergence_hint(p))
       progress.note(std::string("flowsim: ") + hint);
-    return kBatchIterationLimit;
   }
-  return outputs_failed ? kBatchOutputsFailed : kBatchDone;
+  return ending;
+}
+
+}  // namespace
+
+int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::path& printer) {
+  // Standard error may be a pipe whose reader has gone (a log viewer closed,
+  // `| head`): its messages are then lost, but the run must still end and
+  // write its files, rather than die of the signal at the next progress line.
+  std::signal(SIGPIPE, SIG_IGN);
+  BatchProgress progress(std::cerr, ::isatty(STDERR_FILENO) != 0);
+  BatchFrontEnd front_end(progress);
+  Machine machine(front_end, font, printer);
+  auto program = std::make_unique<Program>(machine);
+  Program& p = *program;
+  apply_run_options(p, o.run);
+  p.forces.file = true;  // a batch run writes the forces of whatever bodies it has
+  FieldViewSettings field_settings;
+  field_settings.quantity = o.run.field_quantity;
+  FieldView field_view(p.sim, font, field_settings);
+  if (o.run.field_view)
+    machine.field_view = &field_view;
+  batch_setup(p, o);
+  if (!o.summary)
+    return run_loaded_setup(p, o, progress, front_end, printer).status;
+  check_output_file(*o.summary, "--summary");
+  const std::string setup = std::filesystem::path(load_file_name(o.setup)).stem().string();
+  bool summarised = false;
+  try {
+    const BatchEnding ending = run_loaded_setup(p, o, progress, front_end, printer);
+    summarised = true;
+    write_batch_summary(*o.summary, p, setup, ending, progress.seconds());
+    return ending.status;
+  } catch (const std::exception& error) {
+    // A run that fails says so in its summary too, with the status it exits with.
+    if (!summarised) {
+      const int status = dynamic_cast<const std::invalid_argument*>(&error) ? 2 : 1;
+      try {
+        write_batch_summary(*o.summary, p, setup, {status, error.what()}, progress.seconds());
+      } catch (const SystemError& failed) {
+        progress.note(std::string("flowsim: ") + failed.what() + ": " + o.summary->string() +
+                      " not written");
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace flowsim

@@ -24,6 +24,7 @@ struct BatchOptions {
   std::optional<Real> until;                         // --until T: replaces TWFIN
   std::optional<std::filesystem::path> restart_in;   // --restart-in FILE
   std::optional<std::filesystem::path> restart_out;  // --restart-out FILE
+  std::optional<std::filesystem::path> summary;      // --summary FILE: the run's numbers as JSON
   // --export, --pressure, --probe and --field-view (with --export: the field
   // view's picture beside each moment's files).
   RunOptions run;
