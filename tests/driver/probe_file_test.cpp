@@ -122,13 +122,18 @@ TEST(ProbeFile, TheFirstFailedWriteEndsTheSeriesAndIsToldOnce) {
   }
 }
 
-TEST(ProbeFile, ARunWritesOneLinePerProbeAndCycleAndABadProbeIsAUsageError) {
+TEST(ProbeFile, ARunWritesOneLinePerProbeInsideAndCycleAndABadProbeIsAUsageError) {
   testing::ScratchDir dir;
   testing::write_file(dir / "FLOW.DAT", testing::flow_dat_with({{"TWFIN", ".25"}}));
   const auto result = testing::run_headless(
       dir.path(), "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><Enter>IIE",
-      "--probe 0.5,0.5 --probe=1,0.25");
+      "--probe 0.5,0.5 --probe=1,0.25 --probe 1.5,.5");
   ASSERT_EQ(result.status, 0) << result.stderr_;
+  // A probe outside the region is left out of the run and told when the
+  // program ends; one on its edge is recorded.
+  EXPECT_EQ(result.stderr_,
+            "flowsim: --probe 1.5,.5 lies outside the region (0 to 1 by 0 to 1): left out of this "
+            "run\n");
   const auto rows = rows_of(testing::read_file(dir / "PROBES.csv"));
   ASSERT_EQ(rows.size(), 2U * 33);  // the start and 32 cycles of 1/128
   EXPECT_EQ(rows.back()[0], 0.25);

@@ -70,6 +70,9 @@ TEST(BatchRun, UsageErrorsComputeNothing) {
        "flowsim: --set DELT=1E: 1E is not a number (the line of DELT takes one "
        "number)\n"},
       {"--until 0", "flowsim: --until 0: the end time must be above 0\n"},
+      // A probe off the region would be recorded at its edge; one on the edge is in it.
+      {"--probe 1,1 --probe 1.5,.5",
+       "flowsim: --probe 1.5,.5 lies outside the region (0 to 1 by 0 to 1)\n"},
       {"--until -2.5", "flowsim: --until -2.5: the end time must be above 0\n"},
       // TIME + DELT rounds back to TIME long before: the run would never end.
       {"--until 1e30",
