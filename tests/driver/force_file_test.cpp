@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/series_rows.hpp"
 #include "support/problem.hpp"
 #include "support/test_support.hpp"
 
@@ -34,21 +35,7 @@ SimulationState two_bodies() {
             [](double x, double y) { return 3 - x + 0.5 * y; });
 }
 
-std::vector<std::vector<double>> rows_of(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, ','))
-      row.push_back(std::stod(cell));
-    rows.push_back(row);
-  }
-  return rows;
-}
+using testing::series_rows;
 
 TEST(ForceFile, OneLinePerBodyAndCycleFromTheStartOfTheRun) {
   testing::ScratchDir dir;
@@ -68,7 +55,7 @@ TEST(ForceFile, OneLinePerBodyAndCycleFromTheStartOfTheRun) {
   recorder.flush();
   const std::string text = testing::read_file(force_file_path(dir.path(), 1));
   EXPECT_EQ(text.substr(0, 22), "TIME,BODY,FX,FY,CD,CL\n");
-  const auto rows = rows_of(text);
+  const auto rows = series_rows(text);
   ASSERT_EQ(rows.size(), 4u);  // the start and one cycle, two bodies each
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const std::size_t body = k % 2;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "driver/series_rows.hpp"
 #include "setup/setup_fixtures.hpp"
 #include "support/problem.hpp"
 #include "support/test_support.hpp"
@@ -21,21 +22,7 @@
 namespace flowsim {
 namespace {
 
-std::vector<std::vector<double>> rows_of(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, ','))
-      row.push_back(std::stod(cell));
-    rows.push_back(row);
-  }
-  return rows;
-}
+using testing::series_rows;
 
 TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
   testing::WorkingFolder folder;
@@ -54,7 +41,7 @@ TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
   probes.flush();
   const std::string text = testing::read_file(probe_file_path({}, 1));
   EXPECT_EQ(text.substr(0, 15), "TIME,X,Y,U,V,P\n");
-  const auto rows = rows_of(text);
+  const auto rows = series_rows(text);
   ASSERT_EQ(rows.size(), 4U);  // the start and one cycle, two probes each
   for (const auto& row : rows) {
     ASSERT_EQ(row.size(), 6U);
@@ -134,7 +121,7 @@ TEST(ProbeFile, ARunWritesOneLinePerProbeInsideAndCycleAndABadProbeIsAUsageError
   EXPECT_EQ(result.stderr_,
             "flowsim: --probe 1.5,.5 lies outside the region (0 to 1 by 0 to 1): left out of this "
             "run\n");
-  const auto rows = rows_of(testing::read_file(dir / "PROBES.csv"));
+  const auto rows = series_rows(testing::read_file(dir / "PROBES.csv"));
   ASSERT_EQ(rows.size(), 2U * 33);  // the start and 32 cycles of 1/128
   EXPECT_EQ(rows.back()[0], 0.25);
   EXPECT_EQ(rows.back()[1], 1);
