@@ -409,11 +409,6 @@ int main(int argc, char** argv) {
     if (!problem.empty())
       usage_error("--probe: " + problem);
   }
-  if (options.run.forces && !options.run.export_settings) {
-    const std::string problem = flowsim::run_series_problem({}, "FORCES");
-    if (!problem.empty())
-      usage_error("--forces: " + problem);
-  }
   if (options.batch && options.setup)
     usage_error("--batch names its setup: leave out " + *options.setup);
   if (options.batch && (options.ui != Ui::kAuto || !options.keys.empty()))
