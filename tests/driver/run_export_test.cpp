@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "driver/driver_fixture.hpp"
 #include "support/test_support.hpp"
@@ -80,11 +81,10 @@ using testing::ScratchDir;
 // The TIMEs listed in a collection, in their order.
 std::vector<float> times_in(const std::filesystem::path& pvd) {
   const std::string text = read_file(pvd);
-  const std::regex timestep("timestep=\"([^\"]*)\"");
+  const std::string key = "timestep=\"";
   std::vector<float> times;
-  for (auto m = std::sregex_iterator(text.begin(), text.end(), timestep);
-       m != std::sregex_iterator(); ++m)
-    times.push_back(std::stof((*m)[1]));
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+    times.push_back(std::stof(text.substr(at + key.size())));
   return times;
 }
 
