@@ -54,7 +54,8 @@ class RunObserver {
 };
 
 struct SolverOptions {
-  PressureMethod pressure = PressureMethod::kSetup;
+  PressureMethod pressure = PressureMethod::kSetup;  // the method of the run
+  std::optional<PressureMethod> given;  // --pressure: overrides the setup's PRESSURE line
 };
 
 struct Program {
@@ -97,6 +98,9 @@ void run_cycles(Program& p);
 void continue_run(Program& p);
 // The pressure method of every run from now on; the panel names multigrid.
 void choose_pressure_method(Program& p, PressureMethod method);
+// The pressure method of the setup just loaded: the one given on the command
+// line, else the setup's PRESSURE line, else the setup's own iteration.
+void choose_setup_pressure_method(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
 // The hint that follows the note of a run stopped at the iteration limit:
