@@ -159,7 +159,8 @@ struct Component {
 // the side from the staggered faces nearest to it (a mean of two or four,
 // a centred difference).
 Wide momentum_into_box(const Component& f, Wide NU, int a, int b, int c, int d) {
-  const auto& [N, T, P, h1, h2] = f;
+  const auto &N = f.N, &T = f.T, &P = f.P;
+  const Wide h1 = f.h_along, h2 = f.h_across;
   Wide in = 0;
   for (int j = c; j <= d; ++j) {
     // The sides across the component: pressure, N N and NU dN/dn.
