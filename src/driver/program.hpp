@@ -42,6 +42,7 @@ enum class RunMoment {
   kRunStart,  // the first plot of a new run, at its preparation
   kPlot,      // a plot of the cycle loop
   kLoopEnd,   // the cycle loop has ended (end time, Esc, options, iteration limit)
+  kCycle,     // a cycle of the loop is done, after its plot
 };
 
 // What follows a run from outside the program itself, such as the export of

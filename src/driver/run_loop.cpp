@@ -187,6 +187,7 @@ bool run_one_cycle(Program& p) {
     plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
     tell_observer(p, RunMoment::kPlot);
   }
+  tell_observer(p, RunMoment::kCycle);
   if (s.TIME >= s.PRT)
     output_listing(m, s, p.display);
   if (s.TIME >= s.TWFIN)
