@@ -304,6 +304,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   if (o.run.field_view)
     machine.field_view = &field_view;
   batch_setup(p, o);
+  choose_setup_pressure_method(p);
   if (!o.summary)
     return run_loaded_setup(p, o, progress, front_end, printer).status;
   check_output_file(*o.summary, "--summary");
