@@ -300,7 +300,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   p.forces.file = true;  // a batch run writes the forces of whatever bodies it has
   FieldViewSettings field_settings;
   field_settings.quantity = o.run.field_quantity;
-  FieldView field_view(p.sim, font, field_settings);
+  FieldView field_view(p.sim, font, field_settings, &p.history);
   if (o.run.field_view)
     machine.field_view = &field_view;
   batch_setup(p, o);
