@@ -99,7 +99,7 @@ double StretchedScale::position(double value) const {
   return t < 0 ? 0 : t > 1 ? 1 : t;
 }
 
-std::vector<double> scale_ticks(const ColorScale& scale) {
+std::vector<double> scale_ticks(const ColorScale& scale, int steps) {
   std::vector<double> ticks;
   const Wide low = scale.low, high = scale.high;
   if (!(high > low))
@@ -123,8 +123,8 @@ std::vector<double> scale_ticks(const ColorScale& scale) {
         ticks.push_back(m);
     return ticks;
   }
-  // About six steps over the range (a step within rounding of the rough one counts as it).
-  const Wide rough = (high - low) / 6 * (1 - 1e-9);
+  // About `steps` steps over the range (a step within rounding of the rough one counts as it).
+  const Wide rough = (high - low) / steps * (1 - 1e-9);
   const Wide power = std::pow(10.0, std::floor(std::log10(rough)));
   Wide step = power;
   for (Wide f : {1.0, 2.0, 5.0, 10.0}) {

@@ -54,9 +54,10 @@ class StretchedScale {
 };
 
 // The values the bar labels: round numbers in steps of 1, 2 or 5 times a
-// power of ten on a linear bar, the powers of ten (and zero) on a logarithmic
-// one, from the bottom up, all within the range.
-std::vector<double> scale_ticks(const ColorScale& scale);
+// power of ten on a linear bar, about `steps` steps over its range, the
+// powers of ten (and zero) on a logarithmic one, from the bottom up, all
+// within the range.
+std::vector<double> scale_ticks(const ColorScale& scale, int steps = 6);
 
 // A tick value as the bar writes it: at most three significant digits, the
 // exponent form for very small and very large values ("2.5", "-0.01", "1e-05").

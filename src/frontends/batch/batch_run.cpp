@@ -153,7 +153,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   apply_run_options(p, o.run);
   FieldViewSettings field_settings;
   field_settings.quantity = o.run.field_quantity;
-  FieldView field_view(p.sim, font, field_settings);
+  FieldView field_view(p.sim, font, field_settings, &p.history);
   if (o.run.field_view)
     machine.field_view = &field_view;
   batch_setup(p, o);
