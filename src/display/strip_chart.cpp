@@ -185,8 +185,8 @@ void draw_strip_chart(const RunHistory& history, const Font& font, Image& image,
     return;
   // Inside the frames.
   const int columns = frame_width - 2, rows = frame_height - 2;
-  const FieldChart chart = strip_chart(
-      history, {columns, std::max(2, rows / line), std::max(1, columns / (10 * Font::kWidth * k))});
+  const FieldChart chart = strip_chart(history, {columns, std::max(2, 2 * rows / (3 * line)),
+                                                 std::max(1, columns / (10 * Font::kWidth * k))});
   const int thickness = k + 1;
   for (int p = 0; p < panels; ++p) {
     const ChartPanel& panel = chart.panels[static_cast<std::size_t>(p)];
