@@ -20,6 +20,11 @@
 //             solver's own stencil into the body (the tangential shear, with
 //             the mirrored value the solver keeps inside the wall, and the
 //             small normal part at a face closed against the flow).
+// The fields are read as a cycle leaves them, after the pressure step; a
+// solid cell's own pressure and the values inside a body other than those
+// faces are never used. Forces per unit depth are a quantity of plane flow:
+// with CYL = 1 the same plane sums are taken, without the radius weights of
+// the axisymmetric equations.
 // Sums are taken in double precision; each result is stored in single.
 // Nothing here writes to the state.
 #pragma once
@@ -90,7 +95,8 @@ ForceReference force_reference(const SimulationState& s, const BodyMap& map,
                                std::optional<Real> set_L = std::nullopt);
 
 // The drag and lift coefficients CD = 2 FX / (U^2 L) and CL = 2 FY / (U^2 L)
-// of one body. (Drag is along x and lift along y whatever the flow's axis.)
+// of one body, for U and L not 0. (Drag is along x and lift along y whatever
+// the flow's axis.)
 struct ForceCoefficients {
   Real CD = 0;
   Real CL = 0;
@@ -99,10 +105,12 @@ ForceCoefficients force_coefficients(const BodyForce& f, Real U, Real L);
 
 // The length of the recirculation behind a body in steady flow: along the
 // line through the middle of its extent across the flow, from its rear edge
-// downstream to the first point where the velocity along the flow turns
-// from backward to forward, interpolated linearly between the faces. 0 when
-// the flow behind the body goes forward at once; none when it never turns
-// forward inside the region.
+// downstream (the way the inflow goes along `axis`; +x or +y without one) to
+// the first point where the velocity along the flow (as sample_u or sample_v
+// gives it, one cell apart) turns from backward to forward, interpolated
+// linearly between those points. 0 when the flow one cell behind the body
+// goes forward (or rests); none when it never turns forward inside the
+// region, or the body's rear edge is the region's.
 std::optional<Real> recirculation_length(const SimulationState& s, const Body& body, FlowAxis axis);
 
 }  // namespace flowsim

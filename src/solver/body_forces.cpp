@@ -1,0 +1,302 @@
+// The forces of the flow on the bodies in it, and the coefficients and the
+// recirculation length read from them.
+//
+// The bodies are the 8-connected regions of solid cells, found by a flood
+// fill from each unnumbered solid cell in the order of the rows.
+//
+// The force on a body is the momentum that the fluid next to it gives up to
+// it in the solver's own discrete balance. Summed over the fluid faces, the
+// pressure term of the tentative step telescopes along each row (column) to
+// the pressures of the fluid cells at its ends, and the viscous term
+// (NU times the 5-point Laplacian) cancels between fluid faces, leaving the
+// fluxes into the faces that touch a solid cell. So, per body:
+//   FXP = sum over its west faces of P(fluid) DELY - over its east faces
+//         P(fluid) DELY, and FYP likewise with the south and north faces;
+//   FXV = sum over the fluid U faces of NU (U - U_b)/d times the length
+//         between them, U_b a neighbour of the U stencil that touches the
+//         body (d = DELX and length DELY across x, DELY and DELX across y);
+//   FYV the same with V.
+// Convection carries nothing into a body: every face that touches it is
+// closed. With CYL = 1 the same plane sums are taken (a force per unit depth
+// is a quantity of plane flow); they leave out the radius weights.
+//
+// Reads the fields as a cycle leaves them (after the pressure step); writes
+// nothing. The sums run in double precision in a fixed order.
+#include "solver/body_forces.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "solver/derived_fields.hpp"
+#include "solver/side_types.hpp"
+
+namespace flowsim {
+
+BodyMap find_bodies(const SimulationState& s) {
+  BodyMap map;
+  if (!s.has_solid_cells())
+    return map;
+  map.stride = s.SOLID_STRIDE;
+  map.body_of.assign(s.SOLID.size(), 0);
+  const int il = subscript(s.ILAST), jl = subscript(s.JLAST);
+  const auto at = [&map](int I, int J) -> int& {
+    return map.body_of[static_cast<std::size_t>(J) * map.stride + I];
+  };
+  std::vector<std::pair<int, int>> todo;
+  for (int J = 2; J <= jl; ++J) {
+    for (int I = 2; I <= il; ++I) {
+      if (!s.is_solid(I, J) || at(I, J) != 0)
+        continue;
+      Body body;
+      body.number = static_cast<int>(map.bodies.size()) + 1;
+      body.IMIN = body.IMAX = I;
+      body.JMIN = body.JMAX = J;
+      at(I, J) = body.number;
+      todo.assign(1, {I, J});
+      while (!todo.empty()) {
+        const auto [i, j] = todo.back();
+        todo.pop_back();
+        ++body.cells;
+        body.IMIN = std::min(body.IMIN, i), body.IMAX = std::max(body.IMAX, i);
+        body.JMIN = std::min(body.JMIN, j), body.JMAX = std::max(body.JMAX, j);
+        // The frame is never solid, so the neighbours stay inside the arrays.
+        for (int dj = -1; dj <= 1; ++dj) {
+          for (int di = -1; di <= 1; ++di) {
+            if (s.is_solid(i + di, j + dj) && at(i + di, j + dj) == 0) {
+              at(i + di, j + dj) = body.number;
+              todo.push_back({i + di, j + dj});
+            }
+          }
+        }
+      }
+      body.XMIN = static_cast<Real>((body.IMIN - 2) * Wide{s.DELX});
+      body.XMAX = static_cast<Real>((body.IMAX - 1) * Wide{s.DELX});
+      body.YMIN = static_cast<Real>((body.JMIN - 2) * Wide{s.DELY});
+      body.YMAX = static_cast<Real>((body.JMAX - 1) * Wide{s.DELY});
+      map.bodies.push_back(body);
+    }
+  }
+  return map;
+}
+
+namespace {
+
+struct WideForce {
+  Wide FXP = 0, FYP = 0, FXV = 0, FYV = 0;
+};
+
+}  // namespace
+
+std::vector<BodyForce> body_forces(const SimulationState& s, const BodyMap& map) {
+  std::vector<WideForce> sum(map.bodies.size());
+  const int il = subscript(s.ILAST), jl = subscript(s.JLAST);
+  const auto fluid = [&s, il, jl](int I, int J) {
+    return I >= 2 && I <= il && J >= 2 && J <= jl && !s.is_solid(I, J);
+  };
+  // The body index of cell (I,J), or -1 for fluid and the frame.
+  const auto body = [&map](int I, int J) { return map.at(I, J) - 1; };
+  // Of a face between two cells: the body of whichever of them is solid.
+  const auto face_body = [&body](int I1, int J1, int I2, int J2) {
+    const int b = body(I1, J1);
+    return b >= 0 ? b : body(I2, J2);
+  };
+
+  const Wide DELX = s.DELX, DELY = s.DELY;
+  for (int J = 2; J <= jl; ++J) {
+    for (int I = 2; I <= il; ++I) {
+      const int b = body(I, J);
+      if (b < 0)
+        continue;
+      // -P n times the face, n the body's outer normal.
+      WideForce& f = sum[static_cast<std::size_t>(b)];
+      if (fluid(I - 1, J))
+        f.FXP += Wide{s.P(I - 1, J)} * DELY;
+      if (fluid(I + 1, J))
+        f.FXP -= Wide{s.P(I + 1, J)} * DELY;
+      if (fluid(I, J - 1))
+        f.FYP += Wide{s.P(I, J - 1)} * DELX;
+      if (fluid(I, J + 1))
+        f.FYP -= Wide{s.P(I, J + 1)} * DELX;
+    }
+  }
+
+  const Wide NU = s.NU;
+  if (NU != 0) {
+    const Wide across_x = NU / DELX * DELY, across_y = NU / DELY * DELX;
+    // The flux from a fluid face of value `from` into the neighbour `to` of
+    // its stencil, when that touches a body.
+    const auto flux = [&sum](Wide WideForce::*part, int b, Real from, Real to, Wide weight) {
+      if (b >= 0)
+        sum[static_cast<std::size_t>(b)].*part += (Wide{from} - Wide{to}) * weight;
+    };
+    for (int J = 2; J <= jl; ++J) {
+      for (int I = 2; I < il; ++I) {
+        if (!fluid(I, J) || !fluid(I + 1, J))
+          continue;
+        const Real u = s.U(I, J);
+        flux(&WideForce::FXV, body(I + 2, J), u, s.U(I + 1, J), across_x);
+        flux(&WideForce::FXV, body(I - 1, J), u, s.U(I - 1, J), across_x);
+        flux(&WideForce::FXV, face_body(I, J + 1, I + 1, J + 1), u, s.U(I, J + 1), across_y);
+        flux(&WideForce::FXV, face_body(I, J - 1, I + 1, J - 1), u, s.U(I, J - 1), across_y);
+      }
+    }
+    for (int J = 2; J < jl; ++J) {
+      for (int I = 2; I <= il; ++I) {
+        if (!fluid(I, J) || !fluid(I, J + 1))
+          continue;
+        const Real v = s.V(I, J);
+        flux(&WideForce::FYV, face_body(I + 1, J, I + 1, J + 1), v, s.V(I + 1, J), across_x);
+        flux(&WideForce::FYV, face_body(I - 1, J, I - 1, J + 1), v, s.V(I - 1, J), across_x);
+        flux(&WideForce::FYV, body(I, J + 2), v, s.V(I, J + 1), across_y);
+        flux(&WideForce::FYV, body(I, J - 1), v, s.V(I, J - 1), across_y);
+      }
+    }
+  }
+
+  std::vector<BodyForce> forces;
+  forces.reserve(sum.size());
+  for (const WideForce& f : sum) {
+    forces.push_back({static_cast<Real>(f.FXP + f.FXV), static_cast<Real>(f.FYP + f.FYV),
+                      static_cast<Real>(f.FXP), static_cast<Real>(f.FYP), static_cast<Real>(f.FXV),
+                      static_cast<Real>(f.FYV)});
+  }
+  return forces;
+}
+
+namespace {
+
+// One side as the references see it: its type, its wall value, its faces'
+// inflow shares, the length of a face, and the direction its wall moves in
+// (along the side) and its inflow goes (across it, `into` the region).
+struct ReferenceSide {
+  Int16 type;
+  Real value;
+  const std::vector<Real>& share;
+  Real face;
+  FlowAxis along;
+  FlowAxis across;
+  int into;
+};
+
+// The length of a side's open stretches: its faces with a share of the inflow.
+Wide open_length(const ReferenceSide& side) {
+  int faces = 0;
+  for (const Real share : side.share)
+    faces += share > 0 ? 1 : 0;
+  return faces * Wide{side.face};
+}
+
+// The four sides, left, right, top, bottom.
+std::vector<ReferenceSide> reference_sides(const SimulationState& s) {
+  return {{s.WL, s.VLB, s.INFLL, s.DELY, FlowAxis::kY, FlowAxis::kX, 1},
+          {s.WR, s.VRB, s.INFLR, s.DELY, FlowAxis::kY, FlowAxis::kX, -1},
+          {s.WT, s.UTB, s.INFLT, s.DELX, FlowAxis::kX, FlowAxis::kY, -1},
+          {s.WB, s.UBB, s.INFLB, s.DELX, FlowAxis::kX, FlowAxis::kY, 1}};
+}
+
+// The speed and axis of the inflow sides, when some take fluid in: the mean
+// of their speeds over their open stretches, and the axis along which the
+// more of it enters (x on a tie).
+struct Inflow {
+  Wide speed = 0;
+  FlowAxis axis = FlowAxis::kX;
+  int direction = 1;  // +1 when it goes towards +x (+y), -1 towards -x (-y)
+};
+std::optional<Inflow> inflow_of(const SimulationState& s) {
+  Wide carried = 0, length = 0, along_x = 0, along_y = 0, signed_x = 0, signed_y = 0;
+  for (const ReferenceSide& side : reference_sides(s)) {
+    if (!side_type(side.type).inflow)
+      continue;
+    const Wide open = open_length(side), volume = Wide{side.value} * open;
+    carried += volume;
+    length += open;
+    (side.across == FlowAxis::kX ? along_x : along_y) += std::fabs(volume);
+    (side.across == FlowAxis::kX ? signed_x : signed_y) += side.into * volume;
+  }
+  if (length == 0 || carried == 0)
+    return std::nullopt;
+  Inflow inflow;
+  inflow.speed = std::fabs(carried / length);
+  inflow.axis = along_y > along_x ? FlowAxis::kY : FlowAxis::kX;
+  const Wide goes = inflow.axis == FlowAxis::kX ? signed_x : signed_y;
+  inflow.direction = goes < 0 ? -1 : 1;
+  return inflow;
+}
+
+}  // namespace
+
+ForceReference force_reference(const SimulationState& s, const BodyMap& map,
+                               std::optional<Real> set_U, std::optional<Real> set_L) {
+  ForceReference ref;
+  if (const std::optional<Inflow> inflow = inflow_of(s)) {
+    ref.axis = inflow->axis;
+    ref.U = static_cast<Real>(inflow->speed);
+    ref.U_source = "mean inflow";
+  } else {
+    // The fastest no-slip wall, the top and bottom (moving in x) before the
+    // left and right on a tie.
+    Real fastest = 0;
+    for (const int k : {2, 3, 0, 1}) {
+      const ReferenceSide side = reference_sides(s)[static_cast<std::size_t>(k)];
+      if (side_type(side.type).rule == SideRule::kNoSlip && std::fabs(side.value) > fastest) {
+        fastest = std::fabs(side.value);
+        ref.axis = side.along;
+      }
+    }
+    ref.U = fastest > 0 ? fastest : Real{1};
+    ref.U_source = fastest > 0 ? "wall speed" : "none: 1 taken";
+  }
+  if (set_U) {
+    ref.U = *set_U;
+    ref.U_source = "set";
+  }
+  ref.L_source = set_L ? "set" : "extent across the flow";
+  for (const Body& body : map.bodies) {
+    const Wide across =
+        ref.axis == FlowAxis::kX ? Wide{body.YMAX} - body.YMIN : Wide{body.XMAX} - body.XMIN;
+    ref.L.push_back(set_L ? *set_L : static_cast<Real>(across));
+  }
+  return ref;
+}
+
+ForceCoefficients force_coefficients(const BodyForce& f, Real U, Real L) {
+  const Wide dynamic = 0.5 * Wide{U} * Wide{U} * Wide{L};
+  return {static_cast<Real>(Wide{f.FX} / dynamic), static_cast<Real>(Wide{f.FY} / dynamic)};
+}
+
+std::optional<Real> recirculation_length(const SimulationState& s, const Body& body,
+                                         FlowAxis axis) {
+  const std::optional<Inflow> inflow = inflow_of(s);
+  const int direction = inflow && inflow->axis == axis ? inflow->direction : 1;
+  const bool along_x = axis == FlowAxis::kX;
+  const Wide step = along_x ? Wide{s.DELX} : Wide{s.DELY};
+  const Wide rear =
+      along_x ? (direction > 0 ? body.XMAX : body.XMIN) : (direction > 0 ? body.YMAX : body.YMIN);
+  const Wide middle =
+      along_x ? 0.5 * (Wide{body.YMIN} + body.YMAX) : 0.5 * (Wide{body.XMIN} + body.XMAX);
+  const Wide extent = (along_x ? loop_last(s.ILAST) - 1 : loop_last(s.JLAST) - 1) * step;
+  // The faces behind the body inside the region, the first k = 1 one cell
+  // behind its rear edge.
+  const int last =
+      static_cast<int>(std::floor((direction > 0 ? extent - rear : rear) / step + 0.5));
+  // The velocity along the flow k cells downstream of the rear edge.
+  const auto forward = [&](int k) {
+    const Real at = static_cast<Real>(rear + direction * k * step);
+    const Real mid = static_cast<Real>(middle);
+    return direction * Wide{along_x ? sample_u(s, at, mid) : sample_v(s, mid, at)};
+  };
+  if (last < 1)
+    return std::nullopt;
+  Wide before = forward(1);
+  if (before >= 0)
+    return Real{0};
+  for (int k = 2; k <= last; ++k) {
+    const Wide now = forward(k);
+    if (now >= 0)
+      return static_cast<Real>((k - 1 + before / (before - now)) * step);
+    before = now;
+  }
+  return std::nullopt;
+}
+
+}  // namespace flowsim
