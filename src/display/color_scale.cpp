@@ -6,11 +6,7 @@
 #include <cstdio>
 
 namespace flowsim {
-namespace {
 
-// The value below which the fraction `q` of the values lies, between the two
-// nearest ranks. Reorders the values (a partial sort: a full one of a large
-// grid would cost more than the rest of the picture).
 Wide percentile(std::vector<Real>& values, Wide q) {
   const Wide at = q * static_cast<Wide>(values.size() - 1);
   const std::size_t k = static_cast<std::size_t>(std::floor(at));
@@ -23,6 +19,8 @@ Wide percentile(std::vector<Real>& values, Wide q) {
   const Wide a = at - static_cast<Wide>(k);
   return (1 - a) * below + a * above;
 }
+
+namespace {
 
 // The position along the bar before it is scaled to 0..1: the value itself
 // on a linear bar, sign * log10(1 + |v| / linear_limit) on a logarithmic one.

@@ -33,6 +33,11 @@ struct ColorScale {
   Real linear_limit = 0;  // logarithmic: the scale is linear within +-linear_limit
 };
 
+// The value below which the fraction `q` of the values lies, between the two
+// nearest ranks; the values must not be empty. Reorders them (a partial sort:
+// a full one of a large grid would cost more than the rest of the picture).
+Wide percentile(std::vector<Real>& values, Wide q);
+
 // The scale that fits the field's values (non-finite values are left out).
 ColorScale robust_scale(const CellField& field, Quantity q);
 

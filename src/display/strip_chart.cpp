@@ -110,7 +110,7 @@ FieldChart strip_chart(const RunHistory& history, const ChartGrid& grid) {
     last = std::max<double>(last, series.time.back());
   }
   const bool sampled = first <= last;
-  double t0 = sampled ? std::max(first, last - kChartRecentSpan) : 0;
+  const double t0 = sampled ? std::max(first, last - kChartRecentSpan) : 0;
   double t1 = sampled ? last : 1;
   if (!(t1 > t0))  // one moment so far: it stands at the left
     t1 = t0 + std::max(std::fabs(t0), 1.0) * 1e-3;
@@ -121,15 +121,15 @@ FieldChart strip_chart(const RunHistory& history, const ChartGrid& grid) {
   for (const std::string& group : chart_groups(history)) {
     ChartPanel panel;
     std::vector<std::vector<double>> lows, highs;
-    double bottom = INFINITY, top = -INFINITY;
+    std::vector<Real> bottoms, tops;  // of every column of the panel's lines
     for (const TimeSeries& series : history.series) {
       if (series.group != group)
         continue;
       column_ranges(series, t0, t1, grid.columns, low, high);
       for (int c = 0; c < grid.columns; ++c) {
         if (!std::isnan(low[c])) {
-          bottom = std::min(bottom, low[c]);
-          top = std::max(top, high[c]);
+          bottoms.push_back(static_cast<Real>(low[c]));
+          tops.push_back(static_cast<Real>(high[c]));
         }
       }
       lows.push_back(low);
@@ -137,8 +137,14 @@ FieldChart strip_chart(const RunHistory& history, const ChartGrid& grid) {
       const std::size_t index = panel.traces.size();
       panel.traces.push_back({series.label, kTraceColors[index % std::size(kTraceColors)], {}, {}});
     }
-    if (bottom <= top) {
-      // A little room above and below the lines; a constant gets a range about it.
+    // The value axis fits the bulk of the lines, as the colour bar fits the
+    // field: the 1st to the 99th percentile of their columns, so that the
+    // start-up's peak of drag runs off the top rather than flattening the
+    // rest. A little room above and below; a constant gets a range about it.
+    double bottom = 0, top = 1;
+    if (!bottoms.empty()) {
+      bottom = percentile(bottoms, 0.01);
+      top = std::max<double>(bottom, percentile(tops, 0.99));
       const double pad = top > bottom  ? 0.08 * (top - bottom)
                          : bottom != 0 ? 0.1 * std::fabs(bottom)
                                        : 1.0;
@@ -146,13 +152,16 @@ FieldChart strip_chart(const RunHistory& history, const ChartGrid& grid) {
       top += pad;
       panel.ticks = axis_ticks(bottom, top, grid.value_steps);
     }
+    auto place = [&](double v) {
+      return std::isnan(v)
+                 ? NAN
+                 : static_cast<float>(std::clamp((v - bottom) / (top - bottom), 0.0, 1.0));
+    };
     for (std::size_t i = 0; i < panel.traces.size(); ++i) {
       ChartTrace& trace = panel.traces[i];
-      trace.low.resize(static_cast<std::size_t>(grid.columns));
-      trace.high.resize(trace.low.size());
-      for (std::size_t c = 0; c < trace.low.size(); ++c) {
-        trace.low[c] = static_cast<float>((lows[i][c] - bottom) / (top - bottom));
-        trace.high[c] = static_cast<float>((highs[i][c] - bottom) / (top - bottom));
+      for (int c = 0; c < grid.columns; ++c) {
+        trace.low.push_back(place(lows[i][c]));
+        trace.high.push_back(place(highs[i][c]));
       }
     }
     chart.panels.push_back(std::move(panel));

@@ -4,9 +4,12 @@
 // sample.
 //
 // The time axis spans the whole run while that lasts at most
-// kChartRecentSpan, then the last kChartRecentSpan of it: long enough for
-// tens of periods of vortex shedding, and the start-up's peak of drag leaves
-// it, so that the value axes come to fit the settled flow.
+// kChartRecentSpan, then the last kChartRecentSpan of it: tens of periods of
+// vortex shedding, each still some tens of pixels wide, where the whole of a
+// long run would blur them into a band. Each value axis fits the bulk of its
+// panel's lines (the 1st to the 99th percentile of their columns, as the
+// colour bar fits the field), so that a start-up's peak of drag runs off the
+// top instead of flattening the rest.
 //
 // A series of thousands of samples is drawn per column: the lowest and the
 // highest value its line (straight between samples) takes over the column's

@@ -34,7 +34,8 @@ struct ChartTrace {
   std::string label;
   Rgb color;
   // Per column of the chart, the lowest and highest place the series'
-  // line reaches there; NaN in both where it has no sample.
+  // line reaches there, held within 0..1 (a line beyond the value axis' range
+  // runs along the panel's edge); NaN in both where it has no sample.
   std::vector<float> low, high;
 };
 struct ChartPanel {
