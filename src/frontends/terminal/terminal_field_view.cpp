@@ -80,9 +80,10 @@ void write_chart(FieldFrame& frame, FieldPicture& view, const FieldChart& outlin
   const int text_rows =
       std::clamp(rows - 2 - 3 * panels, 0, static_cast<int>(outline.lines.size()));
   const int panel_rows = (rows - 2 - text_rows) / panels;
-  const FieldChart chart =
-      view.chart({2 * width, std::max(1, panel_rows - 1), std::max(1, width / 12)});
-  int row = top;
+  // Steps of about half a row: the numbers that would share a row are left out.
+  const FieldChart chart = view.chart({2 * width, 2 * panel_rows, std::max(1, width / 12)});
+  // The rows the panels leave stand blank between the map and the chart.
+  int row = top + (rows - 2 - text_rows) % panels;
   for (int i = 0; i < text_rows; ++i)
     write_text(frame, row++, 1, chart.lines[i], kTextColor);
   int col = 1;
