@@ -65,14 +65,17 @@ constexpr const char* kUsage =
     "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
     "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
     "  --pressure=multigrid solve for the pressure by multigrid, for grids larger than\n"
-    "                       about 48 x 48 (default: --pressure=setup, OMG chooses the\n"
-    "                       point or the line iteration)\n"
+    "                       about 48 x 48 (default: the setup's PRESSURE line, S for\n"
+    "                       --pressure=setup, M for multigrid; without the line\n"
+    "                       --pressure=setup: OMG picks the point or line iteration)\n"
     "  --threads N          the threads of the pressure methods on large grids, 1 to\n"
     "                       1024 (default: the processors that other programs leave\n"
     "                       idle); the results are the same on any number\n"
     "  --export DIR         write the fields at every plot and at the end of the run into\n"
     "                       DIR: FIELDS_0001.vti, ... with FIELDS.pvd (VTK, ParaView) and\n"
     "                       FIELDS_0001.csv, ... (x,y,u,v,p,speed,vorticity per cell)\n"
+    "  --export-every T     with --export: write the fields whenever TIME passes a\n"
+    "                       multiple of T instead of at every plot\n"
     "\n"
     "batch runs (no screen, no keys):\n"
     "  --batch SETUP        run the setup data file SETUP (FLOW for FLOW.DAT, as at the\n"
@@ -152,6 +155,7 @@ flowsim::ProbePoint parse_probe(const std::string& text) {
 Options parse_options(int argc, char** argv) {
   Options o;
   flowsim::BatchOptions batch;
+  flowsim::Real export_every = 0;  // --export-every, given to --export's settings at the end
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -225,6 +229,10 @@ Options parse_options(int argc, char** argv) {
       o.printer = value("--printer");
     } else if (is("--export")) {
       o.run.export_settings = ExportSettings{value("--export")};
+    } else if (is("--export-every")) {
+      const std::string text = value("--export-every");
+      if (!flowsim::parse_number(text, export_every) || !(export_every > 0))
+        usage_error("--export-every takes a time greater than 0, not " + text);
     } else if (is("--batch")) {
       batch.setup = value("--batch");
       o.batch.emplace();
@@ -288,6 +296,11 @@ Options parse_options(int argc, char** argv) {
     } else {
       usage_error("unknown option " + arg);
     }
+  }
+  if (export_every > 0) {
+    if (!o.run.export_settings)
+      usage_error("--export-every is the interval of the files of --export: add --export DIR");
+    o.run.export_settings->every = export_every;
   }
   if (o.batch) {
     batch.run = o.run;

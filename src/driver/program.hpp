@@ -42,6 +42,7 @@ enum class RunMoment {
   kRunStart,  // the first plot of a new run, at its preparation
   kPlot,      // a plot of the cycle loop
   kLoopEnd,   // the cycle loop has ended (end time, Esc, options, iteration limit)
+  kCycle,     // a cycle of the loop is done, after its plot
 };
 
 // What follows a run from outside the program itself, such as the export of
@@ -53,7 +54,8 @@ class RunObserver {
 };
 
 struct SolverOptions {
-  PressureMethod pressure = PressureMethod::kSetup;
+  PressureMethod pressure = PressureMethod::kSetup;  // the method of the run
+  std::optional<PressureMethod> given;  // --pressure: overrides the setup's PRESSURE line
 };
 
 struct Program {
@@ -96,6 +98,9 @@ void run_cycles(Program& p);
 void continue_run(Program& p);
 // The pressure method of every run from now on; the panel names multigrid.
 void choose_pressure_method(Program& p, PressureMethod method);
+// The pressure method of the setup just loaded: the one given on the command
+// line, else the setup's PRESSURE line, else the setup's own iteration.
+void choose_setup_pressure_method(Program& p);
 // One cycle of the loop; false when the loop ends after it.
 bool run_one_cycle(Program& p);
 // The hint that follows the note of a run stopped at the iteration limit:

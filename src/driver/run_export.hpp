@@ -1,9 +1,12 @@
-// The export of a run: the fields written into the export folder at every
-// plot of a run and when its cycle loop ends, as a series of VTK and CSV
-// files. A failed write is reported and the run goes on; so is a failed
-// write of the probes, which go into the same folder.
+// The export of a run: the fields written into the export folder at the
+// start of a run, at every plot, and when its cycle loop ends, as a series of
+// VTK and CSV files. With an interval T (--export-every) the plots give way to
+// the first cycle whose TIME reaches each multiple of T. A failed write is
+// reported and the run goes on; so is a failed write of the probes, which go
+// into the same folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "driver/program.hpp"
@@ -27,6 +30,7 @@ class RunExport : public RunObserver {
   void write_field_picture(Program& p);
 
   FieldSeries series_;
+  std::int64_t next_ = 1;  // with an interval T: the next moment is next_ * T
 };
 
 }  // namespace flowsim

@@ -12,6 +12,7 @@
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "setup/setup_editor.hpp"
+#include "setup/value_lines.hpp"
 #include "solver/cycle_steps.hpp"
 #include "solver/derived_fields.hpp"
 
@@ -96,9 +97,11 @@ void prepare_run(Program& p) {
   SimulationState& s = p.sim;
   SetupCheckOptions check;
   check.start_field = p.flags.ALTERED != 1;
-  check.multigrid = p.options.pressure == PressureMethod::kMultigrid;
+  check.multigrid = p.options.given == PressureMethod::kMultigrid;
+  check.pressure_given = p.options.given.has_value();
   problem_setup_visit(m, p.setup, s, check, p.first_setup);
   p.first_setup.reset();
+  choose_setup_pressure_method(p);
   m.screen.clear();
   m.screen.set_color(14, 0, 0);
   start_run(p);
@@ -141,6 +144,11 @@ void first_pass(Program& p) {
 void choose_pressure_method(Program& p, PressureMethod method) {
   p.options.pressure = method;
   p.display.pressure_method = method == PressureMethod::kMultigrid ? "MULTIGRID" : "";
+}
+
+void choose_setup_pressure_method(Program& p) {
+  choose_pressure_method(
+      p, p.options.given.value_or(setup_pressure_method(p.setup).value_or(PressureMethod::kSetup)));
 }
 
 // What a cycle's steps did that the run tells of: the fields that overflowed,
@@ -187,6 +195,7 @@ bool run_one_cycle(Program& p) {
     plot(m, s, p.display, p.flags.CAPTURE, p.flags.TICKSND);
     tell_observer(p, RunMoment::kPlot);
   }
+  tell_observer(p, RunMoment::kCycle);
   if (s.TIME >= s.PRT)
     output_listing(m, s, p.display);
   if (s.TIME >= s.TWFIN)

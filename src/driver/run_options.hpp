@@ -15,10 +15,11 @@
 namespace flowsim {
 
 struct RunOptions {
-  std::optional<ExportSettings> export_settings;     // --export DIR
-  PressureMethod pressure = PressureMethod::kSetup;  // --pressure=...
-  int threads = 0;                                   // --threads N; 0: solver_threads() chooses
-  std::vector<ProbePoint> probes;                    // --probe X,Y, in their order
+  std::optional<ExportSettings> export_settings;  // --export DIR
+  int threads = 0;                                // --threads N; 0: solver_threads() chooses
+  std::vector<ProbePoint> probes;                 // --probe X,Y, in their order
+  // --pressure=...; without it the setup's PRESSURE line chooses.
+  std::optional<PressureMethod> pressure;
   // --field-view: the field view shown from the start, and its picture, of
   // this quantity and size, written beside each picture the run writes.
   bool field_view = false;
@@ -31,7 +32,8 @@ struct RunOptions {
 // (into the export folder when there is one) and the size of the field
 // pictures. The field view itself belongs to whoever shows it.
 inline void apply_run_options(Program& p, const RunOptions& o) {
-  choose_pressure_method(p, o.pressure);
+  p.options.given = o.pressure;
+  choose_pressure_method(p, o.pressure.value_or(PressureMethod::kSetup));
   set_solver_threads(o.threads);
   p.probes.points = o.probes;
   if (o.export_settings)

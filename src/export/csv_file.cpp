@@ -12,8 +12,9 @@
 namespace flowsim {
 namespace {
 
-// The longest text of one row: seven numbers, six commas and the line end.
-constexpr std::size_t kRowMax = 7 * (kMaxRealText + 1);
+// The longest text of one row: seven numbers, six commas and the line end,
+// and the solid flag with its comma.
+constexpr std::size_t kRowMax = 7 * (kMaxRealText + 1) + 2;
 // Rows are turned into text in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = 1 << 21;
 // Grids from this many cells on spread the text work over several threads.
@@ -25,6 +26,7 @@ constexpr unsigned kMaxThreads = 8;
 void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
   char* p = text.data();
   const int ilast = loop_last(s.ILAST);
+  const bool bodies = s.has_solid_cells();
   for (int J = J0; J <= J1; ++J) {
     const Real y = cell_centre_y(s, J);
     for (int I = 2; I <= ilast; ++I) {
@@ -41,6 +43,10 @@ void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
       p = put_real(p, cell_speed(s, I, J));
       *p++ = ',';
       p = put_real(p, cell_vorticity(s, I, J));
+      if (bodies) {
+        *p++ = ',';
+        *p++ = s.is_solid(I, J) ? '1' : '0';
+      }
       *p++ = '\n';
     }
   }
@@ -53,6 +59,8 @@ void write_csv(const SimulationState& s, const std::filesystem::path& folder,
                std::string_view name) {
   SafeFileWriter out(folder, name);
   out.write(kCsvHeader);
+  if (s.has_solid_cells())
+    out.write(kCsvSolidColumn);
   out.write("\n");
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   const long columns = std::max(ilast - 1, 0), rows = std::max(jlast - 1, 0);

@@ -4,8 +4,10 @@
 // One header line "x,y,u,v,p,speed,vorticity", then one row per interior
 // cell, the bottom row first and left to right within it: the cell centre,
 // the velocity there (the two face values averaged), the pressure, the speed
-// and the vorticity. Line ends are LF. Each number is the shortest text that
-// reads back as the same single-precision value.
+// and the vorticity; in a region with bodies one more column, solid, 1 for a
+// solid cell (at rest: every value of its row 0) and 0 for fluid. Line ends
+// are LF. Each number is the shortest text that reads back as the same
+// single-precision value.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +18,8 @@
 namespace flowsim {
 
 inline constexpr std::string_view kCsvHeader = "x,y,u,v,p,speed,vorticity";
+// The column that follows them in a region with bodies.
+inline constexpr std::string_view kCsvSolidColumn = ",solid";
 
 // Writes the file `name` in `folder` through a temporary file renamed into
 // place. Throws SystemError (Disk full, Path/File access error, ...).

@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/numbers.hpp"
+
 namespace flowsim {
 
 struct ExportSettings {
   std::filesystem::path folder;  // the folder named by --export
+  // --export-every T: the fields are written whenever TIME passes a multiple
+  // of T, in place of at every plot; 0 for at every plot.
+  Real every = 0;
 };
 
 // Creates the folder when it is missing and makes sure a file can be written

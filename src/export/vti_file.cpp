@@ -24,14 +24,22 @@ struct Array {
   const char* name;
   int components;
   std::vector<Real> values;
+  // The bytes of the values as the machine stores them.
+  std::string_view bytes() const {
+    return {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(Real)};
+  }
 };
 
-std::string data_array(const Array& a, std::uint64_t offset) {
-  std::string xml = "        <DataArray type=\"Float32\" Name=\"";
-  xml += a.name;
+// One line of the cell data, naming the type, the name, the number of
+// components and where the array starts in the appended block.
+std::string data_array(const char* type, const char* name, int components, std::uint64_t offset) {
+  std::string xml = "        <DataArray type=\"";
+  xml += type;
+  xml += "\" Name=\"";
+  xml += name;
   xml += "\"";
-  if (a.components != 1)
-    xml += " NumberOfComponents=\"" + std::to_string(a.components) + "\"";
+  if (components != 1)
+    xml += " NumberOfComponents=\"" + std::to_string(components) + "\"";
   xml += " format=\"appended\" offset=\"" + std::to_string(offset) + "\"/>\n";
   return xml;
 }
@@ -61,6 +69,15 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
     velocity.values[3 * k] = u.values[k];
     velocity.values[3 * k + 1] = v.values[k];
   }
+  // The solid cells, 1 for a solid cell and 0 for fluid, only in a region
+  // with bodies: a run without them keeps the files it always had.
+  std::vector<std::uint8_t> solid;
+  if (s.has_solid_cells()) {
+    solid.reserve(cells);
+    for (int J = 2; J <= loop_last(s.JLAST); ++J)
+      for (int I = 2; I <= loop_last(s.ILAST); ++I)
+        solid.push_back(s.is_solid(I, J) ? 1 : 0);
+  }
   const Array arrays[] = {
       std::move(velocity),
       {"pressure", 1, p_task.get().values},
@@ -83,11 +100,15 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
   xml += "    </FieldData>\n";
   xml += "    <Piece Extent=\"" + extent + "\">\n";
   xml += "      <CellData Vectors=\"velocity\" Scalars=\"pressure\">\n";
+  // Each array of the appended block is its length as a 64-bit number and
+  // then its bytes; the offsets count from the byte after the underscore.
   std::uint64_t offset = 0;
   for (const Array& a : arrays) {
-    xml += data_array(a, offset);
-    offset += sizeof(std::uint64_t) + a.values.size() * sizeof(Real);
+    xml += data_array("Float32", a.name, a.components, offset);
+    offset += sizeof(std::uint64_t) + a.bytes().size();
   }
+  if (!solid.empty())
+    xml += data_array("UInt8", "solid", 1, offset);
   xml += "      </CellData>\n";
   xml += "    </Piece>\n";
   xml += "  </ImageData>\n";
@@ -95,11 +116,15 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
 
   SafeFileWriter out(folder, name);
   out.write(xml);
-  for (const Array& a : arrays) {
-    const std::uint64_t bytes = a.values.size() * sizeof(Real);
-    out.write(std::string_view(reinterpret_cast<const char*>(&bytes), sizeof bytes));
-    out.write(std::string_view(reinterpret_cast<const char*>(a.values.data()), bytes));
-  }
+  auto append = [&out](std::string_view bytes) {
+    const std::uint64_t length = bytes.size();
+    out.write(std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+    out.write(bytes);
+  };
+  for (const Array& a : arrays)
+    append(a.bytes());
+  if (!solid.empty())
+    append(std::string_view(reinterpret_cast<const char*>(solid.data()), solid.size()));
   out.write("\n  </AppendedData>\n</VTKFile>\n");
   out.commit();
 }

@@ -5,7 +5,11 @@
 // (0, 0) in steps of DELX and DELY; its cells are the interior cells, and the
 // cell data hold what each cell centre shows: the velocity as a 3-component
 // vector (the two face values averaged, z component 0), the pressure, the
-// speed and the vorticity. The field data hold TIME, CYCLE and AXISYMMETRIC
+// speed and the vorticity, all Float32; in a region with bodies also the
+// UInt8 array "solid", 1 for a solid cell and 0 for fluid (a region without
+// them has no such array, so its files stay as they always were). A solid
+// cell is at rest: its velocity, pressure, speed and vorticity are all 0.
+// The field data hold TIME, CYCLE and AXISYMMETRIC
 // (1 when CYL = 1: x is then the radius). The arrays follow the XML as one
 // appended block of raw little- or big-endian bytes (as the machine stores
 // them, named in the header), each array led by its length in bytes as a

@@ -76,14 +76,21 @@ int value_line_of(std::string_view name) {
 
 std::optional<std::string> set_named_value(SetupTables& tables, std::string_view name,
                                            std::string_view value) {
-  const int line = value_line_of(name);
-  if (line == 0)
+  int line = value_line_of(name);
+  std::string variable;
+  if (line > 0) {
+    variable = kNames[line - 1];
+  } else if (same_name_ignoring_case(name, "PRESSURE")) {
+    // Found by its label, as the run finds it; a setup without it has none.
+    variable = "PRESSURE";
+    line = pressure_line(tables);
+    if (line == 0)
+      return "the setup has no line for PRESSURE (--pressure chooses the method)";
+  } else {
     return "no input variable is named " + std::string(name);
-  long lines = 0;
-  for (int page = 1; page <= tables.NPAGES && page <= SetupTables::kMaxPages; ++page)
-    lines += static_cast<long>(tables.PCOUNT[page]);
-  if (line > lines)
-    return "the setup has no line for " + std::string(kNames[line - 1]);
+  }
+  if (line > lines_on_pages(tables))
+    return "the setup has no line for " + variable;
   if (value.empty())
     return "the value is empty";
   const std::string& allowed = tables.LALLOW[line];
@@ -91,19 +98,17 @@ std::optional<std::string> set_named_value(SetupTables& tables, std::string_view
   for (char c : value) {
     const char key = upper(c);
     if (allowed.find(key) == std::string::npos)
-      return "'" + std::string(1, c) + "' cannot be typed into the line of " +
-             std::string(kNames[line - 1]) + " (it takes " +
-             (allowed.empty() ? std::string("nothing") : allowed) + ")";
+      return "'" + std::string(1, c) + "' cannot be typed into the line of " + variable +
+             " (it takes " + (allowed.empty() ? std::string("nothing") : allowed) + ")";
     typed += key;
   }
   const std::size_t label = std::min(tables.LLABEL[line].size(), kMaxLabelShown);
   const std::size_t room = kLastColumn - (kFirstColumn + label + 1);
   if (typed.size() > room)
-    return "the line of " + std::string(kNames[line - 1]) + " holds " + std::to_string(room) +
-           " characters";
+    return "the line of " + variable + " holds " + std::to_string(room) + " characters";
   if (takes_one_letter(allowed) && typed.size() != 1)
-    return std::string(value) + " is not an answer of the line of " +
-           std::string(kNames[line - 1]) + " (it takes " + answers(allowed) + ")";
+    return std::string(value) + " is not an answer of the line of " + variable + " (it takes " +
+           answers(allowed) + ")";
   // The value is applied by its leading number, as the editor leaves it ("1..2"
   // would run as 1, "X" as 0); a value given on the command line is meant as
   // it stands, so it must be one whole number.
@@ -111,8 +116,7 @@ std::optional<std::string> set_named_value(SetupTables& tables, std::string_view
   if (takes_number(allowed) && !parse_number(typed, number)) {
     if (!std::isfinite(leading_number(typed)))
       return std::string(value) + " is beyond the range of single precision";
-    return std::string(value) + " is not a number (the line of " + std::string(kNames[line - 1]) +
-           " takes one number)";
+    return std::string(value) + " is not a number (the line of " + variable + " takes one number)";
   }
   tables.LVALUE[line] = typed;
   return std::nullopt;

@@ -15,7 +15,8 @@ namespace flowsim {
 // ...; any case), or 0 for a name that is none of them.
 int value_line_of(std::string_view name);
 
-// Sets LVALUE of NAME's line to `value` as a change in the page editor would
+// Sets LVALUE of NAME's line (for PRESSURE the setup's PRESSURE line, found
+// by its label; see pressure_line) to `value` as a change in the page editor would
 // leave it: letters in upper case, only the characters the line allows, no
 // more than the line holds on the screen; and on a line that takes a number
 // (one that allows only digits, ".", "+", "-" and "E"), exactly one whole

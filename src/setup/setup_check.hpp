@@ -18,6 +18,9 @@ struct SetupCheckOptions {
   bool start_field = true;   // the run starts from UI, VI (false after Alter: from rest)
   bool fields_read = false;  // the run starts from a restart file's fields: the floor of
                              // EPSI is judged by them once they are read (epsi_warning)
+  // For the setup visit: the command line chose the method, so the setup's
+  // PRESSURE line does not decide `multigrid`.
+  bool pressure_given = false;
 };
 
 // What the check found: one screen row per figure, and each warning as the

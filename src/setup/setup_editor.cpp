@@ -456,7 +456,13 @@ bool SetupVisit::setup_check(const SetupCheckOptions& options) {
   apply_value_lines(t_, trial);
   if (!unusable_values(t_, trial).empty())
     return true;
-  const SetupCheck check = check_setup(trial, options);
+  // The setup's PRESSURE line, as it stands now, chooses the method that the
+  // check judges, unless the command line has chosen.
+  SetupCheckOptions chosen = options;
+  if (const std::optional<PressureMethod> line = setup_pressure_method(t_);
+      line && !options.pressure_given)
+    chosen.multigrid = *line == PressureMethod::kMultigrid;
+  const SetupCheck check = check_setup(trial, chosen);
   if (check.warnings.empty())
     return true;
   if (!setup_check_page(machine_, check))

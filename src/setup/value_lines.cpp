@@ -3,11 +3,13 @@
 // applied values that runs before a problem is handed to the run.
 #include "setup/value_lines.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
 #include "core/number_form.hpp"
+#include "platform/file_names.hpp"
 #include "platform/files.hpp"
 #include "setup/obstacle_picture.hpp"
 
@@ -17,6 +19,8 @@ namespace {
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
+
+constexpr int kValueLines = 32;
 
 const std::string& value_text(const SetupTables& t, int line) {
   return t.LVALUE[line];
@@ -149,6 +153,33 @@ void apply_value_lines(const SetupTables& t, InputParameters& in) {
   in.OBSTACLES = t.OBSTACLES;
 }
 
+int lines_on_pages(const SetupTables& t) {
+  long lines = 0;
+  for (int page = 1; page <= t.NPAGES && page <= SetupTables::kMaxPages; ++page)
+    lines += static_cast<long>(t.PCOUNT[page]);
+  return static_cast<int>(std::min<long>(lines, SetupTables::kMaxLines));
+}
+
+int pressure_line(const SetupTables& t) {
+  for (int line = kValueLines + 1; line <= lines_on_pages(t); ++line) {
+    const std::string& label = t.LLABEL[line];
+    if (same_name_ignoring_case(label.substr(0, label.find_first_of(" (")), "PRESSURE"))
+      return line;
+  }
+  return 0;
+}
+
+std::optional<PressureMethod> setup_pressure_method(const SetupTables& t) {
+  const int line = pressure_line(t);
+  if (line == 0)
+    return std::nullopt;
+  if (t.LVALUE[line] == "S")
+    return PressureMethod::kSetup;
+  if (t.LVALUE[line] == "M")
+    return PressureMethod::kMultigrid;
+  return std::nullopt;
+}
+
 std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputParameters& in) {
   std::vector<UnusableValue> bad;
   auto cells = [&bad](const char* name, Real value) {
@@ -190,6 +221,8 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   nonzero("VELMX", in.VELMX);
   if (!picture_fits_grid(in.OBSTACLES, in.IBAR, in.JBAR))
     bad.push_back({"OBSTACLE PICTURE", "not IBAR x JBAR"});
+  if (const int line = pressure_line(t); line > 0 && !setup_pressure_method(t))
+    bad.push_back({("PRESSURE = " + value_text(t, line)).substr(0, 20), "is not S or M"});
   return bad;
 }
 

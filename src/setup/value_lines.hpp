@@ -1,13 +1,16 @@
 // The value lines 1 to 32 of the setup tables turned into the input
-// parameters, and the check of what a run cannot use.
+// parameters, the PRESSURE line beyond them that chooses the pressure method,
+// and the check of what a run cannot use.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/numbers.hpp"
 #include "setup/setup_tables.hpp"
+#include "solver/cycle.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
@@ -31,6 +34,19 @@ Real plane_switch(std::string_view text);
 // picture from the one loaded with the tables.
 void apply_value_lines(const SetupTables& tables, InputParameters& inputs);
 
+// The number of lines the pages hold, at most the capacity of the tables.
+int lines_on_pages(const SetupTables& tables);
+
+// The PRESSURE line: the first line beyond the 32 value lines whose label is
+// named PRESSURE (its text up to the first blank or "(", in any case); 0 when
+// the setup has none. A setup without it runs by the setup's own iteration
+// unless the command line chooses.
+int pressure_line(const SetupTables& tables);
+// The method the PRESSURE line chooses: S the point or line iteration as OMG
+// chooses, M multigrid; none without the line or for another value (which
+// unusable_values refuses).
+std::optional<PressureMethod> setup_pressure_method(const SetupTables& tables);
+
 // One value that a run cannot use: what it is ("DELT = 0") and why.
 struct UnusableValue {
   std::string what;  // at most 20 characters
@@ -42,7 +58,8 @@ struct UnusableValue {
 // DELT or VELMX zero or not finite, DELT negative, IBAR or JBAR below 1 or not whole, a grid
 // over the array capacity, a wall type outside 0 to 255 (judged on the typed
 // number, before it is held to the 16-bit range), an obstacle picture whose
-// size is not IBAR x JBAR. Empty when the problem can run.
+// size is not IBAR x JBAR, a PRESSURE line that holds neither S nor M. Empty
+// when the problem can run.
 std::vector<UnusableValue> unusable_values(const SetupTables& tables,
                                            const InputParameters& inputs);
 

@@ -24,6 +24,7 @@
 // nothing. The sums run in double precision in a fixed order.
 #include "solver/body_forces.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -194,9 +195,10 @@ std::vector<ReferenceSide> reference_sides(const SimulationState& s) {
           {s.WB, s.UBB, s.INFLB, s.DELX, FlowAxis::kX, FlowAxis::kY, 1}};
 }
 
-// The speed and axis of the inflow sides, when some take fluid in: the mean
-// of their speeds over their open stretches, and the axis along which the
-// more of it enters (x on a tie).
+// The speed and axis of the inflow sides, when some take fluid in (sides of
+// speed 0, or with no open face, take none): the mean of their speeds over
+// their open stretches, the axis along which the more of it enters (x on a
+// tie), and which way along it the fluid goes.
 struct Inflow {
   Wide speed = 0;
   FlowAxis axis = FlowAxis::kX;
@@ -236,8 +238,9 @@ ForceReference force_reference(const SimulationState& s, const BodyMap& map,
     // The fastest no-slip wall, the top and bottom (moving in x) before the
     // left and right on a tie.
     Real fastest = 0;
-    for (const int k : {2, 3, 0, 1}) {
-      const ReferenceSide side = reference_sides(s)[static_cast<std::size_t>(k)];
+    const std::vector<ReferenceSide> sides = reference_sides(s);
+    for (const std::size_t k : {2, 3, 0, 1}) {
+      const ReferenceSide& side = sides[k];
       if (side_type(side.type).rule == SideRule::kNoSlip && std::fabs(side.value) > fastest) {
         fastest = std::fabs(side.value);
         ref.axis = side.along;

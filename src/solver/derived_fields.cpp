@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace flowsim {
 namespace {
@@ -44,6 +46,66 @@ struct Stencil {
   const Wide height = (loop_last(s.JLAST) - 1) * Wide{s.DELY};
   x = std::clamp(x, Wide{0}, width);
   y = std::clamp(y, Wide{0}, height);
+}
+
+// A point on the surface of a body: on an edge between a solid cell and a
+// fluid cell of the interior, with that fluid cell and the wall's outer
+// normal (nx, ny), one of them 0.
+struct SurfacePoint {
+  Wide x, y;
+  GridCell fluid;
+  int nx, ny;
+};
+
+// The grid line that a coordinate (in cell widths from the lower-left
+// corner) lies on, if it does: within a few roundings of a single-precision
+// coordinate, so that a point typed on an edge (0.15 on a grid of 0.01) is
+// on it, and a point of the fluid, however near, is not.
+std::optional<int> grid_line(Wide cells) {
+  constexpr Wide kRoundings = 0x1p-21;
+  const Wide line = std::round(cells);
+  if (std::fabs(cells - line) > kRoundings * std::max(Wide{1}, std::fabs(cells)))
+    return std::nullopt;
+  return static_cast<int>(line);
+}
+
+// Whether (x, y), already in the region, is on a body's surface: the edges
+// across x first (the sides of the cells at its height, both rows when it is
+// on a corner), then those across y.
+std::optional<SurfacePoint> surface_point(const SimulationState& s, Wide x, Wide y) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const auto fluid = [&](int I, int J) {
+    return I >= 2 && I <= ilast && J >= 2 && J <= jlast && !s.is_solid(I, J);
+  };
+  const Wide cx = x * Wide{s.DXINV}, cy = y * Wide{s.DYINV};
+  const std::optional<int> line_x = grid_line(cx), line_y = grid_line(cy);
+  // The cells whose span holds the coordinate: the two beside a line, else one.
+  const auto cells = [](std::optional<int> line, Wide c) {
+    const int first = line ? *line + 1 : static_cast<int>(std::floor(c)) + 2;
+    return std::pair{first, line ? first + 1 : first};
+  };
+  // The edge between cells a and b (b = a + 1 along the normal), when one
+  // is solid and the other fluid.
+  const auto edge = [&](GridCell a, GridCell b, int nx, int ny) -> std::optional<SurfacePoint> {
+    if (s.is_solid(a.I, a.J) && fluid(b.I, b.J))
+      return SurfacePoint{x, y, b, nx, ny};
+    if (s.is_solid(b.I, b.J) && fluid(a.I, a.J))
+      return SurfacePoint{x, y, a, -nx, -ny};
+    return std::nullopt;
+  };
+  if (line_x) {
+    const auto [J0, J1] = cells(line_y, cy);
+    for (int J = J0; J <= J1; ++J)
+      if (const auto at = edge({*line_x + 1, J}, {*line_x + 2, J}, 1, 0))
+        return at;
+  }
+  if (line_y) {
+    const auto [I0, I1] = cells(line_x, cx);
+    for (int I = I0; I <= I1; ++I)
+      if (const auto at = edge({I, *line_y + 1}, {I, *line_y + 2}, 0, 1))
+        return at;
+  }
+  return std::nullopt;
 }
 
 // Bilinear interpolation of value(I,J) over the stencil of (x, y), a point
@@ -115,6 +177,7 @@ struct PlainRead {
   Real p(int I, int J) const { return s.P(I, J); }
   bool solid(int, int) const { return false; }
   bool solid_at(Wide, Wide) const { return false; }
+  std::optional<SurfacePoint> surface_at(Wide, Wide) const { return std::nullopt; }
 };
 struct MaskedRead {
   const SimulationState& s;
@@ -126,6 +189,7 @@ struct MaskedRead {
     const GridCell c = cell_at(s, x, y);
     return s.is_solid(c.I, c.J);
   }
+  std::optional<SurfacePoint> surface_at(Wide x, Wide y) const { return surface_point(s, x, y); }
 };
 
 template <class Work>
@@ -235,14 +299,56 @@ namespace {
 // The value at (x, y) of a field whose point (I,J) lies at ((I - i0) * DELX,
 // (J - j0) * DELY), over the points I = imin..imax, J = jmin..jmax: rest in a
 // solid cell, else the interpolation `over` makes of the stencil.
-template <class Read, class Over>
+template <class Read, class Over, class Surface>
 Real sample(const Read& r, Real x, Real y, Wide i0, Wide j0, int imin, int imax, int jmin, int jmax,
-            const Over& over) {
+            const Over& over, const Surface& surface) {
   Wide px = x, py = y;
   clamp_to_region(r.s, px, py);
+  if (const std::optional<SurfacePoint> at = r.surface_at(px, py))
+    return surface(*at);
   if (r.solid_at(px, py))
     return 0;
   return over(stencil(r.s, px, py, i0, j0, imin, imax, jmin, jmax));
+}
+
+// The wall is at rest.
+Real at_rest(const SurfacePoint&) {
+  return 0;
+}
+
+// The pressure on the wall at a surface point: the fluid's pressure along
+// the normal, at the first and second cell centres out from the wall (each
+// interpolated linearly along the wall between the fluid cells of its
+// column or row), extrapolated linearly to the wall half a cell before the
+// first; the first alone where the second is not fluid. Exact for a pressure
+// linear along the normal.
+Real wall_pressure(const SimulationState& s, const SurfacePoint& at) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const bool across_x = at.nx != 0;
+  // The place along the wall in the subscripts of the cell centres.
+  const Wide along = across_x ? at.y * Wide{s.DYINV} + 1.5 : at.x * Wide{s.DXINV} + 1.5;
+  const int last = across_x ? jlast : ilast;
+  const int k0 = std::clamp(static_cast<int>(std::floor(along)), 2, last);
+  const int k1 = std::min(k0 + 1, last);
+  const Wide b = std::clamp(along - k0, Wide{0}, Wide{1});
+  // The pressure of the n-th fluid column or row out from the wall.
+  const auto out_from_wall = [&](int n) -> std::optional<Wide> {
+    const int I = at.fluid.I + n * at.nx, J = at.fluid.J + n * at.ny;
+    Wide sum = 0, weight = 0;
+    for (const auto& [k, w] : {std::pair{k0, 1 - b}, std::pair{k1, k1 > k0 ? b : Wide{0}}}) {
+      const int i = across_x ? I : k, j = across_x ? k : J;
+      if (i < 2 || i > ilast || j < 2 || j > jlast || s.is_solid(i, j) || w == 0)
+        continue;
+      sum += w * Wide{s.P(i, j)};
+      weight += w;
+    }
+    return weight > 0 ? std::optional<Wide>(sum / weight) : std::nullopt;
+  };
+  const std::optional<Wide> first = out_from_wall(0);
+  if (!first)
+    return 0;
+  const std::optional<Wide> second = out_from_wall(1);
+  return static_cast<Real>(second ? 1.5 * *first - 0.5 * *second : *first);
 }
 
 }  // namespace
@@ -252,9 +358,10 @@ Real sample(const Read& r, Real x, Real y, Wide i0, Wide j0, int imin, int imax,
 Real sample_u(const SimulationState& s, Real x, Real y) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   return with_read(s, [&](const auto& r) {
-    return sample(r, x, y, 1.0, 1.5, 1, ilast, 1, jlast + 1, [&r](const Stencil& t) {
-      return bilinear(t, [&r](int I, int J) { return r.u(I, J); });
-    });
+    return sample(
+        r, x, y, 1.0, 1.5, 1, ilast, 1, jlast + 1,
+        [&r](const Stencil& t) { return bilinear(t, [&r](int I, int J) { return r.u(I, J); }); },
+        at_rest);
   });
 }
 
@@ -262,9 +369,10 @@ Real sample_u(const SimulationState& s, Real x, Real y) {
 Real sample_v(const SimulationState& s, Real x, Real y) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   return with_read(s, [&](const auto& r) {
-    return sample(r, x, y, 1.5, 1.0, 1, ilast + 1, 1, jlast, [&r](const Stencil& t) {
-      return bilinear(t, [&r](int I, int J) { return r.v(I, J); });
-    });
+    return sample(
+        r, x, y, 1.5, 1.0, 1, ilast + 1, 1, jlast,
+        [&r](const Stencil& t) { return bilinear(t, [&r](int I, int J) { return r.v(I, J); }); },
+        at_rest);
   });
 }
 
@@ -274,11 +382,14 @@ Real sample_v(const SimulationState& s, Real x, Real y) {
 Real sample_p(const SimulationState& s, Real x, Real y) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
   return with_read(s, [&](const auto& r) {
-    return sample(r, x, y, 1.5, 1.5, 2, ilast, 2, jlast, [&r](const Stencil& t) {
-      return bilinear_over(
-          t, [&r](int I, int J) { return r.p(I, J); },
-          [&r](int I, int J) { return !r.solid(I, J); });
-    });
+    return sample(
+        r, x, y, 1.5, 1.5, 2, ilast, 2, jlast,
+        [&r](const Stencil& t) {
+          return bilinear_over(
+              t, [&r](int I, int J) { return r.p(I, J); },
+              [&r](int I, int J) { return !r.solid(I, J); });
+        },
+        [&s](const SurfacePoint& at) { return wall_pressure(s, at); });
   });
 }
 

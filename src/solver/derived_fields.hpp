@@ -11,8 +11,9 @@
 //
 // Every output reads the fields through the solid cells' rule: a solid cell
 // is at rest. Its faces carry no velocity and its pressure is 0, a point
-// inside a body samples rest, and a value in the fluid next to a body is
-// interpolated with the body's faces at rest and without its pressure. The
+// inside a body samples rest, a point on its surface the wall's values, and
+// a value in the fluid next to a body is interpolated with the body's faces
+// at rest and without its pressure. The
 // mirrored values the solver keeps inside a body never reach an output.
 //
 // Each value is evaluated in double precision and stored in single precision.
@@ -92,7 +93,11 @@ CellField derive_field(const SimulationState& s, Quantity q);
 // the four nearest points where each is stored. A point outside the region
 // takes the value at the nearest point of its edge; a point in a solid cell
 // gets 0. Beside a body u and v meet its faces at rest, and P is weighed
-// over the fluid cells among the four alone.
+// over the fluid cells among the four alone. A point on a body's surface (on
+// an edge between a solid cell and a fluid cell, within a few roundings of
+// the grid line) is at rest, and its P is the fluid's extrapolated linearly
+// to the wall along the edge's normal from the two nearest fluid cell
+// centres (from the one, where only one is fluid).
 Real sample_u(const SimulationState& s, Real x, Real y);
 Real sample_v(const SimulationState& s, Real x, Real y);
 Real sample_p(const SimulationState& s, Real x, Real y);

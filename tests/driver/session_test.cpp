@@ -369,5 +369,45 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   EXPECT_NE(bad.stderr_.find("--pressure is multigrid or setup"), std::string::npos);
 }
 
+// The setup's PRESSURE line chooses the method from the moment the setup is
+// loaded, after an Alter too: the large cavity without the line stops in its
+// first cycle, the same cavity with an M line (typed after Alter) runs through
+// it without the setup check's warning. --pressure=setup overrides the line.
+TEST(Session, ThePressureLineChoosesTheMethodOfItsSetupAndTheOptionOverridesIt) {
+  ScratchDir dir;
+  const std::string cavity = flow_dat_with({{"IBAR", "96"},
+                                            {"JBAR", "96"},
+                                            {"DELX", ".01"},
+                                            {"DELY", ".01"},
+                                            {"DELT", ".001953125"},
+                                            {"TWFIN", ".25"},
+                                            {"PLTDT", ".125"}});
+  testing::write_file(dir / "FLOW.DAT", cavity);
+  std::string with_line = cavity;
+  with_line.replace(with_line.find("\"FLOW\", 7"), 9, "\"FLOW\", 8");
+  with_line.insert(with_line.find("\"END OF SETUP\""),
+                   "\"PRESSURE METHOD\", 1\n\"PRESSURE (S setup, M multigrid) =\",M,SM\n");
+  testing::write_file(dir / "BIG.DAT", with_line);
+  const std::string pages_of_big = kDefaultSetup.substr(0, kDefaultSetup.size() - 7) + "<PgDn>";
+  const auto altered =
+      run_headless(dir.path(),
+                   "<Space><Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>C<Enter>"
+                   "II<Snap stopped>ABIG" +
+                       pages_of_big + "<Snap save><Enter>II<Snap end>E");
+  ASSERT_EQ(altered.status, 0) << altered.stderr_;
+  EXPECT_EQ(row(dir, "stopped", 1).substr(0, 46), "Pressure iteration did not converge in cycle 1");
+  EXPECT_EQ(row(dir, "save", 6).substr(0, 31), "          SAVE INPUT DATA?     ");
+  EXPECT_EQ(row(dir, "end", 14).substr(59, 18), "PRESSURE=MULTIGRID");
+  EXPECT_EQ(row(dir, "end", 1).find("did not converge"), std::string::npos);
+
+  const auto overridden = run_headless(
+      dir.path(), "<Space>BIG" + pages_of_big + "<Snap check>C<Enter>II<Snap stopped>E",
+      "--pressure=setup");
+  ASSERT_EQ(overridden.status, 0) << overridden.stderr_;
+  EXPECT_EQ(row(dir, "check", 3).substr(0, 26), "              SETUP CHECK ");
+  EXPECT_EQ(row(dir, "stopped", 1).substr(0, 46), "Pressure iteration did not converge in cycle 1");
+  EXPECT_EQ(row(dir, "stopped", 14).find("MULTIGRID"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace flowsim

@@ -2,10 +2,10 @@
 // cycles into its run, each output (the restart file, the VTI and CSV
 // exports, probes inside and just outside a body, the printed listing, the
 // field view's values and its picture) shows 0 for every velocity, pressure,
-// speed and vorticity of a solid cell; and none of them changes when the
-// values the solver keeps inside and on the bodies (the mirrored faces, the
-// closed faces, the solid cells' pressure) are replaced by others: no output
-// reads them.
+// speed and vorticity of a solid cell, and the exports flag each solid cell
+// as such; none of them changes when the values the solver keeps inside and
+// on the bodies (the mirrored faces, the closed faces, the solid cells'
+// pressure) are replaced by others: no output reads them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -123,10 +123,13 @@ const Output kOutputs[] = {
        std::string line;
        std::getline(in, line);  // the header
        for (std::size_t k = 0; std::getline(in, line); ++k) {
+         // x, y, the five quantities and the solid flag.
          const std::vector<double> v = numbers_in(line);
          const GridCell cell = interior_cell(s, k);
+         EXPECT_EQ(v.size(), 8u) << line;
+         EXPECT_EQ(v.back(), s.is_solid(cell.I, cell.J) ? 1 : 0) << line;
          if (s.is_solid(cell.I, cell.J))
-           shown.solid.push_back({cell, {v.begin() + 2, v.end()}});
+           shown.solid.push_back({cell, {v.begin() + 2, v.begin() + 7}});
        }
        return shown;
      }},
@@ -136,6 +139,12 @@ const Output kOutputs[] = {
        Shown shown;
        shown.text = testing::read_file(dir / "F.vti");
        const testing::VtiFile file = testing::read_vti(dir / "F.vti");
+       const std::vector<std::uint8_t>& flags = file.flags.at("solid");
+       for (std::size_t k = 0; k < flags.size(); ++k) {
+         const GridCell cell = interior_cell(s, k);
+         EXPECT_EQ(flags[k], s.is_solid(cell.I, cell.J) ? 1 : 0)
+             << "cell " << cell.I << "," << cell.J;
+       }
        for (const auto& [name, values] : file.cells) {
          const std::size_t components = name == "velocity" ? 3 : 1;
          for (std::size_t k = 0; k < values.size() / components; ++k) {

@@ -54,6 +54,31 @@ TEST(CsvFile, OneRowPerInteriorCellReadingBackToTheSameValues) {
   }
 }
 
+TEST(CsvFile, BodiesAddTheSolidColumnAndShowTheirCellsAtRest) {
+  ScratchDir dir;
+  // The flow goes on inside the bodies, where the file shows rest.
+  const SimulationState s = testing::linear_shear_state({"....", ".##.", "#..."});
+  write_csv(s, dir.path(), "F.csv");
+  const auto lines = testing::lines_of(dir / "F.csv");
+  ASSERT_EQ(lines.size(), 1u + 12);
+  EXPECT_EQ(lines[0], "x,y,u,v,p,speed,vorticity,solid");
+  std::size_t row = 1, solids = 0;
+  for (int J = 2; J <= 4; ++J) {
+    for (int I = 2; I <= 5; ++I, ++row) {
+      SCOPED_TRACE(lines[row]);
+      const auto v = numbers_of(lines[row]);
+      ASSERT_EQ(v.size(), 8u);
+      EXPECT_EQ(v[7], s.is_solid(I, J) ? 1.0f : 0.0f);
+      if (!s.is_solid(I, J))
+        continue;
+      ++solids;
+      for (std::size_t c = 2; c < 7; ++c)
+        EXPECT_EQ(v[c], 0.0f) << kCsvHeader;
+    }
+  }
+  EXPECT_EQ(solids, 3u);
+}
+
 TEST(CsvFile, ValuesThatNeedAllNineDigitsKeepThem) {
   ScratchDir dir;
   SimulationState s = testing::Problem(1, 1).state();

@@ -20,10 +20,14 @@ namespace flowsim::testing {
 // A grid of 4 x 3 cells, 0.5 by 0.25, whose every face (the frame included)
 // holds a linear shear flow u = 2x + 3y, v = 5x - y and the pressure
 // P = x - 2y: the centre velocity is then the exact mean of the faces and
-// the vorticity dv/dx - du/dy is 5 - 3 = 2 in every cell.
-inline SimulationState linear_shear_state() {
-  SimulationState s = Problem(4, 3)
-                          .cells(0.5F, 0.25F)
+// the vorticity dv/dx - du/dy is 5 - 3 = 2 in every cell. With `bodies`
+// (rows of text, see picture_of) the same flow holds inside them too, where
+// the files show rest instead.
+inline SimulationState linear_shear_state(const std::vector<std::string>& bodies = {}) {
+  Problem problem(4, 3);
+  if (!bodies.empty())
+    problem.obstacles(bodies);
+  SimulationState s = problem.cells(0.5F, 0.25F)
                           .flow([](double x, double y) { return 2 * x + 3 * y; },
                                 [](double x, double y) { return 5 * x - y; },
                                 [](double x, double y) { return x - 2 * y; });
@@ -33,12 +37,44 @@ inline SimulationState linear_shear_state() {
 }
 
 struct VtiFile {
-  std::string xml;                                  // everything before the appended data
-  std::map<std::string, std::string> field_data;    // name -> ascii value
-  std::map<std::string, std::vector<float>> cells;  // name -> values, components interleaved
+  std::string xml;                                         // everything before the appended data
+  std::map<std::string, std::string> field_data;           // name -> ascii value
+  std::map<std::string, std::vector<float>> cells;         // Float32 arrays, components interleaved
+  std::map<std::string, std::vector<std::uint8_t>> flags;  // UInt8 arrays
 };
 
-// Reads the header and the appended raw arrays, checking each array's length.
+// Whether the elements of `xml` (no comments, no text holding '<' or '>')
+// nest: each one opened is closed, in order, and one holds all the others.
+inline bool elements_nest(const std::string& xml) {
+  std::vector<std::string> open;
+  int roots = 0;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const std::size_t end = xml.find('>', at);
+    if (end == std::string::npos)
+      return false;
+    const std::string tag = xml.substr(at + 1, end - at - 1);
+    if (tag.empty() || tag.front() == '?')
+      continue;
+    const bool closing = tag.front() == '/';
+    const std::size_t from = closing ? 1 : 0;
+    const std::string name = tag.substr(from, tag.find_first_of(" />", from + 1) - from);
+    if (closing) {
+      if (open.empty() || open.back() != name)
+        return false;
+      open.pop_back();
+    } else if (tag.back() != '/') {
+      roots += open.empty();
+      open.push_back(name);
+    } else {
+      roots += open.empty();
+    }
+  }
+  return open.empty() && roots == 1;
+}
+
+// Reads the header and the appended raw arrays, checking each array's length,
+// that the arrays follow each other in the block without a gap as their
+// offsets say, and that the whole file is well-formed XML around them.
 inline VtiFile read_vti(const std::filesystem::path& path) {
   VtiFile f;
   const std::string bytes = read_file(path);
@@ -56,6 +92,7 @@ inline VtiFile read_vti(const std::filesystem::path& path) {
     const std::size_t value = start + name.size() + 3;
     return f.xml.substr(value, f.xml.find('"', value) - value);
   };
+  std::size_t block = 0;  // where the next array starts in the appended block
   for (std::size_t at = f.xml.find("<DataArray"); at != std::string::npos;
        at = f.xml.find("<DataArray", at + 1)) {
     const std::string name = attribute(at, "Name");
@@ -64,15 +101,26 @@ inline VtiFile read_vti(const std::filesystem::path& path) {
       f.field_data[name] = f.xml.substr(text, f.xml.find('<', text) - text);
       continue;
     }
-    std::size_t pos = underscore + 1 + std::stoul(attribute(at, "offset"));
+    const std::size_t offset = std::stoul(attribute(at, "offset"));
+    EXPECT_EQ(offset, block) << name;
+    std::size_t pos = underscore + 1 + offset;
     std::uint64_t length = 0;
     std::memcpy(&length, bytes.data() + pos, sizeof length);
     pos += sizeof length;
     EXPECT_LE(pos + length, bytes.size());
+    block = offset + sizeof length + length;
+    if (attribute(at, "type") == "UInt8") {
+      f.flags[name].assign(bytes.data() + pos, bytes.data() + pos + length);
+      continue;
+    }
+    EXPECT_EQ(attribute(at, "type"), "Float32") << name;
     std::vector<float> values(length / sizeof(float));
     std::memcpy(values.data(), bytes.data() + pos, length);
     f.cells[name] = std::move(values);
   }
+  const std::string tail = bytes.substr(std::min(underscore + 1 + block, bytes.size()));
+  EXPECT_EQ(tail, "\n  </AppendedData>\n</VTKFile>\n");
+  EXPECT_TRUE(elements_nest(f.xml + tail)) << f.xml;
   return f;
 }
 

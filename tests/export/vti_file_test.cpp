@@ -48,6 +48,72 @@ TEST(VtiFile, CellDataAreTheCentreValuesInRowOrder) {
   }
 }
 
+TEST(VtiFile, WithoutBodiesTheCellDataAreTheFourQuantitiesAlone) {
+  ScratchDir dir;
+  write_vti(testing::linear_shear_state(), dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  EXPECT_TRUE(f.flags.empty());
+  // The whole header as a run without bodies has always written it.
+  EXPECT_EQ(f.xml,
+            "<?xml version=\"1.0\"?>\n"
+            "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
+            "header_type=\"UInt64\">\n"
+            "  <ImageData WholeExtent=\"0 4 0 3 0 0\" Origin=\"0 0 0\" Spacing=\"0.5 0.25 1\">\n"
+            "    <FieldData>\n"
+            "      <DataArray type=\"Float32\" Name=\"TIME\" NumberOfTuples=\"1\" "
+            "format=\"ascii\">0.75</DataArray>\n"
+            "      <DataArray type=\"Int32\" Name=\"CYCLE\" NumberOfTuples=\"1\" "
+            "format=\"ascii\">3</DataArray>\n"
+            "      <DataArray type=\"Int32\" Name=\"AXISYMMETRIC\" NumberOfTuples=\"1\" "
+            "format=\"ascii\">0</DataArray>\n"
+            "    </FieldData>\n"
+            "    <Piece Extent=\"0 4 0 3 0 0\">\n"
+            "      <CellData Vectors=\"velocity\" Scalars=\"pressure\">\n"
+            "        <DataArray type=\"Float32\" Name=\"velocity\" NumberOfComponents=\"3\" "
+            "format=\"appended\" offset=\"0\"/>\n"
+            "        <DataArray type=\"Float32\" Name=\"pressure\" format=\"appended\" "
+            "offset=\"152\"/>\n"
+            "        <DataArray type=\"Float32\" Name=\"speed\" format=\"appended\" "
+            "offset=\"208\"/>\n"
+            "        <DataArray type=\"Float32\" Name=\"vorticity\" format=\"appended\" "
+            "offset=\"264\"/>\n"
+            "      </CellData>\n"
+            "    </Piece>\n"
+            "  </ImageData>\n"
+            "  <AppendedData encoding=\"raw\">\n"
+            "   ");
+}
+
+TEST(VtiFile, BodiesAddTheSolidFlagsAndShowTheirCellsAtRest) {
+  ScratchDir dir;
+  // The flow goes on inside the bodies, where the file shows rest.
+  const SimulationState s = testing::linear_shear_state({"....", ".##.", "#..."});
+  write_vti(s, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  EXPECT_NE(f.xml.find("<DataArray type=\"UInt8\" Name=\"solid\" format=\"appended\" "
+                       "offset=\"320\"/>\n      </CellData>"),
+            std::string::npos)
+      << f.xml;
+  const auto& solid = f.flags.at("solid");
+  ASSERT_EQ(solid.size(), 12u);
+  std::size_t k = 0, solids = 0;
+  for (int J = 2; J <= 4; ++J) {
+    for (int I = 2; I <= 5; ++I, ++k) {
+      SCOPED_TRACE("cell " + std::to_string(I) + "," + std::to_string(J));
+      EXPECT_EQ(solid[k], s.is_solid(I, J) ? 1 : 0);
+      if (!s.is_solid(I, J))
+        continue;
+      ++solids;
+      for (const auto& [name, values] : f.cells) {
+        const std::size_t n = name == "velocity" ? 3 : 1;
+        for (std::size_t c = 0; c < n; ++c)
+          EXPECT_EQ(values.at(n * k + c), 0.0f) << name;
+      }
+    }
+  }
+  EXPECT_EQ(solids, 3u);
+}
+
 TEST(VtiFile, AnAxisymmetricRunSaysSo) {
   ScratchDir dir;
   SimulationState s = testing::linear_shear_state();

@@ -213,6 +213,27 @@ TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
   }
 }
 
+// CYLINDER's PRESSURE line chooses multigrid, which alone gets it through its
+// first cycle; --set PRESSURE and --pressure=setup give it the line iteration.
+TEST(BatchRun, ThePressureLineChoosesTheMethodAndTheOptionOverridesIt) {
+  const struct {
+    const char* options;
+    int status;
+  } cases[] = {
+      {"", kBatchDone},
+      {"--set PRESSURE=S", kBatchIterationLimit},
+      {"--pressure=setup", kBatchIterationLimit},
+      {"--set PRESSURE=S --pressure=multigrid", kBatchDone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    const auto result =
+        run_flowsim(dir.path(), std::string("--batch CYLINDER --until .001 ") + c.options);
+    EXPECT_EQ(result.status, c.status) << result.stderr_;
+  }
+}
+
 TEST(BatchRun, AStopSignalEndsTheRunAfterItsCycleKeepingTheFields) {
   ScratchDir dir;
   // A run far longer than the test: it is stopped once its first plots are out.

@@ -90,6 +90,21 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
   }
 }
 
+// PRESSURE is set on the line that its label names, where the setup has one.
+TEST(NamedValues, PressureIsSetOnThePressureLineOfTheSetup) {
+  SetupTables cylinder;
+  ASSERT_EQ(load_setup_file("CYLINDER.DAT", cylinder).kind, LoadResult::kLoaded);
+  const int line = pressure_line(cylinder);
+  ASSERT_GT(line, 32);
+  EXPECT_FALSE(set_named_value(cylinder, "pressure", "s"));
+  EXPECT_EQ(cylinder.LVALUE[line], "S");
+  EXPECT_EQ(set_named_value(cylinder, "PRESSURE", "X"),
+            "'X' cannot be typed into the line of PRESSURE (it takes SM)");
+  SetupTables flow = shipped_flow();
+  EXPECT_EQ(set_named_value(flow, "PRESSURE", "M"),
+            "the setup has no line for PRESSURE (--pressure chooses the method)");
+}
+
 // The answers named are the letters the line allows, once each, as a setup
 // file of one's own gives them.
 TEST(NamedValues, ALineOfLettersNamesItsOwnAnswers) {

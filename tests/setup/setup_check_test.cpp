@@ -132,6 +132,12 @@ TEST(SetupCheck, TheShippedSetupsRaiseNoWarning) {
     const SetupCheck c = check_setup(shipped(name), {});
     EXPECT_TRUE(c.warnings.empty()) << name << ":\n" << all_rows(c);
   }
+  // The large grids, with the multigrid method that their PRESSURE
+  // line chooses.
+  for (const char* name : {"CAVITY", "CYLINDER", "TUREK1", "TUREK2"}) {
+    const SetupCheck c = check_setup(shipped(name), {.multigrid = true});
+    EXPECT_TRUE(c.warnings.empty()) << name << ":\n" << all_rows(c);
+  }
 }
 
 TEST(SetupCheck, EachWarningKind) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/errors.hpp"
 #include "setup/setup_fixtures.hpp"
+#include "setup/value_lines.hpp"
 
 namespace flowsim {
 namespace {
@@ -122,6 +124,48 @@ TEST(LoadAndSave, PageWithoutLinesMovesNoLineNumbers) {
   EXPECT_EQ(t.PCOUNT[2], 0);
   EXPECT_EQ(t.PTITLE[3], "PAGE 2");
   EXPECT_EQ(t.LLABEL[9], "L9 =");
+}
+
+// The PRESSURE line is the line beyond the 32 value lines named PRESSURE by
+// its label; a file is saved back as it was loaded, with or without it.
+TEST(LoadAndSave, ThePressureLineIsFoundByItsNameAndSavedBackAsItStands) {
+  WorkingFolder folder;
+  const struct {
+    const char* what;
+    std::vector<FixtureLine> page;  // a page before the exit page; none when empty
+    std::optional<PressureMethod> method;
+    std::vector<UnusableValue> bad;
+  } cases[] = {
+      {"no line", {}, std::nullopt, {}},
+      {"M", {{"PRESSURE (S setup, M multigrid) =", "M", "SM"}}, PressureMethod::kMultigrid, {}},
+      {"S, any case", {{"pressure =", "S", "SM"}}, PressureMethod::kSetup, {}},
+      {"name ends at (",
+       {{"OTHER =", "1", "1"}, {"PRESSURE(S/M)", "M", "SM"}},
+       PressureMethod::kMultigrid,
+       {}},
+      {"another name", {{"PRESSURES =", "M", "SM"}}, std::nullopt, {}},
+      {"neither S nor M",
+       {{"PRESSURE =", "X", "SMX"}},
+       std::nullopt,
+       {{"PRESSURE = X", "is not S or M"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FixturePage> pages = runnable_pages();
+    if (!c.page.empty())
+      pages.insert(pages.end() - 1, FixturePage{"PRESSURE METHOD", c.page});
+    const std::string bytes = setup_file_bytes(pages);
+    const SetupTables t = loaded(bytes);
+    EXPECT_EQ(setup_pressure_method(t), c.method);
+    InputParameters in;
+    apply_value_lines(t, in);
+    EXPECT_EQ(unusable_values(t, in), c.bad);
+    EXPECT_EQ(format_setup_file(t), bytes);
+  }
+  // A value line is never the PRESSURE line, whatever its label.
+  std::vector<FixturePage> pages = runnable_pages();
+  pages[1].lines[5] = {"PRESSURE =", "M", "SM"};
+  EXPECT_EQ(pressure_line(loaded(setup_file_bytes(pages))), 0);
 }
 
 TEST(LoadAndSave, EmptyTypedNameSavesNothing) {

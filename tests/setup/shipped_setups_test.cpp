@@ -4,9 +4,10 @@
 // interval. A setup of more than 64 x 64 cells is one for the multigrid
 // method (its first cycle is beyond the point and line iterations), and runs
 // with it and the steps the run loop takes (the fast ones, which give the
-// plain steps' results to the bit, where they fit). CYLINDER runs only to its
-// second plot: its 7.5 seconds of vortex street take some 30 000 cycles, too
-// many for every test run.
+// plain steps' results to the bit, where they fit). The cylinders (CYLINDER,
+// TUREK1, TUREK2) run only to their second plot: their seconds of vortex
+// street or of settling take some 15 000 to 40 000 cycles, too many for every
+// test run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,7 +106,8 @@ TEST(ShippedSetups, EveryFileLoadsPassesTheChecksAndRunsToItsEndTime) {
     SimulationState s;
     apply_value_lines(t, s);
     EXPECT_TRUE(unusable_values(t, s).empty());
-    if ((kShortMultigridRuns && for_multigrid(s)) || name == "CYLINDER.DAT")
+    if ((kShortMultigridRuns && for_multigrid(s)) || name == "CYLINDER.DAT" ||
+        name.starts_with("TUREK"))
       s.TWFIN = static_cast<Real>(2 * Wide{s.PLTDT});
     const RunSummary r = run_to_end(s);
     EXPECT_FALSE(r.limit_reached) << "pressure iteration at its limit in cycle " << r.cycles;

@@ -120,5 +120,50 @@ TEST(DerivedFields, FieldsFiniteFindsEveryNonFiniteValue) {
   }
 }
 
+// Probes on and in bodies, with the pressure linear in x and y (so that the
+// extrapolation to a wall from two fluid cells is exact) and the solid
+// cells' own pressure far off, which no sample may read. A body's surface
+// is at rest and carries the fluid's pressure at the wall: on its front at a
+// row's middle and between two rows, on its back, top and bottom; in front
+// of the left body only one fluid column stands, whose centre value is
+// taken, as under it only one row. A point inside is at rest; a point in
+// the fluid near a body keeps the interpolation over the fluid alone.
+TEST(DerivedFields, SamplesOnABodysSurfaceGiveTheWallValues) {
+  const auto pressure = [](double x, double y) { return 3 + 2 * x + 5 * y; };
+  SimulationState s = testing::Problem(10, 6)
+                          .cells(0.5F, 0.25F)
+                          .obstacles({"..........",  //
+                                      "..........",  //
+                                      ".....###..",  //
+                                      ".##..###..",  //
+                                      ".##.......",  //
+                                      ".........."})
+                          .flow([](double x, double) { return 1 + x; },
+                                [](double, double y) { return y; }, pressure);
+  for (int J = 2; J <= 7; ++J)
+    for (int I = 2; I <= 11; ++I)
+      if (s.is_solid(I, J))
+        s.P(I, J) = 1000;
+  struct Case {
+    Real x, y;
+    double p;
+  };
+  for (const Case c :
+       {Case{2.5F, 0.625F, pressure(2.5, 0.625)}, Case{2.5F, 0.75F, pressure(2.5, 0.75)},
+        Case{4.0F, 0.8F, pressure(4.0, 0.8)}, Case{3.1F, 1.0F, pressure(3.1, 1.0)},
+        Case{3.2F, 0.5F, pressure(3.2, 0.5)}, Case{0.5F, 0.375F, pressure(0.25, 0.375)},
+        Case{1.2F, 0.25F, pressure(1.2, 0.125)}, Case{3.0F, 0.7F, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    EXPECT_NEAR(sample_p(s, c.x, c.y), c.p, 1e-5);
+    EXPECT_EQ(sample_u(s, c.x, c.y), 0);
+    EXPECT_EQ(sample_v(s, c.x, c.y), 0);
+  }
+  // 0.2 in front of the right body, at a row's middle: P of the fluid cell
+  // alone across x (the solid cell beside it left out); u 0.4 of the fluid
+  // face behind, 0.6 of the way to the closed face in front.
+  EXPECT_NEAR(sample_p(s, 2.3F, 0.625F), pressure(2.25, 0.625), 1e-5);
+  EXPECT_NEAR(sample_u(s, 2.3F, 0.625F), 0.4 * (1 + 2.0), 1e-5);
+}
+
 }  // namespace
 }  // namespace flowsim

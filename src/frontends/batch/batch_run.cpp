@@ -157,6 +157,7 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   if (o.run.field_view)
     machine.field_view = &field_view;
   batch_setup(p, o);
+  choose_setup_pressure_method(p);
   std::vector<std::string> warnings = setup_warnings(p, o);
   // The restart file is written at the end: a folder that cannot take it, or
   // a name that the write would refuse (a folder, a FIFO, a socket), is found

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Writes a setup file and its obstacle picture for the two-dimensional
+cylinder benchmarks of Schaefer and Turek (1996): 2D-1, steady at Re 20, and
+2D-2, periodic at Re 100.
+
+usage: cylinder_setup.py N BENCHMARK [NAME]
+
+N is the number of cells across the cylinder (10, 20, 40, ...: a multiple of
+10, so that the channel's height of 4.1 diameters is a whole number of
+cells), BENCHMARK 1 or 2. NAME.DAT and NAME.PGM are written into the working
+folder; NAME is TUREK1 or TUREK2 for 20 cells, TUREK1N10, TUREK2N40, ...
+otherwise. The shipped data/TUREK1 and data/TUREK2 are what it writes for 20.
+
+The channel is 2.2 long and 0.41 high with square cells of 0.1 / N; the
+cylinder of diameter 0.1 is centred at (0.2, 0.2). A cell is solid when its
+centre lies inside the circle: the shipped CYLINDER.PGM (10 cells across) is
+drawn by that rule. In units of half a cell the test is exact in integers,
+and no centre lies on the circle (the sum of two odd squares is never a
+square of N), so the picture does not depend on rounding.
+
+The flow enters on the left as a parabola (side type 7) whose mean speed is
+VLB: 0.2 for 2D-1 (peak 0.3), 1 for 2D-2 (peak 1.5), leaves through a
+pressure side on the right (type 5, pressure 0), between no-slip walls at
+top and bottom; NU 0.001, centred differences, the multigrid method.
+"""
+import sys
+
+DIAMETER = 0.1
+VISCOSITY = 0.001
+
+# The time step of each benchmark at 20 cells across, a power of two with a
+# wide margin below the setup check's limits (2D-1: the viscous limit
+# DELX^2 / (4 NU) = .00625; 2D-2: the convective limit DELX / 1.5 = .0033)
+# and, for 2D-2, below 2 NU / u^2 for the fastest speed beside the cylinder,
+# which centred differences need. Finer grids halve it as the cell halves.
+BENCHMARKS = {
+    1: {"mean": 0.2, "delt20": 2.0**-9, "twfin": 20, "pltdt": 0.5, "velmx": 0.25, "cf": 60},
+    2: {"mean": 1.0, "delt20": 2.0**-12, "twfin": 10, "pltdt": 0.03125, "velmx": 2, "cf": 4},
+}
+
+
+def number(value):
+    """A value as the shipped setups write it: no leading zero, no ".0"."""
+    text = repr(float(value))
+    if text.endswith(".0"):
+        text = text[:-2]
+    if "e" in text:
+        text = f"{value:.20f}".rstrip("0")
+    return text[1:] if text.startswith("0.") else text
+
+
+def setup_file(n, benchmark):
+    b = BENCHMARKS[benchmark]
+    delx = DIAMETER / n
+    delt = b["delt20"]
+    while delt * n > b["delt20"] * 20:
+        delt /= 2
+    value_pages = [
+        ("GRID OF CELLS", [
+            ("IBAR (cells in x) =", 22 * n, "0123456789"),
+            ("JBAR (cells in y) =", 41 * n // 10, "0123456789"),
+            ("DELX (cell width) =", delx, "0123456789.-E"),
+            ("DELY (cell height) =", delx, "0123456789.-E"),
+            ("CYL (P plane, C axisymmetric) =", "P", "PC"),
+        ]),
+        ("START VELOCITY AND FORCES", [
+            ("UI (start velocity in x) =", b["mean"], "0123456789.-E"),
+            ("VI (start velocity in y) =", 0, "0123456789.-E"),
+            ("GX (acceleration in x) =", 0, "0123456789.-E"),
+            ("GY (acceleration in y) =", 0, "0123456789.-E"),
+            ("NU (viscosity) =", VISCOSITY, "0123456789.-E"),
+        ]),
+        ("TIME STEP AND PRESSURE SOLVER", [
+            ("DELT (time step) =", delt, "0123456789.-E"),
+            ("TWFIN (end time) =", b["twfin"], "0123456789.-E"),
+            ("EPSI (divergence limit) =", 0.001, "0123456789.-E"),
+            ("OMG (relaxation, 0 line) =", 0, "0123456789.-E"),
+            ("ALPHA (upwind 0 to 1) =", 0, "0123456789.-E"),
+        ]),
+        ("LEFT AND RIGHT SIDES", [
+            ("WL (left side type 1-7) =", 7, "1234567"),
+            ("VLB (left wall speed) =", b["mean"], "0123456789.-E"),
+            ("PBL (left pressure) =", 0, "0123456789.-E"),
+            ("WR (right side type 1-7) =", 5, "1234567"),
+            ("VRB (right wall speed) =", 0, "0123456789.-E"),
+            ("PBR (right pressure) =", 0, "0123456789.-E"),
+        ]),
+        ("TOP AND BOTTOM SIDES", [
+            ("WT (top side type 1-7) =", 2, "1234567"),
+            ("UTB (top wall speed) =", 0, "0123456789.-E"),
+            ("PBT (top pressure) =", 0, "0123456789.-E"),
+            ("WB (bottom side type 1-7) =", 2, "1234567"),
+            ("UBB (bottom wall speed) =", 0, "0123456789.-E"),
+            ("PBB (bottom pressure) =", 0, "0123456789.-E"),
+        ]),
+        ("PLOTS AND LISTINGS", [
+            ("PLTDT (time between plots) =", b["pltdt"], "0123456789.-E"),
+            ("PRTDT (time between lists) =", 100, "0123456789.-E"),
+            ("VELMX (1-cell arrow speed) =", b["velmx"], "0123456789.-E"),
+            ("CF (colour factor) =", b["cf"], "0123456789.-E"),
+            ("HDCPY (printer copy Y/N) =", "N", "YN"),
+        ]),
+        ("PRESSURE METHOD", [("PRESSURE (S setup, M multigrid) =", "M", "SM")]),
+        ("END OF SETUP", [("Press C here to finish", "", "C")]),
+    ]
+    out = f'"FLOW", {len(value_pages)} \r\n'
+    for title, lines in value_pages:
+        out += f'"{title}", {len(lines)} \r\n'
+        for label, value, allowed in lines:
+            text = value if isinstance(value, str) else number(value)
+            out += f'"{label}",{text},{allowed}\r\n'
+    return out.encode("ascii")
+
+
+def picture(n):
+    """The obstacle picture as a binary PGM, top row first, solid cells 0."""
+    ibar, jbar = 22 * n, 41 * n // 10
+    rows = bytearray()
+    for row in range(jbar):
+        j = jbar - row  # cell J from the bottom; its centre at (J - 1/2) cells
+        for i in range(1, ibar + 1):
+            # Twice the centre's distance from the cylinder's centre (2 diameters
+            # in from the left and the bottom), in half cells, against the radius.
+            dx, dy = 2 * i - 1 - 4 * n, 2 * j - 1 - 4 * n
+            rows.append(0 if dx * dx + dy * dy <= n * n else 255)
+    return f"P5\n{ibar} {jbar}\n255\n".encode("ascii") + bytes(rows)
+
+
+def main():
+    if len(sys.argv) not in (3, 4) or sys.argv[2] not in ("1", "2"):
+        sys.exit(__doc__.split("\n\n")[1])
+    n, benchmark = int(sys.argv[1]), int(sys.argv[2])
+    if n < 10 or n % 10 != 0:
+        sys.exit("N must be a multiple of 10")
+    name = sys.argv[3] if len(sys.argv) == 4 else (
+        f"TUREK{benchmark}" if n == 20 else f"TUREK{benchmark}N{n}")
+    with open(name + ".DAT", "wb") as f:
+        f.write(setup_file(n, benchmark))
+    with open(name + ".PGM", "wb") as f:
+        f.write(picture(n))
+
+
+main()
