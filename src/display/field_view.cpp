@@ -1,7 +1,8 @@
 // The field view's picture: layout, colour map, streamlines, colour bar,
 // captions and the place of the strip chart. Reads U, V, P, the run's TIME
-// and CYCLE and its series; draws only into the image it is given. Pixel geometry is worked out in
-// double precision throughout: it is drawing, and changes no quantity of the run.
+// and CYCLE and its series; draws only into the image it is given. Pixel
+// geometry is worked out in double precision throughout: it is drawing, and
+// changes no quantity of the run.
 #include "display/field_view.hpp"
 
 #include <algorithm>
