@@ -6,11 +6,7 @@
 #include <cstdio>
 
 namespace flowsim {
-namespace {
 
-// The value below which the fraction `q` of the values lies, between the two
-// nearest ranks. Reorders the values (a partial sort: a full one of a large
-// grid would cost more than the rest of the picture).
 Wide percentile(std::vector<Real>& values, Wide q) {
   const Wide at = q * static_cast<Wide>(values.size() - 1);
   const std::size_t k = static_cast<std::size_t>(std::floor(at));
@@ -23,6 +19,8 @@ Wide percentile(std::vector<Real>& values, Wide q) {
   const Wide a = at - static_cast<Wide>(k);
   return (1 - a) * below + a * above;
 }
+
+namespace {
 
 // The position along the bar before it is scaled to 0..1: the value itself
 // on a linear bar, sign * log10(1 + |v| / linear_limit) on a logarithmic one.
@@ -99,7 +97,7 @@ double StretchedScale::position(double value) const {
   return t < 0 ? 0 : t > 1 ? 1 : t;
 }
 
-std::vector<double> scale_ticks(const ColorScale& scale) {
+std::vector<double> scale_ticks(const ColorScale& scale, int steps) {
   std::vector<double> ticks;
   const Wide low = scale.low, high = scale.high;
   if (!(high > low))
@@ -123,8 +121,8 @@ std::vector<double> scale_ticks(const ColorScale& scale) {
         ticks.push_back(m);
     return ticks;
   }
-  // About six steps over the range (a step within rounding of the rough one counts as it).
-  const Wide rough = (high - low) / 6 * (1 - 1e-9);
+  // About `steps` steps over the range (a step within rounding of the rough one counts as it).
+  const Wide rough = (high - low) / steps * (1 - 1e-9);
   const Wide power = std::pow(10.0, std::floor(std::log10(rough)));
   Wide step = power;
   for (Wide f : {1.0, 2.0, 5.0, 10.0}) {

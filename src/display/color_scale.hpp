@@ -33,6 +33,11 @@ struct ColorScale {
   Real linear_limit = 0;  // logarithmic: the scale is linear within +-linear_limit
 };
 
+// The value below which the fraction `q` of the values lies, between the two
+// nearest ranks; the values must not be empty. Reorders them (a partial sort:
+// a full one of a large grid would cost more than the rest of the picture).
+Wide percentile(std::vector<Real>& values, Wide q);
+
 // The scale that fits the field's values (non-finite values are left out).
 ColorScale robust_scale(const CellField& field, Quantity q);
 
@@ -54,9 +59,10 @@ class StretchedScale {
 };
 
 // The values the bar labels: round numbers in steps of 1, 2 or 5 times a
-// power of ten on a linear bar, the powers of ten (and zero) on a logarithmic
-// one, from the bottom up, all within the range.
-std::vector<double> scale_ticks(const ColorScale& scale);
+// power of ten on a linear bar, about `steps` steps over its range, the
+// powers of ten (and zero) on a logarithmic one, from the bottom up, all
+// within the range.
+std::vector<double> scale_ticks(const ColorScale& scale, int steps = 6);
 
 // A tick value as the bar writes it: at most three significant digits, the
 // exponent form for very small and very large values ("2.5", "-0.01", "1e-05").

@@ -1,7 +1,8 @@
-// The field view's picture: layout, colour map, streamlines, colour bar and
-// captions. Reads U, V, P and the run's TIME and CYCLE; draws only into the
-// image it is given. Pixel geometry is worked out in double precision
-// throughout: it is drawing, and changes no quantity of the run.
+// The field view's picture: layout, colour map, streamlines, colour bar,
+// captions and the place of the strip chart. Reads U, V, P, the run's TIME
+// and CYCLE and its series; draws only into the image it is given. Pixel
+// geometry is worked out in double precision throughout: it is drawing, and
+// changes no quantity of the run.
 #include "display/field_view.hpp"
 
 #include <algorithm>
@@ -16,14 +17,12 @@
 #include "display/color_maps.hpp"
 #include "display/raster.hpp"
 #include "display/streamlines.hpp"
+#include "display/strip_chart.hpp"
+#include "display/view_colors.hpp"
 
 namespace flowsim {
 namespace {
 
-constexpr Rgb kBackground{24, 24, 28};
-constexpr Rgb kText{230, 230, 230};
-constexpr Rgb kDimText{150, 150, 160};
-constexpr Rgb kFrame{200, 200, 200};
 constexpr Rgb kSolid{90, 90, 96};
 constexpr Rgb kDarkInk{16, 16, 16};
 constexpr Rgb kLightInk{248, 248, 248};
@@ -182,26 +181,14 @@ InkLayer streamline_ink(const SimulationState& s, const MapPlace& m, int k, int 
   return ink;
 }
 
-void draw_color_bar(Image& image, const Font& font, const ColorScale& scale, int x, int y,
-                    int width, int height, int k) {
+void draw_color_bar(Image& image, const Font& font, const ColorScale& scale,
+                    const FieldLegend& legend, int x, int y, int width, int height, int k) {
   for (int py = 0; py < height; ++py) {
     const Rgb c = map_color(scale.map, 1 - (py + 0.5) / height);
     fill_rect(image, x, y + py, width, 1, c);
   }
-  outline_rect(image, x - 1, y - 1, width + 2, height + 2, kFrame);
-  int last_label = -(1 << 20);  // no label yet
-  const std::vector<double> ticks = scale_ticks(scale);
-  // From the top down, so that a label that would overlap the one above it is left out.
-  for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
-    const int ty =
-        y + static_cast<int>(std::lround((1 - scale_position(scale, *it)) * (height - 1)));
-    fill_rect(image, x + width, ty, 4 * k, k, kFrame);
-    const int label_top = ty - Font::kHeight * k / 2;
-    if (label_top < last_label + Font::kHeight * k + 2)
-      continue;
-    draw_text(image, font, x + width + 6 * k, label_top, tick_text(*it), kText, k);
-    last_label = label_top;
-  }
+  outline_rect(image, x - 1, y - 1, width + 2, height + 2, kViewFrame);
+  draw_axis_numbers(image, font, legend.ticks, x + width, y, height, kViewFrame, kViewText, k);
 }
 
 }  // namespace
@@ -292,9 +279,9 @@ void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& ima
 }  // namespace
 
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
-                     Image& image) {
+                     Image& image, const RunHistory* history) {
   const int w = image.width, h = image.height;
-  image = blank_image(w, h, kBackground);
+  image = blank_image(w, h, kViewBackground);
   if (w <= 0 || h <= 0)
     return;
   // Text at whole multiples of the console font, larger on larger pictures.
@@ -304,28 +291,43 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   const int bar_width = 16 * k;
   const int labels = 9 * Font::kWidth * k;
   const int area_top = 2 * margin + line;
+  const int area_width = w - margin - (3 * margin + bar_width + 6 * k + labels);
+  const int area_height = h - area_top - (2 * margin + line);
+  // The strip chart takes a quarter of the picture under the map, and what
+  // the map leaves of its box up to half the picture.
+  const bool chart = history != nullptr && !history->series.empty() && !settings.chart_hidden;
+  const int gap = 2 * margin;
+  int band = chart ? h / 4 : 0;
   MapPlace m;
-  const bool room =
-      place_map(s, margin, area_top, w - margin - (3 * margin + bar_width + 6 * k + labels),
-                h - area_top - (2 * margin + line), m);
+  bool room = place_map(s, margin, area_top, area_width, area_height - band - (chart ? gap : 0), m);
+  if (chart && room) {
+    const int grow = std::min(area_height - band - gap - m.height, std::max(0, h / 2 - band));
+    band += std::max(grow, 0);
+    room = place_map(s, margin, area_top, area_width, area_height - band - gap, m);
+  }
   // Without room for the map the scale still follows the field, for the legend.
   if (room)
     paint_map(s, settings, image, m, k);
   else
     follow_field(s, settings, derive_field(s, settings.quantity));
-  const FieldLegend legend = field_legend(s, settings);
-  draw_text(image, font, margin, margin, legend.title, kText, k);
-  draw_text(image, font, margin, h - margin - line, legend.keys, kDimText, k);
+  const FieldLegend legend = field_legend(s, settings, history);
+  draw_text(image, font, margin, margin, legend.title, kViewText, k);
+  draw_text(image, font, margin, h - margin - line, legend.keys, kViewDimText, k);
+  // The chart's numbers stand in the colour bar's column when the map is as
+  // wide as its box.
+  if (chart)
+    draw_strip_chart(*history, font, image, margin, area_top + area_height - band, w - 2 * margin,
+                     band, k);
   if (!room)
     return;
-  outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kFrame);
-  draw_color_bar(image, font, settings.scale, m.left + m.width + 2 * margin, m.top, bar_width,
-                 m.height, k);
+  outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kViewFrame);
+  draw_color_bar(image, font, settings.scale, legend, m.left + m.width + 2 * margin, m.top,
+                 bar_width, m.height, k);
 }
 
 void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image) {
   const int w = image.width, h = image.height;
-  image = blank_image(w, h, kBackground);
+  image = blank_image(w, h, kViewBackground);
   MapPlace m;
   if (place_map(s, 0, 0, w, h, m))
     paint_map(s, settings, image, m, 1);
@@ -333,7 +335,8 @@ void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image
     follow_field(s, settings, derive_field(s, settings.quantity));
 }
 
-FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings) {
+FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings,
+                         const RunHistory* history) {
   FieldLegend legend;
   legend.title = std::string(quantity_title(settings.quantity));
   if (settings.scale.logarithmic)
@@ -341,6 +344,8 @@ FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& sett
   legend.title +=
       "    TIME = " + bare_number_form(s.TIME) + "    CYCLE = " + std::to_string(s.CYCLE);
   legend.keys = "F2 screen   F3 quantity   F4 hold range";
+  if (history != nullptr && !history->series.empty())
+    legend.keys += "   F9 chart";
   if (settings.range_held)
     legend.keys += "   (range held)";
   legend.bar.resize(64);
@@ -369,6 +374,17 @@ void FieldView::next_quantity() {
 void FieldView::toggle_hold() {
   settings_.range_held = !settings_.range_held && settings_.have_scale;
   ++changes_;
+}
+
+void FieldView::toggle_chart() {
+  settings_.chart_hidden = !settings_.chart_hidden;
+  ++changes_;
+}
+
+FieldChart FieldView::chart(const ChartGrid& grid) const {
+  if (history_ == nullptr || settings_.chart_hidden)
+    return {};
+  return strip_chart(*history_, grid);
 }
 
 }  // namespace flowsim

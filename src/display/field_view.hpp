@@ -7,11 +7,17 @@
 // the quantity with TIME and CYCLE, below it the keys that change the view.
 // The domain keeps its true proportions (no horizontal stretch, unlike the
 // plot) and fills as much of the picture as the colour bar leaves.
+//
+// When the run keeps series (bodies' forces, probes), a strip chart of them
+// stands under the map, about a quarter of the picture high (more where the
+// map leaves room), until the user hides it; without series the picture has
+// no chart and no room kept for one.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "core/time_series.hpp"
 #include "display/color_scale.hpp"
 #include "platform/field_picture.hpp"
 #include "platform/font.hpp"
@@ -24,9 +30,10 @@ namespace flowsim {
 // What the field view keeps between its pictures: the user's choices.
 struct FieldViewSettings {
   Quantity quantity = Quantity::kSpeed;
-  bool range_held = false;  // the colour bar keeps `scale` instead of following the field
-  ColorScale scale;         // the scale of the last picture
-  bool have_scale = false;  // a picture has been drawn since the quantity was chosen
+  bool range_held = false;    // the colour bar keeps `scale` instead of following the field
+  ColorScale scale;           // the scale of the last picture
+  bool have_scale = false;    // a picture has been drawn since the quantity was chosen
+  bool chart_hidden = false;  // the user hid the strip chart
 };
 
 // The quantity's name as the view and the command line write it: "speed",
@@ -35,32 +42,38 @@ std::string_view quantity_name(Quantity q);
 // The quantity of a name as above; false for any other text.
 bool parse_quantity(std::string_view name, Quantity& q);
 
-// Draws the field view of the state over the whole image. Keeps the scale it
-// used in the settings, unless the range is held.
+// Draws the field view of the state over the whole image, with the strip
+// chart of the history's series unless the settings hide it. Keeps the scale
+// it used in the settings, unless the range is held.
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
-                     Image& image);
+                     Image& image, const RunHistory* history = nullptr);
 
 // The colour map with its streamlines alone, filling the image (the domain in
 // its proportions, centred, the background around it): for a front end that
 // writes the texts and the colour bar itself. Keeps the scale it used like
 // draw_field_view.
 void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image);
-// The texts and the colour bar of the scale in the settings.
-FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings);
+// The texts and the colour bar of the scale in the settings; the keys name
+// the chart's key when the history has series.
+FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& settings,
+                         const RunHistory* history = nullptr);
 
-// The field view of one simulation state, as the machine hands it to the
-// front ends.
+// The field view of one simulation state and the run's series, as the
+// machine hands it to the front ends.
 class FieldView : public FieldPicture {
  public:
-  FieldView(const SimulationState& s, const Font& font, FieldViewSettings settings = {})
-      : s_(s), font_(font), settings_(settings) {}
+  FieldView(const SimulationState& s, const Font& font, FieldViewSettings settings = {},
+            const RunHistory* history = nullptr)
+      : s_(s), font_(font), settings_(settings), history_(history) {}
 
   bool ready() const override;
-  void draw(Image& image) override { draw_field_view(s_, settings_, font_, image); }
+  void draw(Image& image) override { draw_field_view(s_, settings_, font_, image, history_); }
   void draw_map(Image& image) override { draw_field_map(s_, settings_, image); }
-  FieldLegend legend() const override { return field_legend(s_, settings_); }
+  FieldLegend legend() const override { return field_legend(s_, settings_, history_); }
   void next_quantity() override;
   void toggle_hold() override;
+  void toggle_chart() override;
+  FieldChart chart(const ChartGrid& grid) const override;
   std::uint64_t change_count() const override { return changes_; }
 
   const FieldViewSettings& settings() const { return settings_; }
@@ -69,6 +82,7 @@ class FieldView : public FieldPicture {
   const SimulationState& s_;
   const Font& font_;
   FieldViewSettings settings_;
+  const RunHistory* history_;
   std::uint64_t changes_ = 0;
 };
 

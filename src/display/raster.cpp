@@ -71,6 +71,21 @@ int text_width(std::string_view text, int scale) {
   return static_cast<int>(text.size()) * Font::kWidth * scale;
 }
 
+void draw_axis_numbers(Image& image, const Font& font,
+                       const std::vector<std::pair<double, std::string>>& ticks, int x, int y,
+                       int height, Rgb mark, Rgb color, int scale) {
+  int last_label = -(1 << 20);  // no label yet
+  for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
+    const int ty = y + static_cast<int>(std::lround((1 - it->first) * (height - 1)));
+    fill_rect(image, x, ty, 4 * scale, scale, mark);
+    const int label_top = ty - Font::kHeight * scale / 2;
+    if (label_top < last_label + Font::kHeight * scale + 2)
+      continue;
+    draw_text(image, font, x + 6 * scale, label_top, it->second, color, scale);
+    last_label = label_top;
+  }
+}
+
 InkLayer::InkLayer(int width, int height)
     : width_(width),
       height_(height),

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/font.hpp"
@@ -32,6 +34,14 @@ void draw_text(Image& image, const Font& font, int x, int y, std::string_view te
                int scale);
 // The width in pixels of `text` at `scale`.
 int text_width(std::string_view text, int scale);
+
+// The numbers of a vertical axis whose right edge is at x, from y down
+// `height` pixels: a tick mark and its number beside it for each (place from
+// the bottom, 0 to 1; text), from the top down, a number that would overlap
+// the one above it left out (its mark stays).
+void draw_axis_numbers(Image& image, const Font& font,
+                       const std::vector<std::pair<double, std::string>>& ticks, int x, int y,
+                       int height, Rgb mark, Rgb color, int scale);
 
 class InkLayer {
  public:

@@ -2,7 +2,8 @@
 // the system draws from its fields at any size. The machine holds it when the
 // system has one; a front end shows it in place of the screen when the user
 // asks for it, and passes on the user's choices (the quantity, holding the
-// colour bar's range). The system itself never reads those keys.
+// colour bar's range, the strip chart of the run's series under the map).
+// The system itself never reads those keys.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,36 @@ struct FieldLegend {
   std::vector<std::pair<double, std::string>> ticks;  // place on the bar (0 to 1) and number
 };
 
+// The strip chart under the field view, sampled for a front end that draws it
+// itself (a terminal): one panel per group of series, each with its own
+// value axis, over one time axis. Places run from 0 to 1: along a panel's
+// height from its bottom, along the time axis from its left end.
+struct ChartTrace {
+  std::string label;
+  Rgb color;
+  // Per column of the chart, the lowest and highest place the series'
+  // line reaches there, held within 0..1 (a line beyond the value axis' range
+  // runs along the panel's edge); NaN in both where it has no sample.
+  std::vector<float> low, high;
+};
+struct ChartPanel {
+  std::vector<ChartTrace> traces;
+  std::vector<std::pair<double, std::string>> ticks;  // place on the value axis and number
+};
+struct FieldChart {
+  std::vector<ChartPanel> panels;                          // none when the chart is not shown
+  std::vector<std::pair<double, std::string>> time_ticks;  // place on the time axis and number
+  std::vector<std::string> lines;  // the numbers read from the series, a line each
+};
+// How finely a front end draws the chart: columns across, and about how many
+// steps between numbers it has room for on a panel's value axis and on the
+// time axis.
+struct ChartGrid {
+  int columns = 0;
+  int value_steps = 2;
+  int time_steps = 4;
+};
+
 class FieldPicture {
  public:
   virtual ~FieldPicture() = default;
@@ -41,6 +72,11 @@ class FieldPicture {
   virtual void next_quantity() = 0;
   // Holds the colour bar's range as it stands, or lets it follow the field again.
   virtual void toggle_hold() = 0;
+  // Hides the strip chart under the map, or shows it again.
+  virtual void toggle_chart() = 0;
+  // The strip chart as it stands, for a front end that draws it itself; no
+  // panels when there is none to show.
+  virtual FieldChart chart(const ChartGrid& grid) const = 0;
   // Counts every change of the choices above, so that a front end redraws.
   virtual std::uint64_t change_count() const = 0;
 

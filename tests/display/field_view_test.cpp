@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "display/raster.hpp"
+#include "display/strip_chart.hpp"
 #include "field_cases.hpp"
 #include "solver/region_shape.hpp"
 #include "support/scripted_machine.hpp"
@@ -48,6 +51,78 @@ TEST(FieldView, ChannelPictureMatchesItsGolden) {
     draw_field_view(s, settings, testing::test_font(), image);
     expect_golden_picture("channel_" + std::string(quantity_name(q)) + ".png", image);
   }
+}
+
+// The strip chart of a run with a body and a probe under the map.
+TEST(FieldView, ChartPictureMatchesItsGolden) {
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  const RunHistory history = testing::body_and_probe_history();
+  FieldViewSettings settings;
+  Image image{640, 400, {}};
+  draw_field_view(s, settings, testing::test_font(), image, &history);
+  expect_golden_picture("channel_chart.png", image);
+}
+
+// F9's operation hides the chart and shows it again; hidden, and without
+// series, the picture is the one without a history, byte for byte.
+TEST(FieldView, TheChartStandsOnlyWithSeriesAndToggles) {
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  const RunHistory history = testing::body_and_probe_history(), none;
+  auto picture = [&](FieldView& view) { return view.picture(400, 300).rgb; };
+  FieldView plain(s, testing::test_font());
+  FieldView empty(s, testing::test_font(), {}, &none);
+  FieldView charted(s, testing::test_font(), {}, &history);
+  const auto without = picture(plain);
+  EXPECT_EQ(picture(empty), without);
+  EXPECT_TRUE(empty.chart({100}).panels.empty());
+  EXPECT_EQ(empty.legend().keys, plain.legend().keys);
+
+  const auto with = picture(charted);
+  EXPECT_NE(with, without);
+  EXPECT_EQ(charted.chart({100}).panels.size(), 2u);
+  EXPECT_NE(charted.legend().keys.find("F9 chart"), std::string::npos);
+  const std::uint64_t changes = charted.change_count();
+  charted.toggle_chart();
+  EXPECT_GT(charted.change_count(), changes);
+  EXPECT_TRUE(charted.chart({100}).panels.empty());
+  // Hidden, the map takes its room back; only the row of keys still names
+  // F9, to bring the chart back.
+  const auto hidden = picture(charted);
+  const std::size_t above_keys = std::size_t{400} * 3 * (300 - 8 - Font::kHeight);
+  EXPECT_TRUE(std::equal(hidden.begin(), hidden.begin() + above_keys, without.begin()));
+  EXPECT_NE(hidden, without);
+  charted.toggle_chart();
+  EXPECT_EQ(picture(charted), with);
+}
+
+// Twenty thousand samples over a few hundred columns: the column holding the
+// one sample that stands out reaches up to it, its neighbours stay flat.
+TEST(FieldView, ALongSeriesIsDrawnAsTheRangeOfEachColumn) {
+  RunHistory history;
+  history.series.push_back({"P 1", "probes", {}, {}});
+  for (int n = 0; n < 20000; ++n)
+    history.series[0].add(static_cast<Real>(n * 1e-4), n == 12345 ? 1.0F : 0.0F);
+  Image image = blank_image(400, 120, {0, 0, 0});
+  draw_strip_chart(history, testing::test_font(), image, 0, 0, 400, 120, 1);
+  // Per pixel column, the highest row in the line's colour (the first of a panel).
+  std::vector<int> highest(400, -1);
+  for (int y = 119; y >= 0; --y) {
+    for (int x = 0; x < 400; ++x) {
+      const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * 400 + x) * 3];
+      if (p[0] == 230 && p[1] == 159 && p[2] == 0)
+        highest[x] = y;
+    }
+  }
+  const int flat = highest[300];
+  ASSERT_GE(flat, 0);
+  // Right of the legend, at most the spike's column and the one the line's
+  // thickness covers rise above the flat line, and far.
+  std::vector<int> risen;
+  for (int x = 100; x < 400; ++x)
+    if (highest[x] >= 0 && highest[x] < flat - 40)
+      risen.push_back(x);
+  ASSERT_FALSE(risen.empty());
+  EXPECT_LE(risen.back() - risen.front(), 1);
 }
 
 TEST(FieldView, F3ChangesTheQuantityAndF4HoldsTheRange) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace flowsim {
 namespace {
 
@@ -38,6 +41,8 @@ class TwoColourView : public FieldPicture {
   }
   void next_quantity() override {}
   void toggle_hold() override {}
+  void toggle_chart() override {}
+  FieldChart chart(const ChartGrid&) const override { return {}; }
   std::uint64_t change_count() const override { return 0; }
 };
 
@@ -60,6 +65,53 @@ TEST(TerminalFieldView, CaptionMapBarAndNumbers) {
   EXPECT_EQ(frame.at(28, 91).ch, U'l');
   // A terminal too small for a map gets nothing drawn.
   EXPECT_EQ(build_field_frame(view, 3, 10).at(1, 1).ch, U' ');
+}
+
+// The same view with a chart of two panels: in the first a line rising from
+// the bottom left to the top right, in the second none yet.
+class ChartedView : public TwoColourView {
+ public:
+  FieldChart chart(const ChartGrid& grid) const override {
+    ChartTrace rising{"CD 1", {230, 159, 0}, {}, {}};
+    for (int c = 0; c < grid.columns; ++c)
+      rising.low.push_back(static_cast<float>(c) / std::max(grid.columns - 1, 1));
+    rising.high = rising.low;
+    const std::vector<float> none(static_cast<std::size_t>(grid.columns), NAN);
+    return {{{{rising}, {{0, "0"}, {1, "1"}}}, {{{"P 1", {86, 180, 233}, none, none}}, {}}},
+            {{0, "0"}, {1, "4"}},
+            {"Body 1: CD 3"}};
+  }
+};
+
+TEST(TerminalFieldView, TheChartTakesRowsUnderTheMapInBrailleDots) {
+  ChartedView view;
+  const FieldFrame frame = build_field_frame(view, 40, 100);
+  // A quarter of the 38 rows between caption and keys: 9 rows from row 30
+  // on, the map above them.
+  EXPECT_EQ(frame.at(29, 10).ch, U'\u2580');
+  EXPECT_NE(frame.at(30, 10).ch, U'\u2580');
+  // The line of numbers, then the legend: a stroke and the label in the line's colour.
+  EXPECT_EQ(frame.at(30, 1).ch, U'B');
+  EXPECT_EQ(frame.at(31, 1).ch, U'\u2500');
+  EXPECT_EQ(frame.at(31, 4).ch, U'C');
+  EXPECT_EQ(frame.at(31, 4).fg, fixed_color({230, 159, 0}));
+  // Two panels of three rows; the rising line starts in the lowest dots of
+  // the first panel's bottom left cell and ends in the highest of its top
+  // right one.
+  const FieldCell first = frame.at(34, 0), last = frame.at(32, 86);
+  EXPECT_EQ(first.ch, U'\u2800' + 0xC0);  // the two bottom dots
+  EXPECT_EQ(first.fg, fixed_color({230, 159, 0}));
+  EXPECT_EQ(last.ch, U'\u2800' + 0x09);  // the two top dots
+  EXPECT_EQ(frame.at(33, 86).ch, U' ');
+  // Its numbers in the colour bar's columns, the second panel blank.
+  EXPECT_EQ(frame.at(32, 91).ch, U'1');
+  EXPECT_EQ(frame.at(34, 91).ch, U'0');
+  for (int r = 35; r <= 37; ++r)
+    EXPECT_EQ(frame.at(r, 40).ch, U' ');
+  // The time axis under them: its ends.
+  EXPECT_EQ(frame.at(38, 0).ch, U'0');
+  EXPECT_EQ(frame.at(38, 86).ch, U'4');
+  EXPECT_EQ(frame.at(39, 1).ch, U'K');
 }
 
 }  // namespace

@@ -625,8 +625,9 @@ TEST_F(WindowOnABareDisplayTest, AltEnterFillsTheDisplayWithoutAWindowManager) {
   EXPECT_EQ(testing::read_file(dir / "err.txt"), "") << "nothing said, not even by the sound";
 }
 
-// F2 shows the field view in place of the graphics screen and back, F3 and
-// F4 change it; the program never reads those keys while it has a field view.
+// F2 shows the field view in place of the graphics screen and back, F3, F4
+// and F9 change it; the program never reads those keys while it has a field
+// view.
 TEST_F(WindowFrontEndTest, FunctionKeysShowAndChangeTheFieldView) {
   WindowFrontEnd window(WindowOptions{.scale = 1, .aspect = PictureAspect::kSquarePixels});
   Machine machine(window, font, dir / "PRINTER.TXT");
@@ -652,6 +653,9 @@ TEST_F(WindowFrontEndTest, FunctionKeysShowAndChangeTheFieldView) {
   push_key(SDLK_F4);
   EXPECT_TRUE(field_shown());
   EXPECT_TRUE(view.settings().range_held);
+  push_key(SDLK_F9);
+  EXPECT_TRUE(field_shown());
+  EXPECT_TRUE(view.settings().chart_hidden);
   // A line being typed, and the text screens, show the screen itself.
   machine.screen.show_cursor(true);
   EXPECT_FALSE(field_shown());

@@ -3,7 +3,10 @@
 // pixels, the upper one in the foreground colour, the lower one in the
 // background colour, so that the pixels come out about square), the colour
 // bar the same way on the right with its numbers beside it, the caption in
-// the top row and the keys in the bottom row.
+// the top row and the keys in the bottom row. The strip chart of the run's
+// series, when the view has one to show, takes about a quarter of the rows
+// under the map: its lines in braille dots (two across, four down a cell),
+// its labels and numbers in text.
 #pragma once
 
 #include <cstdint>

@@ -204,8 +204,8 @@ struct TerminalFrontEnd::Impl {
   bool geometry_changed = true;
   int cursor_shown = -1;  // the last curs_set, -1 before the first
   bool handlers_installed = false;
-  // The field view: F2 shows it in place of the screen and back, F3 and F4
-  // change it. It needs 256 colours and Unicode half blocks, a terminal
+  // The field view: F2 shows it in place of the screen and back, F3, F4 and
+  // F9 change it. It needs 256 colours and Unicode half blocks, a terminal
   // larger than 80x25, and stands only for the graphics screen while no line
   // is typed; elsewhere, and on plain terminals, the screen is shown as ever.
   FieldPicture* field_view = nullptr;
@@ -246,7 +246,7 @@ struct TerminalFrontEnd::Impl {
            !screen.cursor_visible();
   }
 
-  // F2, F3 and F4 belong to the field view where it can be shown; the
+  // F2, F3, F4 and F9 belong to the field view where it can be shown; the
   // program never sees them then.
   bool field_view_key(bool is_key_code, unsigned code) {
     if (!is_key_code || !field_keys_taken())
@@ -257,6 +257,8 @@ struct TerminalFrontEnd::Impl {
       field_view->next_quantity();
     else if (code == static_cast<unsigned>(KEY_F(4)))
       field_view->toggle_hold();
+    else if (code == static_cast<unsigned>(KEY_F(9)))
+      field_view->toggle_chart();
     else
       return false;
     pacer.invalidate();

@@ -31,6 +31,9 @@ bool WindowFieldView::key(SDL_Keycode sym, Uint16 mod) {
     case SDLK_F4:
       view_->toggle_hold();
       return true;
+    case SDLK_F9:
+      view_->toggle_chart();
+      return true;
     default:
       return false;
   }

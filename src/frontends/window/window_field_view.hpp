@@ -1,5 +1,6 @@
 // The field view in the window: F2 shows it in place of the screen and back,
-// F3 steps through its quantities, F4 holds its colour bar's range. It is
+// F3 steps through its quantities, F4 holds its colour bar's range, F9 hides
+// its strip chart and shows it again. It is
 // shown only over the graphics screen while no line is being typed (the
 // setup pages, the questions and the Continue dialogue show the screen), and
 // drawn at the window's own resolution whenever the screen or the view's
@@ -31,7 +32,7 @@ class WindowFieldView {
 
   // The machine's field view, taken at every look at the events.
   void attach(FieldPicture* view) { view_ = view; }
-  // F2, F3 and F4, when the program has a field view; true when the key was
+  // F2, F3, F4 and F9, when the program has a field view; true when the key was
   // the view's (the program never sees it then).
   bool key(SDL_Keycode sym, Uint16 mod);
 
