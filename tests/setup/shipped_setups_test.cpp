@@ -23,6 +23,7 @@
 #include "solver/cycle_steps.hpp"
 #include "solver/pressure_iteration.hpp"
 #include "solver/state.hpp"
+#include "support/problem.hpp"
 
 namespace flowsim {
 namespace {
@@ -72,10 +73,7 @@ RunSummary run_to_end(SimulationState& s) {
   steps::time_level_copy(s);
   RunSummary r;
   for (;;) {
-    s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
-    s.CYCLE = wrap_increment(s.CYCLE);
-    s.ITER = 0;
-    s.NOCONV = 1;
+    testing::begin_cycle(s);
     advance_cycle(s, multigrid ? PressureMethod::kMultigrid : PressureMethod::kSetup, method);
     ++r.cycles;
     r.most_sweeps = std::max<int>(r.most_sweeps, s.ITER);

@@ -21,10 +21,7 @@ using testing::Problem;
 void run_cycles(SimulationState& s, int n) {
   MultigridPressure unused;
   for (int k = 0; k < n; ++k) {
-    s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
-    s.CYCLE = wrap_increment(s.CYCLE);
-    s.ITER = 0;
-    s.NOCONV = 1;
+    testing::begin_cycle(s);
     advance_cycle(s, PressureMethod::kSetup, unused);
     steps::time_level_copy(s);
   }

@@ -53,10 +53,7 @@ TEST(CycleSteps, GiveThePlainStepsResultsOnEveryKindOfProblem) {
       MultigridPressure unused;
       for (int n = 0; n < 10; ++n) {
         testing::run_cycle(plain);
-        chosen.TIME = static_cast<Real>(Wide{chosen.TIME} + chosen.DELT);
-        chosen.CYCLE = wrap_increment(chosen.CYCLE);
-        chosen.ITER = 0;
-        chosen.NOCONV = 1;
+        testing::begin_cycle(chosen);
         advance_cycle(chosen, PressureMethod::kSetup, unused);
         steps::time_level_copy(chosen);
       }

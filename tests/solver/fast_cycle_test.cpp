@@ -11,10 +11,7 @@ namespace {
 using testing::same_state;
 
 void fast_cycle(SimulationState& s) {
-  s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
-  s.CYCLE = wrap_increment(s.CYCLE);
-  s.ITER = 0;
-  s.NOCONV = 1;
+  testing::begin_cycle(s);
   fast::tentative_velocity_step(s);
   fast::boundary_conditions(s);
   fast::pressure_iteration(s);

@@ -38,10 +38,7 @@ inline void start_run(SimulationState& s) {
 // method or the one given.
 inline void run_cycle(SimulationState& s,
                       const std::function<void(SimulationState&)>& pressure = pressure_iteration) {
-  s.TIME = static_cast<Real>(Wide{s.TIME} + s.DELT);
-  s.CYCLE = wrap_increment(s.CYCLE);
-  s.ITER = 0;
-  s.NOCONV = 1;
+  testing::begin_cycle(s);
   tentative_velocity_step(s);
   boundary_conditions(s);
   pressure(s);

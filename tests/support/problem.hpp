@@ -15,6 +15,16 @@
 
 namespace flowsim::testing {
 
+// The run variables at the start of a cycle, as the run loop sets them
+// before the cycle's steps: TIME advanced by DELT, CYCLE counted on, ITER 0
+// and NOCONV 1.
+inline void begin_cycle(SimulationState& s) {
+  s.TIME = advanced_time(s.TIME, s.DELT);
+  s.CYCLE = wrap_increment(s.CYCLE);
+  s.ITER = 0;
+  s.NOCONV = 1;
+}
+
 // A solid-cell picture from rows of text, the top row first: '#' for a solid
 // cell, any other character for fluid.
 inline SolidPicture picture_of(const std::vector<std::string>& rows) {
