@@ -393,6 +393,17 @@ Real sample_p(const SimulationState& s, Real x, Real y) {
   });
 }
 
+Real sample_t(const SimulationState& s, Real x, Real y) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const auto fluid = [&s](int I, int J) { return !s.is_solid(I, J); };
+  const auto T = [&s](int I, int J) { return s.T(I, J); };
+  return with_read(s, [&](const auto& r) {
+    Wide px = x, py = y;
+    clamp_to_region(s, px, py);
+    return bilinear_over(stencil(r.s, px, py, 1.5, 1.5, 1, ilast + 1, 1, jlast + 1), T, fluid);
+  });
+}
+
 Real fastest_face(const SimulationState& s) {
   return with_read(s, [&s](const auto& r) {
     const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);

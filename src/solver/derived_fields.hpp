@@ -102,6 +102,12 @@ Real sample_u(const SimulationState& s, Real x, Real y);
 Real sample_v(const SimulationState& s, Real x, Real y);
 Real sample_p(const SimulationState& s, Real x, Real y);
 
+// T at a point (x, y) of a heated run, interpolated bilinearly between the
+// cell centres as P is, with the frame cells among them (so that a point on
+// a side of fixed temperature gets that temperature); the solid cells, which
+// keep the temperature they started with, are left out beside a body.
+Real sample_t(const SimulationState& s, Real x, Real y);
+
 // The largest magnitude of U and V as shown, over I = 1..ILAST+1 and
 // J = 1..JLAST+1: the speed scale of the streamlines.
 Real fastest_face(const SimulationState& s);
