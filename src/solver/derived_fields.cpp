@@ -243,6 +243,10 @@ auto with_quantity(const Read& r, Quantity q, const Use& use) {
       return use([&r](int I, int J) { return r.p(I, J); });
     case Quantity::kU:
       return use([&r](int I, int J) { return centre_u(r, I, J); });
+    case Quantity::kTemperature:
+      if (r.s.T.empty())
+        return use([](int, int) { return Real{0}; });
+      return use([&r](int I, int J) { return r.s.T(I, J); });
     case Quantity::kV:
       break;
   }
