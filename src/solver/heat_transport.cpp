@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "solver/region_shape.hpp"
 #include "solver/side_types.hpp"
 
 namespace flowsim {
@@ -125,53 +126,56 @@ SideNusselt side_nusselt(const SimulationState& s) {
     return nu;
   const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
   const Wide width = Wide{s.IBAR} * s.DELX, height = Wide{s.JBAR} * s.DELY;
-  // The flux into the fluid through boundary face k of a side, `inward` +1
-  // where the face's positive direction points into the region.
-  const auto mean = [&](auto flux, int first, int last) {
+  // The Nusselt number of one side: the mean over its boundary faces k of
+  // the flux across face k from `outside(k)` to the fluid cell `inside(k)`
+  // (0 in front of a solid cell), `sign` -1 where the face's positive
+  // direction points out of the region.
+  const auto side = [&](const SideTemperature& t, Int16 type, int last, Wide extent, Wide sign,
+                        Real inverse, auto face, auto outside, auto inside) -> std::optional<Wide> {
+    if (!t.fixed || periodic(type))
+      return std::nullopt;
     Wide sum = 0;
-    for (int k = first; k <= last; ++k)
-      sum += flux(k);
-    return sum / (last - first + 1);
+    for (int k = 2; k <= last; ++k) {
+      const GridCell in = inside(k), out = outside(k);
+      if (!s.is_solid(in.I, in.J))
+        sum += sign *
+               (sign > 0 ? heat_face_flux(s, face(k), s.T(out.I, out.J), s.T(in.I, in.J), inverse)
+                         : heat_face_flux(s, face(k), s.T(in.I, in.J), s.T(out.I, out.J), inverse));
+    }
+    return sum / (last - 1) * extent / scale;
   };
-  const auto fluid = [&s](int I, int J) { return !s.is_solid(I, J); };
-  if (s.TL.fixed && !periodic(s.WL))
-    nu.left = mean(
-                  [&](int J) {
-                    return fluid(2, J)
-                               ? Wide{heat_face_flux(s, s.U(1, J), s.T(1, J), s.T(2, J), s.DXINV)}
-                               : 0.0;
-                  },
-                  2, jl) *
-              width / scale;
-  if (s.TR.fixed && !periodic(s.WR))
-    nu.right =
-        -mean(
-            [&](int J) {
-              return fluid(il, J)
-                         ? Wide{heat_face_flux(s, s.U(il, J), s.T(il, J), s.T(il + 1, J), s.DXINV)}
-                         : 0.0;
-            },
-            2, jl) *
-        width / scale;
-  if (s.TB.fixed && !periodic(s.WB))
-    nu.bottom = mean(
-                    [&](int I) {
-                      return fluid(I, 2)
-                                 ? Wide{heat_face_flux(s, s.V(I, 1), s.T(I, 1), s.T(I, 2), s.DYINV)}
-                                 : 0.0;
-                    },
-                    2, il) *
-                height / scale;
-  if (s.TT.fixed && !periodic(s.WT))
-    nu.top =
-        -mean(
-            [&](int I) {
-              return fluid(I, jl)
-                         ? Wide{heat_face_flux(s, s.V(I, jl), s.T(I, jl), s.T(I, jl + 1), s.DYINV)}
-                         : 0.0;
-            },
-            2, il) *
-        height / scale;
+  nu.left = side(
+      s.TL, s.WL, jl, width, 1, s.DXINV, [&](int J) { return s.U(1, J); },
+      [](int J) {
+        return GridCell{1, J};
+      },
+      [](int J) {
+        return GridCell{2, J};
+      });
+  nu.right = side(
+      s.TR, s.WR, jl, width, -1, s.DXINV, [&](int J) { return s.U(il, J); },
+      [&](int J) {
+        return GridCell{il + 1, J};
+      },
+      [&](int J) {
+        return GridCell{il, J};
+      });
+  nu.bottom = side(
+      s.TB, s.WB, il, height, 1, s.DYINV, [&](int I) { return s.V(I, 1); },
+      [](int I) {
+        return GridCell{I, 1};
+      },
+      [](int I) {
+        return GridCell{I, 2};
+      });
+  nu.top = side(
+      s.TT, s.WT, il, height, -1, s.DYINV, [&](int I) { return s.V(I, jl); },
+      [&](int I) {
+        return GridCell{I, jl + 1};
+      },
+      [&](int I) {
+        return GridCell{I, jl};
+      });
   return nu;
 }
 
