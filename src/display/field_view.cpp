@@ -27,8 +27,13 @@ constexpr Rgb kSolid{90, 90, 96};
 constexpr Rgb kDarkInk{16, 16, 16};
 constexpr Rgb kLightInk{248, 248, 248};
 
+// F3 cycles through them in this order; the temperature only with heat.
 constexpr Quantity kQuantities[] = {Quantity::kSpeed, Quantity::kVorticity, Quantity::kPressure,
-                                    Quantity::kU, Quantity::kV};
+                                    Quantity::kU,     Quantity::kV,         Quantity::kTemperature};
+
+bool run_has(const SimulationState& s, Quantity q) {
+  return q != Quantity::kTemperature || s.HEAT;
+}
 
 std::string_view quantity_title(Quantity q) {
   switch (q) {
@@ -42,6 +47,8 @@ std::string_view quantity_title(Quantity q) {
       return "u (velocity in x)";
     case Quantity::kV:
       return "v (velocity in y)";
+    case Quantity::kTemperature:
+      return "Temperature";
   }
   return "";
 }
@@ -205,6 +212,8 @@ std::string_view quantity_name(Quantity q) {
       return "u";
     case Quantity::kV:
       return "v";
+    case Quantity::kTemperature:
+      return "temperature";
   }
   return "";
 }
@@ -362,9 +371,11 @@ bool FieldView::ready() const {
 }
 
 void FieldView::next_quantity() {
-  const auto at = std::find(std::begin(kQuantities), std::end(kQuantities), settings_.quantity);
-  const auto next = at + 1 == std::end(kQuantities) ? std::begin(kQuantities) : at + 1;
-  settings_.quantity = *next;
+  auto at = std::find(std::begin(kQuantities), std::end(kQuantities), settings_.quantity);
+  do
+    at = at + 1 == std::end(kQuantities) ? std::begin(kQuantities) : at + 1;
+  while (!run_has(s_, *at));
+  settings_.quantity = *at;
   // A range held for one quantity means nothing for another.
   settings_.range_held = false;
   settings_.have_scale = false;

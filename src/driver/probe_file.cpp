@@ -31,6 +31,9 @@ std::string probe_outside_region(const InputParameters& in, ProbePoint point) {
 }
 
 void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
+  heat_.folder = folder;
+  heat_.report = report;
+  heat_.start(s);
   history_ = history;
   inside_.clear();
   left_out_.clear();
@@ -53,12 +56,20 @@ void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
       }
     }
   }
-  sample(s, s.TIME, "TIME,X,Y,U,V,P\n");
+  sample(s, s.TIME, s.HEAT ? "TIME,X,Y,U,V,P,T\n" : "TIME,X,Y,U,V,P\n");
 }
 
 void ProbeRecorder::record(const SimulationState& s, Real time) {
+  heat_.record(s, time);
   if (!inside_.empty())
     sample(s, time, {});
+}
+
+void ProbeRecorder::flush() {
+  // Both are flushed even when the first throws: the heat's failure is told
+  // first, the probes' at the next flush.
+  heat_.flush();
+  RunSeriesFile::flush();
 }
 
 // The lines of a cycle are written at once, so that a file that fills up
@@ -70,7 +81,10 @@ void ProbeRecorder::sample(const SimulationState& s, Real time, std::string text
     const Real u = sample_u(s, point.X, point.Y);
     const Real v = sample_v(s, point.X, point.Y);
     const Real P = sample_p(s, point.X, point.Y);
-    append_values(text, {time, point.X, point.Y, u, v, P});
+    if (s.HEAT)
+      append_values(text, {time, point.X, point.Y, u, v, P, sample_t(s, point.X, point.Y)});
+    else
+      append_values(text, {time, point.X, point.Y, u, v, P});
     if (history_) {
       for (const Real value : {u, v, P})
         history_->series[series++].add(time, value);

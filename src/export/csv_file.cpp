@@ -12,9 +12,9 @@
 namespace flowsim {
 namespace {
 
-// The longest text of one row: seven numbers, six commas and the line end,
-// and the solid flag with its comma.
-constexpr std::size_t kRowMax = 7 * (kMaxRealText + 1) + 2;
+// The longest text of one row: eight numbers (the temperature among them),
+// seven commas and the line end, and the solid flag with its comma.
+constexpr std::size_t kRowMax = 8 * (kMaxRealText + 1) + 2;
 // Rows are turned into text in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = 1 << 21;
 // Grids from this many cells on spread the text work over several threads.
@@ -27,6 +27,7 @@ void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
   char* p = text.data();
   const int ilast = loop_last(s.ILAST);
   const bool bodies = s.has_solid_cells();
+  const bool heat = s.HEAT && !s.T.empty();
   for (int J = J0; J <= J1; ++J) {
     const Real y = cell_centre_y(s, J);
     for (int I = 2; I <= ilast; ++I) {
@@ -43,6 +44,10 @@ void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
       p = put_real(p, cell_speed(s, I, J));
       *p++ = ',';
       p = put_real(p, cell_vorticity(s, I, J));
+      if (heat) {
+        *p++ = ',';
+        p = put_real(p, cell_quantity(s, Quantity::kTemperature, I, J));
+      }
       if (bodies) {
         *p++ = ',';
         *p++ = s.is_solid(I, J) ? '1' : '0';
@@ -59,6 +64,8 @@ void write_csv(const SimulationState& s, const std::filesystem::path& folder,
                std::string_view name) {
   SafeFileWriter out(folder, name);
   out.write(kCsvHeader);
+  if (s.HEAT && !s.T.empty())
+    out.write(kCsvTemperatureColumn);
   if (s.has_solid_cells())
     out.write(kCsvSolidColumn);
   out.write("\n");

@@ -78,12 +78,14 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
       for (int I = 2; I <= loop_last(s.ILAST); ++I)
         solid.push_back(s.is_solid(I, J) ? 1 : 0);
   }
-  const Array arrays[] = {
-      std::move(velocity),
-      {"pressure", 1, p_task.get().values},
-      {"speed", 1, speed_task.get().values},
-      {"vorticity", 1, vorticity_task.get().values},
-  };
+  std::vector<Array> arrays;
+  arrays.push_back(std::move(velocity));
+  arrays.push_back({"pressure", 1, p_task.get().values});
+  arrays.push_back({"speed", 1, speed_task.get().values});
+  arrays.push_back({"vorticity", 1, vorticity_task.get().values});
+  // The temperature only in a run with heat: one without keeps its files.
+  if (s.HEAT && !s.T.empty())
+    arrays.push_back({"temperature", 1, derive_field(s, Quantity::kTemperature).values});
 
   const std::string extent =
       "0 " + std::to_string(u.columns) + " 0 " + std::to_string(u.rows) + " 0 0";

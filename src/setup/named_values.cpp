@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "platform/file_names.hpp"
 #include "platform/files.hpp"
@@ -80,17 +81,28 @@ std::optional<std::string> set_named_value(SetupTables& tables, std::string_view
   std::string variable;
   if (line > 0) {
     variable = kNames[line - 1];
-  } else if (same_name_ignoring_case(name, "PRESSURE")) {
+  } else if (const auto named = std::find_if(
+                 std::begin(kNamedLines), std::end(kNamedLines),
+                 [name](std::string_view known) { return same_name_ignoring_case(known, name); });
+             named != std::end(kNamedLines)) {
     // Found by its label, as the run finds it; a setup without it has none.
-    variable = "PRESSURE";
-    line = pressure_line(tables);
+    variable = *named;
+    line = named_line(tables, variable);
     if (line == 0)
-      return "the setup has no line for PRESSURE (--pressure chooses the method)";
+      return variable == "PRESSURE"
+                 ? "the setup has no line for PRESSURE (--pressure chooses the method)"
+                 : "the setup has no line for " + variable;
   } else {
     return "no input variable is named " + std::string(name);
   }
   if (line > lines_on_pages(tables))
     return "the setup has no line for " + variable;
+  // A heat line may be blank: KAPPA's then switches heat off, a side's
+  // leaves the side insulated.
+  if (value.empty() && line > static_cast<int>(kNames.size()) && variable != "PRESSURE") {
+    tables.LVALUE[line].clear();
+    return std::nullopt;
+  }
   if (value.empty())
     return "the value is empty";
   const std::string& allowed = tables.LALLOW[line];

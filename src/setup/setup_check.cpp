@@ -10,8 +10,13 @@
 // stretch between solid cells (the width the profile spans: the inlet's width,
 // not the whole side) and DX the cell side along the flow, across the side.
 // Without either there is no Reynolds number and no convective limit; without
-// viscosity no viscous limit. In a region with bodies the Reynolds number is
-// the first body's, U*L/NU with the reference speed and length of its force
+// viscosity no viscous limit. With heat, the limit of conduction
+// DELT < 1/(2*KAPPA*(1/DELX^2 + 1/DELY^2)) bounds the step as well, and the
+// figures add the Prandtl number NU/KAPPA and the Rayleigh number
+// g*BETA*dT*L^3/(NU*KAPPA): g the length of (GX, GY), dT the largest
+// difference of the fixed side temperatures, L the extent between the two
+// sides that hold it (the larger extent when they meet at a corner). In a region with bodies the
+// Reynolds number is the first body's, U*L/NU with the reference speed and length of its force
 // coefficients (as --reference sets them, or by default the mean inflow and
 // its extent across the flow); the cell Reynolds number stays the drive's.
 //
@@ -530,8 +535,56 @@ Wide largest_face_speed(const SimulationState& s) {
   return speed;
 }
 
+// The heat figures of the check: its limit of the time step, and the rows of
+// the Prandtl and Rayleigh numbers.
+struct HeatFigures {
+  std::optional<Wide> limit;
+  std::vector<std::string> rows;
+};
+HeatFigures heat_figures(const InputParameters& in) {
+  HeatFigures h;
+  if (!in.HEAT)
+    return h;
+  if (!(in.KAPPA > 0)) {
+    h.rows.push_back("Heat: KAPPA is not above 0");
+    return h;
+  }
+  h.limit =
+      1 / (2 * Wide{in.KAPPA} * (1 / (Wide{in.DELX} * in.DELX) + 1 / (Wide{in.DELY} * in.DELY)));
+  if (in.NU > 0)
+    h.rows.push_back("Prandtl number       Pr =" +
+                     number_form(static_cast<Real>(Wide{in.NU} / in.KAPPA)));
+  const Wide width = std::fabs(Wide{in.IBAR} * in.DELX),
+             height = std::fabs(Wide{in.JBAR} * in.DELY);
+  const std::pair<const SideTemperature&, Side> sides[] = {
+      {in.TL, kLeft}, {in.TR, kRight}, {in.TT, kTop}, {in.TB, kBottom}};
+  Wide dT = 0, L = 0;
+  for (const auto& [a, side_a] : sides) {
+    for (const auto& [b, side_b] : sides) {
+      if (!a.fixed || !b.fixed || !(Wide{a.value} - b.value > dT))
+        continue;
+      dT = Wide{a.value} - b.value;
+      const bool across_x =
+          (side_a == kLeft || side_a == kRight) && (side_b == kLeft || side_b == kRight);
+      const bool across_y =
+          (side_a == kTop || side_a == kBottom) && (side_b == kTop || side_b == kBottom);
+      L = across_x ? width : across_y ? height : std::max(width, height);
+    }
+  }
+  const Wide g = std::hypot(Wide{in.GX}, Wide{in.GY});
+  if (dT > 0 && in.NU > 0 && g > 0)
+    h.rows.push_back("Rayleigh number      Ra =" +
+                     number_form(static_cast<Real>(g * std::fabs(Wide{in.BETA}) * dT * L * L * L /
+                                                   (Wide{in.NU} * in.KAPPA))));
+  else
+    h.rows.push_back("Rayleigh number: nothing heats");
+  h.rows.push_back("Heat limit         DELT <" + number_form(static_cast<Real>(*h.limit)));
+  return h;
+}
+
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options) {
   SetupCheck c;
+  const HeatFigures heat = heat_figures(in);
   const Drive drive = fastest_drive(in);
   const bool viscous = in.NU > 0;
   std::optional<Wide> viscous_limit, convective_limit;
@@ -569,6 +622,7 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   if (convective_limit)
     c.figures.push_back("Convective limit   DELT <" +
                         number_form(static_cast<Real>(*convective_limit)));
+  c.figures.insert(c.figures.end(), heat.rows.begin(), heat.rows.end());
   c.figures.push_back("Time step          DELT =" + number_form(in.DELT));
   // Values that can only give nonsense, one row each.
   std::vector<std::string> nonsense;
@@ -580,6 +634,8 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   negative("DELX", in.DELX);
   negative("DELY", in.DELY);
   negative("DELT", in.DELT);
+  if (in.HEAT)
+    negative("KAPPA", in.KAPPA);
   if (!(in.ALPHA >= 0 && in.ALPHA <= 1))
     nonsense.push_back("ALPHA = " + bare_number_form(in.ALPHA) + " is not 0 to 1.");
   if (point_iteration_chosen(in.OMG) && !(in.OMG > 0 && in.OMG < 2))
@@ -619,12 +675,15 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
     c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
   if (convective_limit && in.DELT > *convective_limit)
     c.warnings.push_back({"DELT is above the convective limit:", "the run is likely to blow up."});
+  if (heat.limit && in.DELT > *heat.limit)
+    c.warnings.push_back({"DELT is above the heat limit:", "the run is likely to blow up."});
 
   if (in.DELT > 0 && in.PLTDT > 0 && in.TWFIN > 0) {
     const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);
     // The step suggested must also keep the run stable.
     const Wide below =
-        std::min(viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit));
+        std::min({viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit),
+                  heat.limit.value_or(kNoLimit)});
     if (follow.kind == PlotFollow::kMissed)
       c.warnings.push_back(plot_warning(in, follow, below));
     else if (follow.kind == PlotFollow::kStalled)

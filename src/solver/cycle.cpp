@@ -3,6 +3,7 @@
 #include "solver/cycle_steps.hpp"
 #include "solver/derived_fields.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/heat_transport.hpp"
 #include "solver/thread_team.hpp"
 
 namespace flowsim {
@@ -25,6 +26,10 @@ CycleOutcome pressure_step(SimulationState& s, PressureMethod method,
 
 CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
                            MultigridPressure& multigrid) {
+  // The temperature first: it keeps the start of the cycle's T in TOLD,
+  // whose buoyancy the tentative step takes.
+  if (s.HEAT)
+    heat_transport(s);
   // The tentative step reads only the old time level, so its rows may be
   // computed on any threads in any order with the same bits.
   int threads = 1;

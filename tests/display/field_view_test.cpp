@@ -140,6 +140,16 @@ TEST(FieldView, F3ChangesTheQuantityAndF4HoldsTheRange) {
     changes = view.change_count();
   }
 
+  // A run with heat has its temperature after v.
+  SimulationState heated = s;
+  heated.HEAT = true;
+  FieldView hot(heated, testing::test_font());
+  for (int k = 0; k < 5; ++k)
+    hot.next_quantity();
+  EXPECT_EQ(hot.settings().quantity, Quantity::kTemperature);
+  hot.next_quantity();
+  EXPECT_EQ(hot.settings().quantity, Quantity::kSpeed);
+
   Image image{320, 200, {}};
   view.draw(image);
   const ColorScale followed = view.settings().scale;

@@ -84,6 +84,22 @@ TEST(VtiFile, WithoutBodiesTheCellDataAreTheFourQuantitiesAlone) {
             "   ");
 }
 
+// A run with heat adds the temperature array, the centre values in row order.
+TEST(VtiFile, HeatAddsTheTemperatureArray) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state();
+  s.HEAT = true;
+  s.T = Field2D(s.U.idim(), s.U.jdim());
+  for (int J = 0; J <= s.T.jdim(); ++J)
+    for (int I = 0; I <= s.T.idim(); ++I)
+      s.T(I, J) = static_cast<Real>(I - 0.5 * J);
+  write_vti(s, s.TIME, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  ASSERT_EQ(f.cells.count("temperature"), 1u);
+  EXPECT_EQ(f.cells.at("temperature"), derive_field(s, Quantity::kTemperature).values);
+  EXPECT_EQ(f.cells.at("temperature")[4], s.T(2, 3));
+}
+
 TEST(VtiFile, BodiesAddTheSolidFlagsAndShowTheirCellsAtRest) {
   ScratchDir dir;
   // The flow goes on inside the bodies, where the file shows rest.

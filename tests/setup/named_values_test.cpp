@@ -105,6 +105,34 @@ TEST(NamedValues, PressureIsSetOnThePressureLineOfTheSetup) {
             "the setup has no line for PRESSURE (--pressure chooses the method)");
 }
 
+// The heat lines are found by their labels as PRESSURE is, and a blank value
+// turns heat off (KAPPA) or leaves a side insulated.
+TEST(NamedValues, HeatLinesAreSetByNameAndMayBeBlank) {
+  SetupTables heated;
+  ASSERT_EQ(load_setup_file("HEATED.DAT", heated).kind, LoadResult::kLoaded);
+  InputParameters in;
+  apply_value_lines(heated, in);
+  EXPECT_TRUE(in.HEAT);
+  EXPECT_EQ(in.TL, (SideTemperature{true, 0.5F}));
+  EXPECT_EQ(in.TT, SideTemperature{});
+  EXPECT_FALSE(set_named_value(heated, "tt", ".25"));
+  EXPECT_FALSE(set_named_value(heated, "TL", ""));
+  EXPECT_FALSE(set_named_value(heated, "BETA", "2E-3"));
+  apply_value_lines(heated, in);
+  EXPECT_EQ(in.TT, (SideTemperature{true, 0.25F}));
+  EXPECT_EQ(in.TL, SideTemperature{});
+  EXPECT_EQ(in.BETA, 2E-3F);
+  EXPECT_FALSE(set_named_value(heated, "KAPPA", ""));
+  apply_value_lines(heated, in);
+  EXPECT_FALSE(in.HEAT);
+  EXPECT_EQ(set_named_value(heated, "TR", "hot"),
+            "'h' cannot be typed into the line of TR (it takes 0123456789.-E)");
+  SetupTables flow = shipped_flow();
+  EXPECT_EQ(set_named_value(flow, "KAPPA", "1"), "the setup has no line for KAPPA");
+  apply_value_lines(flow, in);
+  EXPECT_FALSE(in.HEAT);
+}
+
 // The answers named are the letters the line allows, once each, as a setup
 // file of one's own gives them.
 TEST(NamedValues, ALineOfLettersNamesItsOwnAnswers) {

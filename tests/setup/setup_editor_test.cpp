@@ -174,8 +174,8 @@ TEST(LoadScreen, ListsTheSetupsThatLoadAndEndsAFullListWithDots) {
   EXPECT_FALSE(few.run());
   EXPECT_EQ(few.at(19, 3, 20), "Setups you can load:");
   EXPECT_EQ(few.row(20), "  FLOW  channel  CAVITY  CYLINDER       ");  // byte order
-  EXPECT_EQ(few.row(21), "  DEEP  PIPE  SHEAR  STEP  TUREK1       ");
-  EXPECT_EQ(few.row(22), "  TUREK2                                ");
+  EXPECT_EQ(few.row(21), "  DEEP  HEATED  PIPE  SHEAR  STEP       ");
+  EXPECT_EQ(few.row(22), "  TUREK1  TUREK2                        ");
 
   Visit many(runnable_pages(), "");
   for (int n = 1; n <= 40; ++n) {

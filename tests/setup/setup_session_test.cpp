@@ -196,8 +196,8 @@ TEST(NamedFilesSession, TypedNamesMatchWithoutRegardToCaseAndTheLoadScreenListsT
   const auto load = dir / "snaps" / "load.txt";
   EXPECT_EQ(snapshot_row(load, 19), padded("  Setups you can load:", 40));
   EXPECT_EQ(snapshot_row(load, 20), padded("  mycase  CAVITY  CHANNEL  CYLINDER", 40));
-  EXPECT_EQ(snapshot_row(load, 21), padded("  DEEP  FLOW  PIPE  SHEAR  STEP", 40));
-  EXPECT_EQ(snapshot_row(load, 22), padded("  TUREK1  TUREK2", 40));
+  EXPECT_EQ(snapshot_row(load, 21), padded("  DEEP  FLOW  HEATED  PIPE  SHEAR", 40));
+  EXPECT_EQ(snapshot_row(load, 22), padded("  STEP  TUREK1  TUREK2", 40));
   const auto mine = dir / "snaps" / "mine.txt";
   EXPECT_EQ(snapshot_row(mine, 5), padded("                      page 1 of 7", 40));
   EXPECT_EQ(snapshot_row(mine, 6), padded(" -\u2192 IBAR (cells in x) = 12", 40));

@@ -1,0 +1,182 @@
+// The temperature step of a heated run, explicit like the velocities':
+//   dT/dt = -(d(uT)/dx + d(vT)/dy) + KAPPA (d2T/dx2 + d2T/dy2)
+// in conservative form on the cells: each face carries one flux
+// (heat_face_flux), advection with the donor-cell blend of ALPHA and
+// conduction across the face, and a cell's T changes by DELT times the
+// difference of the fluxes through its faces. A face between a fluid cell
+// and a solid one carries no flux: solid cells are insulated, and their T
+// stays as it started. The step reads only TOLD, UOLD and VOLD, so its visit
+// order does not matter. Each flux is rounded to single precision when it is
+// formed, and each cell's new value when it is stored.
+#include "solver/heat_transport.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solver/region_shape.hpp"
+#include "solver/side_types.hpp"
+
+namespace flowsim {
+namespace {
+
+// The boundary cell `ghost` from the cell inside it, by the side's rule.
+Real frame_value(const SideTemperature& side, Real inside) {
+  return side.fixed ? static_cast<Real>(2 * Wide{side.value} - inside) : inside;
+}
+
+bool periodic(Int16 type) {
+  return side_type(type).rule == SideRule::kPeriodic;
+}
+
+}  // namespace
+
+Real heat_face_flux(const SimulationState& s, Real u, Real Ta, Real Tb, Real inverse) {
+  const Wide advected = Wide{u} * ((Wide{Ta} + Tb) * 0.5) +
+                        (Wide{s.ALPHA} * std::fabs(Wide{u})) * ((Wide{Ta} - Tb) * 0.5);
+  return static_cast<Real>(advected - (Wide{s.KAPPA} * (Wide{Tb} - Ta)) * inverse);
+}
+
+void temperature_frame(const SimulationState& s, Field2D& T) {
+  const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
+  if (periodic(s.WL) && periodic(s.WR)) {
+    for (int J = 2; J <= jl; ++J) {
+      T(2, J) = T(il, J);
+      T(1, J) = T(il - 1, J);
+      T(il + 1, J) = T(3, J);
+    }
+  } else {
+    for (int J = 2; J <= jl; ++J) {
+      T(1, J) = frame_value(s.TL, T(2, J));
+      T(il + 1, J) = frame_value(s.TR, T(il, J));
+    }
+  }
+  if (periodic(s.WB) && periodic(s.WT)) {
+    for (int I = 1; I <= il + 1; ++I) {
+      T(I, 2) = T(I, jl);
+      T(I, 1) = T(I, jl - 1);
+      T(I, jl + 1) = T(I, 3);
+    }
+  } else {
+    for (int I = 1; I <= il + 1; ++I) {
+      T(I, 1) = frame_value(s.TB, T(I, 2));
+      T(I, jl + 1) = frame_value(s.TT, T(I, jl));
+    }
+  }
+}
+
+void start_temperature(SimulationState& s) {
+  if (!s.HEAT)
+    return;
+  s.T = Field2D(s.U.idim(), s.U.jdim());
+  std::fill_n(s.T.data(), static_cast<long>(s.T.stride()) * (s.T.jdim() + 1), s.TI);
+  temperature_frame(s, s.T);
+  s.TOLD = s.T;
+}
+
+void heat_transport(SimulationState& s) {
+  if (!s.HEAT)
+    return;
+  s.TOLD = s.T;
+  const Field2D& T = s.TOLD;
+  const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
+  const bool bodies = s.has_solid_cells();
+  const Real DXINV = s.DXINV, DYINV = s.DYINV;
+  // A face between two cells of which one is solid carries nothing.
+  const auto open = [&s, bodies](int I, int J, int i, int j) {
+    return !bodies || !(s.is_solid(I, J) || s.is_solid(i, j));
+  };
+  const auto across = [&](int I, int J) {  // through U(I, J), from (I, J) to (I + 1, J)
+    return open(I, J, I + 1, J) ? Wide{heat_face_flux(s, s.UOLD(I, J), T(I, J), T(I + 1, J), DXINV)}
+                                : Wide{0};
+  };
+  const auto up = [&](int I, int J) {  // through V(I, J), from (I, J) to (I, J + 1)
+    return open(I, J, I, J + 1) ? Wide{heat_face_flux(s, s.VOLD(I, J), T(I, J), T(I, J + 1), DYINV)}
+                                : Wide{0};
+  };
+  for (int J = 2; J <= jl; ++J) {
+    for (int I = 2; I <= il; ++I) {
+      if (bodies && s.is_solid(I, J))
+        continue;
+      const Wide change =
+          (across(I, J) - across(I - 1, J)) * DXINV + (up(I, J) - up(I, J - 1)) * DYINV;
+      s.T(I, J) = static_cast<Real>(Wide{T(I, J)} - change * s.DELT);
+    }
+  }
+  temperature_frame(s, s.T);
+}
+
+SideNusselt side_nusselt(const SimulationState& s) {
+  SideNusselt nu;
+  if (!s.HEAT || s.T.empty())
+    return nu;
+  // The largest difference of the fixed temperatures of the sides that are
+  // not periodic.
+  Wide low = 0, high = 0;
+  bool any = false;
+  for (const auto& [type, side] : {std::pair{s.WL, s.TL}, std::pair{s.WR, s.TR},
+                                   std::pair{s.WT, s.TT}, std::pair{s.WB, s.TB}}) {
+    if (!side.fixed || periodic(type))
+      continue;
+    low = any ? std::min(low, Wide{side.value}) : Wide{side.value};
+    high = any ? std::max(high, Wide{side.value}) : Wide{side.value};
+    any = true;
+  }
+  const Wide scale = Wide{s.KAPPA} * (high - low);
+  if (!any || scale == 0)
+    return nu;
+  const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
+  const Wide width = Wide{s.IBAR} * s.DELX, height = Wide{s.JBAR} * s.DELY;
+  // The Nusselt number of one side: the mean over its boundary faces k of
+  // the flux across face k from `outside(k)` to the fluid cell `inside(k)`
+  // (0 in front of a solid cell), `sign` -1 where the face's positive
+  // direction points out of the region.
+  const auto side = [&](const SideTemperature& t, Int16 type, int last, Wide extent, Wide sign,
+                        Real inverse, auto face, auto outside, auto inside) -> std::optional<Wide> {
+    if (!t.fixed || periodic(type))
+      return std::nullopt;
+    Wide sum = 0;
+    for (int k = 2; k <= last; ++k) {
+      const GridCell in = inside(k), out = outside(k);
+      if (!s.is_solid(in.I, in.J))
+        sum += sign *
+               (sign > 0 ? heat_face_flux(s, face(k), s.T(out.I, out.J), s.T(in.I, in.J), inverse)
+                         : heat_face_flux(s, face(k), s.T(in.I, in.J), s.T(out.I, out.J), inverse));
+    }
+    return sum / (last - 1) * extent / scale;
+  };
+  nu.left = side(
+      s.TL, s.WL, jl, width, 1, s.DXINV, [&](int J) { return s.U(1, J); },
+      [](int J) {
+        return GridCell{1, J};
+      },
+      [](int J) {
+        return GridCell{2, J};
+      });
+  nu.right = side(
+      s.TR, s.WR, jl, width, -1, s.DXINV, [&](int J) { return s.U(il, J); },
+      [&](int J) {
+        return GridCell{il + 1, J};
+      },
+      [&](int J) {
+        return GridCell{il, J};
+      });
+  nu.bottom = side(
+      s.TB, s.WB, il, height, 1, s.DYINV, [&](int I) { return s.V(I, 1); },
+      [](int I) {
+        return GridCell{I, 1};
+      },
+      [](int I) {
+        return GridCell{I, 2};
+      });
+  nu.top = side(
+      s.TT, s.WT, il, height, -1, s.DYINV, [&](int I) { return s.V(I, jl); },
+      [&](int I) {
+        return GridCell{I, jl + 1};
+      },
+      [&](int I) {
+        return GridCell{I, jl};
+      });
+  return nu;
+}
+
+}  // namespace flowsim
