@@ -45,6 +45,9 @@ enum class RunMoment {
   kPlot,      // a plot of the cycle loop
   kLoopEnd,   // the cycle loop has ended (end time, Esc, options, iteration limit)
   kCycle,     // a cycle of the loop is done, after its plot
+  // The loop goes on after a cycle, its time-level copy made: the run stands
+  // between two cycles, as a later continuation of it would start.
+  kBetweenCycles,
 };
 
 // What follows a run from outside the program itself, such as the export of

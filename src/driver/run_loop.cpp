@@ -227,6 +227,7 @@ bool run_one_cycle(Program& p) {
   if (s.OPTREQ > 0)
     return false;
   steps::time_level_copy(s);
+  tell_observer(p, RunMoment::kBetweenCycles);
   return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include "core/errors.hpp"
 #include "display/field_view.hpp"
+#include "driver/checkpoint_file.hpp"
+#include "driver/checkpoint_format.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "driver/run_export.hpp"
@@ -54,6 +56,8 @@ const char* signal_name(int sig) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGUSR1:
+      return "SIGUSR1";
     default:
       return "a signal";
   }
@@ -131,8 +135,9 @@ std::string warning_line(const std::vector<std::string>& rows) {
 // by the fields once they are read.
 std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o) {
   SetupCheckOptions options;
-  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || o.restart_in;
-  options.fields_read = o.restart_in.has_value();
+  const bool fields_read = o.restart_in || o.resume;
+  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || fields_read;
+  options.fields_read = fields_read;
   std::vector<std::string> lines;
   for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings)
     lines.push_back(warning_line(rows));
@@ -174,13 +179,35 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
   std::vector<std::string> warnings = setup_warnings(p, o);
   if (o.restart_out)
     check_output_file(*o.restart_out, "--restart-out");
+  if (o.checkpoint)
+    check_output_file(*o.checkpoint, "--checkpoint");
   std::optional<BatchExport> run_export;
   if (o.run.export_settings) {
     open_export_folder(*o.run.export_settings);
     run_export.emplace(*o.run.export_settings, progress);
     p.observer = &*run_export;
   }
+  // The checkpoint follows the run between its cycles and hands every moment
+  // on to the export.
+  std::optional<Checkpointer> checkpointer;
+  if (o.checkpoint || o.resume) {
+    checkpointer.emplace(o.checkpoint.value_or(std::filesystem::path()), o.checkpoint_every,
+                         run_export ? &*run_export : nullptr);
+    checkpointer->report = [&progress](const std::string& message) {
+      progress.note("flowsim: " + message);
+    };
+    p.observer = &*checkpointer;
+  }
+  if (o.checkpoint)
+    front_end.stop_on_user_signal();
   start_run(p);
+  if (o.resume) {
+    try {
+      checkpointer->resume(p, *o.resume);
+    } catch (const CheckpointRefused& refused) {
+      throw std::invalid_argument(refused.what());
+    }
+  }
   if (o.restart_in) {
     try {
       const RestartReadResult read = read_restart(p.sim, *o.restart_in);
@@ -218,13 +245,19 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
   front_end.follow(p.sim);
   int stop_signal = 0;
   try {
-    first_pass(p);
+    // A run continued from its checkpoint had its first pass in the run it
+    // continues.
+    if (!o.resume)
+      first_pass(p);
     // The bodies and the references of their numbers, as the run takes them.
     if (!p.forces.bodies().bodies.empty())
       progress.note(force_reference_text(p.forces.bodies(), p.forces.reference()));
     else if (!p.forces.note().empty())
       progress.note("flowsim: " + p.forces.note());
-    run_cycles(p);
+    if (o.resume)
+      continue_run(p);
+    else
+      run_cycles(p);
     // A signal counts only when it ended the run before its end time: one
     // that comes while a finished run writes its files stops nothing.
     if (p.sim.TIME < p.sim.TWFIN)
@@ -245,7 +278,8 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
     progress.note(body_numbers_line(numbers));
   // A printer that fails is noted under the plot and the listings go on to
   // the screen only; no one sees that screen here.
-  const bool outputs_failed = p.display.printer_off || (run_export && run_export->failed());
+  const bool outputs_failed = p.display.printer_off || (run_export && run_export->failed()) ||
+                              (checkpointer && checkpointer->failed());
   if (p.display.printer_off)
     progress.note("flowsim: the printer file " + printer.string() +
                   " could not be written; the listings after the failure were not printed");
@@ -263,7 +297,10 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
               std::string("stopped by ") + signal_name(stop_signal) + " after cycle " +
                   std::to_string(front_end.cycles()) +
                   (o.restart_out ? "; the restart file " + o.restart_out->string() + " was written"
-                                 : std::string())};
+                                 : std::string()) +
+                  (o.checkpoint && checkpointer->written() > 0 && !checkpointer->failed()
+                       ? "; the checkpoint " + o.checkpoint->string() + " was written"
+                       : std::string())};
   } else if (p.flags.nonfinite_cycle) {
     ending = {kBatchNotFinite, nonfinite_text(*p.flags.nonfinite_cycle)};
   } else if (p.flags.nonconverged_cycle) {
