@@ -35,6 +35,9 @@ struct DriverFlags {
   // handed the cycle to the setup's iteration, and how many did so.
   std::optional<Int32> fallback_cycle;
   long fallbacks = 0;
+  // Restart data read for another grid (records outside this one): the note
+  // that names it as the likely cause of a run that fails in its first cycle.
+  std::string restart_note;
 };
 
 struct Program;

@@ -136,6 +136,7 @@ void start_run(Program& p) {
   p.flags.nonfinite_cycle.reset();
   p.flags.fallback_cycle.reset();
   p.flags.fallbacks = 0;
+  p.flags.restart_note.clear();
 
   if (p.flags.ALTERED != 1) {
     fill_start_field(s);

@@ -136,13 +136,15 @@ TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
           "flowsim: warning: DELT is above the viscous limit: the run is likely to blow up.\n"),
       std::string::npos)
       << blows_up.stderr_;
-  // The grid that the point iteration cannot start: the hint names multigrid,
-  // and with multigrid on it is left out.
+  // The grid that the point iteration cannot start: the hint names multigrid
+  // and the batch option that reads a developed field, and with multigrid on
+  // it is left out.
   const std::string large = "--batch FLOW --set IBAR=64 --set JBAR=64 --until .05";
   const auto point = run_flowsim(dir.path(), large);
   EXPECT_EQ(point.stderr_.rfind("flowsim: warning: The point iteration cannot get through the "
                                 "first cycle of this grid from its start field: try "
-                                "--pressure=multigrid, ",
+                                "--pressure=multigrid, or --restart-in FILE for a developed "
+                                "field.\n",
                                 0),
             0u)
       << point.stderr_;
@@ -181,6 +183,26 @@ TEST(BatchRun, FromRestartDataTheFloorOfEpsiIsJudgedByTheFieldsRead) {
 // The summary never shows the placeholder TIME of a cycle at the limit, but
 // the TIME of the last cycle that ended; a large grid stuck in its first
 // cycle gets the menu's hint to multigrid.
+// Restart data of a larger grid fill this one only in part: the grid they
+// need is named before the run, and again as the likely cause when the
+// first cycle fails.
+TEST(BatchRun, RestartDataOfAnotherGridAreNamedBeforeTheRunAndAfterItsFailure) {
+  ScratchDir dir;
+  const auto big = run_flowsim(dir.path(), "--batch CYLINDER --until .01 --restart-out C.DAT");
+  ASSERT_EQ(big.status, 0) << big.stderr_;
+  const auto run = run_flowsim(dir.path(), "--batch FLOW --until 1 --restart-in C.DAT");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.stderr_.rfind("flowsim: 8321 records of C.DAT lie outside this grid and were "
+                              "skipped: they are for a grid of 220 x 41 cells\n",
+                              0),
+            0u)
+      << run.stderr_;
+  EXPECT_TRUE(
+      run.stderr_.ends_with("(ITER = 300)\nflowsim: Likely cause: the restart data are "
+                            "for 220 x 41 cells\n"))
+      << run.stderr_;
+}
+
 TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
   const struct {
     const char* sets;

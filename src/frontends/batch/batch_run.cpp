@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "display/field_view.hpp"
@@ -120,11 +122,21 @@ void batch_setup(Program& p, const BatchOptions& o) {
                                 ": DELT is too small for it");
 }
 
+// What the setup check tells at the screens in the words of their keys, as a
+// batch run tells it, in the words of its options.
+constexpr std::pair<std::string_view, std::string_view> kBatchWords[] = {
+    {"or G for a developed field from RESTART.DAT.", "or --restart-in FILE for a developed field."},
+};
+
 // A warning of the setup check as one line: its rows as the page shows them.
 std::string warning_line(const std::vector<std::string>& rows) {
   std::string line = "flowsim: warning:";
   for (const std::string& row : rows)
     line += " " + row;
+  for (const auto& [keys, options] : kBatchWords) {
+    if (const auto at = line.find(keys); at != std::string::npos)
+      line.replace(at, keys.size(), options);
+  }
   return line;
 }
 
@@ -211,9 +223,13 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
   if (o.restart_in) {
     try {
       const RestartReadResult read = read_restart(p.sim, *o.restart_in);
-      if (read.skipped > 0)
+      if (read.skipped > 0) {
+        p.flags.restart_note = restart_grid_note(read);
         progress.note("flowsim: " + std::to_string(read.skipped) + " records of " +
-                      o.restart_in->string() + " lie outside this grid and were skipped");
+                      o.restart_in->string() + " lie outside this grid and were skipped: they " +
+                      "are for a grid of " + std::to_string(read.IBAR) + " x " +
+                      std::to_string(read.JBAR) + " cells");
+      }
     } catch (const SystemError& error) {
       throw std::invalid_argument("cannot read the restart file " + o.restart_in->string() + ": " +
                                   error.message());
