@@ -67,8 +67,9 @@ const char* signal_name(int sig) {
 
 // The setup visit without its screens: the file loaded by the load prompt's
 // name rule, the changes of --set made as typed into the lines, the value
-// lines applied and checked as the editor's Apply does.
-void batch_setup(Program& p, const BatchOptions& o) {
+// lines applied and checked as the editor's Apply does. Returns the notes of
+// values taken in a shorter text.
+std::vector<std::string> batch_setup(Program& p, const BatchOptions& o) {
   // At the load prompt an empty name (RETURN, or a name cut to nothing at its
   // first ".") loads FLOW.DAT, the default. A batch run names its setup on
   // purpose, so a name that the rule would turn into the default without
@@ -92,9 +93,13 @@ void batch_setup(Program& p, const BatchOptions& o) {
   } catch (const SystemError& error) {
     throw std::invalid_argument("cannot load the setup " + file + ": " + error.message());
   }
+  std::vector<std::string> notes;
   for (const BatchOptions::Set& set : o.sets) {
-    if (const auto wrong = set_named_value(p.setup, set.name, set.value))
+    std::string note;
+    if (const auto wrong = set_named_value(p.setup, set.name, set.value, &note))
       throw std::invalid_argument("--set " + set.name + "=" + set.value + ": " + *wrong);
+    if (!note.empty())
+      notes.push_back("flowsim: " + note);
   }
   apply_value_lines(p.setup, p.sim);
   const std::vector<UnusableValue> bad = unusable_values(p.setup, p.sim);
@@ -120,6 +125,7 @@ void batch_setup(Program& p, const BatchOptions& o) {
     throw std::invalid_argument("TIME stops growing at " + real_text(follow.at) +
                                 ", before the end time " + real_text(p.sim.TWFIN) +
                                 ": DELT is too small for it");
+  return notes;
 }
 
 // What the setup check tells at the screens in the words of their keys, as a
@@ -356,7 +362,12 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   FieldView field_view(p.sim, font, field_settings, &p.history);
   if (o.run.field_view)
     machine.field_view = &field_view;
-  batch_setup(p, o);
+  for (const std::string& note : batch_setup(p, o))
+    progress.note(note);
+  std::string name = std::filesystem::path(load_file_name(o.setup)).stem().string();
+  for (const BatchOptions::Set& set : o.sets)
+    name += " " + set.name + "=" + set.value;
+  progress.name_run(name);
   choose_setup_pressure_method(p);
   if (!o.summary)
     return run_loaded_setup(p, o, progress, front_end, printer).status;
