@@ -126,6 +126,10 @@ TEST(Checkpoint, RefusesACheckpointThatIsNotWholeOrNotOfThisRun) {
       {bytes, " --probe .5,.5",
        "flowsim: d.bin was written by a run with other options: the --probe options must be "
        "those of that run\n"},
+      // The loop makes a cycle before its end test: a run at its end goes no further.
+      {bytes, " --until .05",
+       "flowsim: d.bin holds a run at TIME 0.1015625, which reaches the end time 0.05: give a "
+       "later --until\n"},
   };
   for (const auto& c : cases) {
     write_bytes(dir / "d.bin", c.bytes);

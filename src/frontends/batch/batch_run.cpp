@@ -225,6 +225,12 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
     } catch (const CheckpointRefused& refused) {
       throw std::invalid_argument(refused.what());
     }
+    // The loop makes a cycle before its end test: a run already at its end
+    // time would go one cycle beyond it.
+    if (!(p.sim.TIME < p.sim.TWFIN))
+      throw std::invalid_argument(o.resume->string() + " holds a run at TIME " +
+                                  real_text(p.sim.TIME) + ", which reaches the end time " +
+                                  real_text(p.sim.TWFIN) + ": give a later --until");
   }
   if (o.restart_in) {
     try {
