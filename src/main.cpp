@@ -96,6 +96,11 @@ constexpr const char* kUsage =
     "  --summary FILE       write the setup, how the run ended and the numbers of each\n"
     "                       body (mean drag and lift, their swing, Strouhal number) to\n"
     "                       FILE as JSON\n"
+    "  --checkpoint FILE    write the whole state of the run to FILE when it ends, and\n"
+    "                       after SIGTERM, SIGINT or SIGUSR1 (at the end of the cycle)\n"
+    "  --checkpoint-every T also whenever TIME passes a multiple of T\n"
+    "  --resume FILE        continue the run of a checkpoint, with the --batch, --set,\n"
+    "                       --probe and --export of the run that wrote it\n"
     "\n"
     "  --field-view[=Q]     show the field view from the start (F2 toggles it), and\n"
     "                       write it beside each snapshot (NAME-field.png) and each\n"
@@ -277,6 +282,17 @@ Options parse_options(int argc, char** argv) {
     } else if (is("--restart-in")) {
       batch.restart_in = value("--restart-in");
       o.batch_only = true;
+    } else if (is("--checkpoint-every")) {
+      const std::string text = value("--checkpoint-every");
+      if (!flowsim::parse_number(text, batch.checkpoint_every) || !(batch.checkpoint_every > 0))
+        usage_error("--checkpoint-every takes a time greater than 0, not " + text);
+      o.batch_only = true;
+    } else if (is("--checkpoint")) {
+      batch.checkpoint = value("--checkpoint");
+      o.batch_only = true;
+    } else if (is("--resume")) {
+      batch.resume = value("--resume");
+      o.batch_only = true;
     } else if (is("--restart-out")) {
       batch.restart_out = value("--restart-out");
       o.batch_only = true;
@@ -328,6 +344,10 @@ Options parse_options(int argc, char** argv) {
       usage_error("unknown option " + arg);
     }
   }
+  if (batch.checkpoint_every > 0 && !batch.checkpoint)
+    usage_error("--checkpoint-every is the interval of --checkpoint: add --checkpoint FILE");
+  if (batch.resume && batch.restart_in)
+    usage_error("--resume continues a run with its own fields: leave out --restart-in");
   if (export_every > 0) {
     if (!o.run.export_settings)
       usage_error("--export-every is the interval of the files of --export: add --export DIR");
@@ -404,7 +424,8 @@ int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   if (options.batch_only && !options.batch)
     usage_error(
-        "--set, --until, --restart-in and --restart-out belong to a batch run: add --batch");
+        "--set, --until, --restart-in, --restart-out, --checkpoint and --resume belong to a batch "
+        "run: add --batch");
   if (options.summary && !options.batch)
     usage_error("--summary writes the numbers of a batch run: add --batch");
   if (options.field_size && !options.run.field_view)

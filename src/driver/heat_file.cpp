@@ -19,6 +19,11 @@ void HeatRecorder::start(const SimulationState& s) {
     sample(s, s.TIME, "TIME,NU_LEFT,NU_RIGHT,NU_BOTTOM,NU_TOP\n");
 }
 
+void HeatRecorder::resume(const SimulationState& s, const Position& at) {
+  heat_ = s.HEAT;
+  RunSeriesFile::resume(at);
+}
+
 void HeatRecorder::record(const SimulationState& s, Real time) {
   if (heat_)
     sample(s, time, {});

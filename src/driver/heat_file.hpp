@@ -26,6 +26,9 @@ class HeatRecorder : public RunSeriesFile {
   void start(const SimulationState& s);
   // The numbers after a cycle that reached `time`.
   void record(const SimulationState& s, Real time);
+  // A run continued from a checkpoint: the file cut back to its bytes up to
+  // `at` and written on from there. Throws as RunSeriesFile::resume does.
+  void resume(const SimulationState& s, const Position& at);
 
  private:
   void sample(const SimulationState& s, Real time, std::string text);

@@ -30,11 +30,7 @@ std::string probe_outside_region(const InputParameters& in, ProbePoint point) {
          " by " + bare_number_form(y0) + " to " + bare_number_form(y1) + ")";
 }
 
-void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
-  heat_.folder = folder;
-  heat_.report = report;
-  heat_.start(s);
-  history_ = history;
+void ProbeRecorder::choose_points(const SimulationState& s) {
   inside_.clear();
   left_out_.clear();
   for (std::size_t k = 0; k < points.size(); ++k) {
@@ -43,6 +39,24 @@ void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
     else
       left_out_.push_back(why + ": left out of this run");
   }
+}
+
+void ProbeRecorder::resume(const SimulationState& s, RunHistory* history, const Position& at,
+                           std::size_t first_series) {
+  heat_.folder = folder;
+  heat_.report = report;
+  history_ = history;
+  choose_points(s);
+  first_series_ = first_series;
+  RunSeriesFile::resume(at);
+}
+
+void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
+  heat_.folder = folder;
+  heat_.report = report;
+  heat_.start(s);
+  history_ = history;
+  choose_points(s);
   begin(!inside_.empty());
   if (inside_.empty())
     return;

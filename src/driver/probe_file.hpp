@@ -63,8 +63,19 @@ class ProbeRecorder : public RunSeriesFile {
   void flush();
   // Why each probe left out of the run that started last was left out.
   const std::vector<std::string>& left_out() const { return left_out_; }
+  // The run continued from a checkpoint, as start() left it and the cycles
+  // after it: the history holds the run's series from `first_series` on, and
+  // the file its bytes up to `at`. Throws as RunSeriesFile::resume does.
+  void resume(const SimulationState& s, RunHistory* history, const Position& at,
+              std::size_t first_series);
+  std::size_t first_series() const { return first_series_; }
+  // The Nusselt numbers' file of a heated run, which the probes start,
+  // record and flush with their own (folder and report as theirs).
+  HeatRecorder& heat() { return heat_; }
+  const HeatRecorder& heat() const { return heat_; }
 
  private:
+  void choose_points(const SimulationState& s);
   void sample(const SimulationState& s, Real time, std::string text);
 
   std::vector<std::size_t> inside_;  // the probes of the run, by their place in `points`

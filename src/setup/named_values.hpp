@@ -24,9 +24,12 @@ int value_line_of(std::string_view name);
 // number, not merely one that begins with a number; on a line that allows
 // letters only (CYL, HDCPY), exactly one of them. Returns what is wrong and
 // leaves the tables unchanged when the value cannot be set there. A heat line
-// other than PRESSURE takes an empty value (blank: off or insulated). The check of
+// other than PRESSURE takes an empty value (blank: off or insulated). A number
+// whose text is longer than the line, but whose single-precision value has a
+// shortest text that fits, is set as that text, and `note` (when given) names
+// it; for one that does not fit, the message says what would. The check of
 // the applied values (unusable_values) comes after.
 std::optional<std::string> set_named_value(SetupTables& tables, std::string_view name,
-                                           std::string_view value);
+                                           std::string_view value, std::string* note = nullptr);
 
 }  // namespace flowsim

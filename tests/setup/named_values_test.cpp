@@ -72,16 +72,31 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
       {"HDCPY", "yn", nullptr, "yn is not an answer of the line of HDCPY (it takes Y or N)"},
       // "NU (viscosity) =" and a blank leave 18 of the 35 columns.
       {"NU", "0.0000000000000001", "0.0000000000000001", nullptr},
-      {"NU", "0.00000000000000001", nullptr, "the line of NU holds 18 characters"},
+      {"NU", "0.00000000000000001", "1E-17", nullptr},
+      // More digits than single precision keeps: the shortest text of the
+      // value held, when it fits; else what would fit.
+      {"NU", "0.018000000000000002", ".018", nullptr},
+      {"TWFIN", "100.00000000000000001", "100", nullptr},
+      {"PLTDT", "0.1234567890123", nullptr,
+       "the line of PLTDT holds 6 characters; .12346 would fit"},
+      {"PLTDT", "-0.0000012345678", nullptr,
+       "the line of PLTDT holds 6 characters; -1E-6 would fit"},
+      {"IBAR", "1234567890123456789", nullptr, "the line of IBAR holds 15 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
     SetupTables t = shipped_flow();
     const SetupTables before = t;
-    const auto wrong = set_named_value(t, c.name, c.value);
+    std::string note;
+    const auto wrong = set_named_value(t, c.name, c.value, &note);
     if (c.stored != nullptr) {
       EXPECT_FALSE(wrong) << *wrong;
       EXPECT_EQ(t.LVALUE[value_line_of(c.name)], c.stored);
+      // A text shortened is told, naming the text taken.
+      if (std::string_view(c.stored).size() < std::string_view(c.value).size())
+        EXPECT_NE(note.find(std::string(" taken as ") + c.stored + ","), std::string::npos) << note;
+      else
+        EXPECT_EQ(note, "");
     } else {
       ASSERT_TRUE(wrong);
       EXPECT_EQ(*wrong, c.why);
