@@ -102,54 +102,62 @@ std::vector<BodyForce> body_forces(const SimulationState& s, const BodyMap& map)
     return b >= 0 ? b : body(I2, J2);
   };
 
+  // Each body's sums are taken over its box and the faces around it whose
+  // stencils reach it, in the order of the rows and along each row, adding
+  // only what falls to that body: the order of every body's terms is that
+  // of one pass over the whole grid, at the cost of the box alone.
   const Wide DELX = s.DELX, DELY = s.DELY;
-  for (int J = 2; J <= jl; ++J) {
-    for (int I = 2; I <= il; ++I) {
-      const int b = body(I, J);
-      if (b < 0)
-        continue;
-      // -P n times the face, n the body's outer normal.
-      WideForce& f = sum[static_cast<std::size_t>(b)];
-      if (fluid(I - 1, J))
-        f.FXP += Wide{s.P(I - 1, J)} * DELY;
-      if (fluid(I + 1, J))
-        f.FXP -= Wide{s.P(I + 1, J)} * DELY;
-      if (fluid(I, J - 1))
-        f.FYP += Wide{s.P(I, J - 1)} * DELX;
-      if (fluid(I, J + 1))
-        f.FYP -= Wide{s.P(I, J + 1)} * DELX;
-    }
-  }
-
   const Wide NU = s.NU;
-  if (NU != 0) {
-    const Wide across_x = NU / DELX * DELY, across_y = NU / DELY * DELX;
+  const Wide across_x = NU / DELX * DELY, across_y = NU / DELY * DELX;
+  for (std::size_t k = 0; k < map.bodies.size(); ++k) {
+    const Body& box = map.bodies[k];
+    const int b = static_cast<int>(k);
+    WideForce& f = sum[k];
+    for (int J = box.JMIN; J <= box.JMAX; ++J) {
+      for (int I = box.IMIN; I <= box.IMAX; ++I) {
+        if (body(I, J) != b)
+          continue;
+        // -P n times the face, n the body's outer normal.
+        if (fluid(I - 1, J))
+          f.FXP += Wide{s.P(I - 1, J)} * DELY;
+        if (fluid(I + 1, J))
+          f.FXP -= Wide{s.P(I + 1, J)} * DELY;
+        if (fluid(I, J - 1))
+          f.FYP += Wide{s.P(I, J - 1)} * DELX;
+        if (fluid(I, J + 1))
+          f.FYP -= Wide{s.P(I, J + 1)} * DELX;
+      }
+    }
+    if (NU == 0)
+      continue;
     // The flux from a fluid face of value `from` into the neighbour `to` of
-    // its stencil, when that touches a body.
-    const auto flux = [&sum](Wide WideForce::*part, int b, Real from, Real to, Wide weight) {
-      if (b >= 0)
-        sum[static_cast<std::size_t>(b)].*part += (Wide{from} - Wide{to}) * weight;
+    // its stencil, when that touches this body.
+    const auto flux = [b](Wide& part, int touched, Real from, Real to, Wide weight) {
+      if (touched == b)
+        part += (Wide{from} - Wide{to}) * weight;
     };
-    for (int J = 2; J <= jl; ++J) {
-      for (int I = 2; I < il; ++I) {
+    // A U face's stencil reaches two columns to its right and one to its
+    // left, a row up and down; a V face's likewise along the columns.
+    for (int J = std::max(2, box.JMIN - 1); J <= std::min(jl, box.JMAX + 1); ++J) {
+      for (int I = std::max(2, box.IMIN - 2); I <= std::min(il - 1, box.IMAX + 1); ++I) {
         if (!fluid(I, J) || !fluid(I + 1, J))
           continue;
         const Real u = s.U(I, J);
-        flux(&WideForce::FXV, body(I + 2, J), u, s.U(I + 1, J), across_x);
-        flux(&WideForce::FXV, body(I - 1, J), u, s.U(I - 1, J), across_x);
-        flux(&WideForce::FXV, face_body(I, J + 1, I + 1, J + 1), u, s.U(I, J + 1), across_y);
-        flux(&WideForce::FXV, face_body(I, J - 1, I + 1, J - 1), u, s.U(I, J - 1), across_y);
+        flux(f.FXV, body(I + 2, J), u, s.U(I + 1, J), across_x);
+        flux(f.FXV, body(I - 1, J), u, s.U(I - 1, J), across_x);
+        flux(f.FXV, face_body(I, J + 1, I + 1, J + 1), u, s.U(I, J + 1), across_y);
+        flux(f.FXV, face_body(I, J - 1, I + 1, J - 1), u, s.U(I, J - 1), across_y);
       }
     }
-    for (int J = 2; J < jl; ++J) {
-      for (int I = 2; I <= il; ++I) {
+    for (int J = std::max(2, box.JMIN - 2); J <= std::min(jl - 1, box.JMAX + 1); ++J) {
+      for (int I = std::max(2, box.IMIN - 1); I <= std::min(il, box.IMAX + 1); ++I) {
         if (!fluid(I, J) || !fluid(I, J + 1))
           continue;
         const Real v = s.V(I, J);
-        flux(&WideForce::FYV, face_body(I + 1, J, I + 1, J + 1), v, s.V(I + 1, J), across_x);
-        flux(&WideForce::FYV, face_body(I - 1, J, I - 1, J + 1), v, s.V(I - 1, J), across_x);
-        flux(&WideForce::FYV, body(I, J + 2), v, s.V(I, J + 1), across_y);
-        flux(&WideForce::FYV, body(I, J - 1), v, s.V(I, J - 1), across_y);
+        flux(f.FYV, face_body(I + 1, J, I + 1, J + 1), v, s.V(I + 1, J), across_x);
+        flux(f.FYV, face_body(I - 1, J, I - 1, J + 1), v, s.V(I - 1, J), across_x);
+        flux(f.FYV, body(I, J + 2), v, s.V(I, J + 1), across_y);
+        flux(f.FYV, body(I, J - 1), v, s.V(I, J - 1), across_y);
       }
     }
   }
