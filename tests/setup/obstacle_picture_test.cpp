@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -69,6 +71,22 @@ SolidPicture expected_block() {
   return p;
 }
 
+// The whole cells of a loaded picture, without the covered shares that a
+// picture of grey levels keeps beside them.
+SolidPicture cells_of(SolidPicture picture) {
+  picture.fraction.clear();
+  return picture;
+}
+
+// Each line of a refusal fits the row of the load screen.
+void expect_lines_fit(const std::string& reason, const char* what) {
+  for (std::size_t from = 0; from <= reason.size();) {
+    const std::size_t end = std::min(reason.find('\n', from), reason.size());
+    EXPECT_LE(end - from, 35U) << what;
+    from = end + 1;
+  }
+}
+
 struct Case {
   const char* what;
   const char* file;    // the picture's name beside CASE.DAT; none when empty
@@ -78,6 +96,8 @@ struct Case {
 
 TEST(ObstaclePicture, FormatsLoadAndBrokenPicturesAreRefused) {
   const char* const thin[] = {"....", ".#..", "...."};
+  const char* const finer_thin[] = {"........", "........", "..##..##",
+                                    "..##..##", "........", "........"};
   const Case cases[] = {
       {"text PGM", "CASE.PGM", text_pgm(kBlock, 4, 3), ""},
       {"binary PGM", "CASE.PGM", binary_pgm(kBlock, 4, 3), ""},
@@ -92,15 +112,18 @@ TEST(ObstaclePicture, FormatsLoadAndBrokenPicturesAreRefused) {
            }(),
        ""},
       {"PNG", "CASE.PNG", "", ""},
-      {"picture of another size", "CASE.PGM", text_pgm(kBlock, 3, 3),
-       "Picture is 3x3, not IBAR x JBAR"},
-      {"wall one cell thin", "CASE.PGM", text_pgm(thin, 4, 3), "Thin wall at cell I=3 J=3"},
+      {"wall one cell thin", "CASE.PGM", text_pgm(thin, 4, 3),
+       "Wrong picture CASE.PGM !!!\nThin wall at x=2 y=2"},
+      {"thin walls of a finer picture, every one", "CASE.PGM", text_pgm(finer_thin, 8, 6),
+       "Wrong picture CASE.PGM !!!\nThin wall at x=3-4 y=3-4\nThin wall at x=7-8 y=3-4"},
       {"raster that ends early", "CASE.PGM", binary_pgm(kBlock, 4, 3).substr(0, 20),
-       "Picture: PGM ends early"},
+       "Wrong picture CASE.PGM !!!\nPicture: PGM ends early"},
       {"text value above the maximum", "CASE.PGM", "P2 1 1 15 16\n",
-       "Picture: PGM value above maximum"},
-      {"broken header", "CASE.PGM", "P5 4\n", "Picture: PGM header is broken"},
-      {"not a picture", "CASE.PNG", "GIF89a", "Picture: not a PGM or PNG picture"},
+       "Wrong picture CASE.PGM !!!\nPicture: PGM value above maximum"},
+      {"broken header", "CASE.PGM", "P5 4\n",
+       "Wrong picture CASE.PGM !!!\nPicture: PGM header is broken"},
+      {"not a picture", "CASE.PNG", "GIF89a",
+       "Wrong picture CASE.PNG !!!\nPicture: not a PGM or PNG picture"},
   };
   for (const Case& c : cases) {
     WorkingFolder folder;
@@ -113,13 +136,105 @@ TEST(ObstaclePicture, FormatsLoadAndBrokenPicturesAreRefused) {
     const LoadResult result = load_setup_file("CASE.DAT", t);
     if (*c.reason == '\0') {
       ASSERT_EQ(result.kind, LoadResult::kLoaded) << c.what << ": " << result.reason;
-      EXPECT_EQ(t.OBSTACLES, expected_block()) << c.what;
+      EXPECT_EQ(cells_of(t.OBSTACLES), expected_block()) << c.what;
     } else {
       EXPECT_EQ(result.kind, LoadResult::kRefused) << c.what;
       EXPECT_EQ(result.reason, c.reason) << c.what;
-      EXPECT_LE(result.reason.size(), 35U) << c.what;
+      expect_lines_fit(result.reason, c.what);
     }
   }
+}
+
+// Pixels of black (darkness 255) and white from rows of text, '#' black.
+DarkPixels pixels_of(const std::vector<std::string>& rows) {
+  DarkPixels p{static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), {}, 255, {}};
+  for (const std::string& row : rows)
+    for (const char c : row)
+      p.darkness.push_back(c == '#' ? 255 : 0);
+  return p;
+}
+
+TEST(ObstaclePicture, APictureOfAnySizeGivesEachCellItsDarkShare) {
+  // Two pixels a cell each way, black and white: the whole cells of the block.
+  const SolidPicture twice = laid_over_grid(
+      pixels_of({"....####", "....####", "....####", "....####", "........", "........"}), 4, 3);
+  EXPECT_EQ(twice, expected_block());
+  EXPECT_FALSE(twice.partial());
+
+  // Three pixels over four cells: the second column of cells has a third of
+  // the first pixel column; shares are exact.
+  const SolidPicture stretched = laid_over_grid(pixels_of({"#..", "#..", "#.."}), 4, 3);
+  ASSERT_TRUE(stretched.partial());
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(stretched.covered(0, r), Real{1});
+    EXPECT_EQ(stretched.covered(1, r), static_cast<Real>(1.0 / 3));
+    EXPECT_EQ(stretched.covered(2, r), Real{0});
+    EXPECT_TRUE(stretched.at(0, r));
+    EXPECT_FALSE(stretched.at(1, r));
+  }
+  // Exactly half covered is fluid, as a pixel of exactly half grey is light.
+  const SolidPicture half = laid_over_grid(pixels_of({"#."}), 1, 1);
+  EXPECT_EQ(half.covered(0, 0), Real{0.5});
+  EXPECT_FALSE(half.at(0, 0));
+}
+
+// A disc drawn smooth (each pixel as dark as the share of it inside, from
+// 8 x 8 samples) gives each cell the share of its area inside the circle.
+TEST(ObstaclePicture, ASmoothDiscCoversEachCellByItsAreaInside) {
+  constexpr int kPixels = 200, kCells = 10;
+  constexpr double kCentre = 100, kRadius = 70;
+  DarkPixels disc{kPixels, kPixels, {}, 255, {}};
+  for (int y = 0; y < kPixels; ++y) {
+    for (int x = 0; x < kPixels; ++x) {
+      int inside = 0;
+      for (int sy = 0; sy < 8; ++sy)
+        for (int sx = 0; sx < 8; ++sx)
+          inside +=
+              std::hypot(x + (sx + 0.5) / 8 - kCentre, y + (sy + 0.5) / 8 - kCentre) < kRadius;
+      disc.darkness.push_back(static_cast<std::uint16_t>(std::lround(255.0 * inside / 64)));
+    }
+  }
+  const SolidPicture cells = laid_over_grid(disc, kCells, kCells);
+  ASSERT_TRUE(cells.partial());
+  // The circle's area inside [x0, x1] x [y0, y1], by the midpoint rule across x.
+  const auto area_inside = [&](double x0, double x1, double y0, double y1) {
+    constexpr int kSteps = 4000;
+    double area = 0;
+    for (int k = 0; k < kSteps; ++k) {
+      const double x = x0 + (k + 0.5) * (x1 - x0) / kSteps - kCentre;
+      const double h = x * x < kRadius * kRadius ? std::sqrt(kRadius * kRadius - x * x) : 0;
+      area += std::max(0.0, std::min(y1, kCentre + h) - std::max(y0, kCentre - h));
+    }
+    return area * (x1 - x0) / kSteps;
+  };
+  constexpr double kSide = kPixels / kCells;
+  double total = 0;
+  for (int r = 0; r < kCells; ++r) {
+    for (int c = 0; c < kCells; ++c) {
+      const double exact =
+          area_inside(c * kSide, (c + 1) * kSide, r * kSide, (r + 1) * kSide) / (kSide * kSide);
+      EXPECT_NEAR(cells.covered(c, r), exact, 2e-3) << "cell " << c << "," << r;
+      EXPECT_EQ(cells.at(c, r), cells.covered(c, r) > Real{0.5});
+      total += cells.covered(c, r) * kSide * kSide;
+    }
+  }
+  EXPECT_NEAR(total, M_PI * kRadius * kRadius, 1e-4 * M_PI * kRadius * kRadius);
+}
+
+TEST(ObstaclePicture, APictureCoveringCellsInPartIsSavedWithItsShares) {
+  WorkingFolder folder;
+  write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "4"}, {"JBAR", "3"}}));
+  const char* const stripe[] = {"#..", "#..", "##."};
+  write_file("CASE.PGM", text_pgm(stripe, 3, 3));
+  SetupTables t;
+  ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
+  ASSERT_TRUE(t.OBSTACLES.partial());
+  ASSERT_TRUE(save_setup_file("COPY", t));
+  SetupTables copy;
+  ASSERT_EQ(load_setup_file("COPY.DAT", copy).kind, LoadResult::kLoaded);
+  EXPECT_EQ(cells_of(copy.OBSTACLES), cells_of(t.OBSTACLES));
+  for (std::size_t k = 0; k < t.OBSTACLES.fraction.size(); ++k)
+    EXPECT_NEAR(copy.OBSTACLES.fraction[k], t.OBSTACLES.fraction[k], 1e-5) << k;
 }
 
 TEST(ObstaclePicture, NoPictureLeavesTheRegionBareAndAnEditedGridIsCaught) {
@@ -133,7 +248,7 @@ TEST(ObstaclePicture, NoPictureLeavesTheRegionBareAndAnEditedGridIsCaught) {
   ASSERT_EQ(load_setup_file("CASE.DAT", t).kind, LoadResult::kLoaded);
   InputParameters in;
   apply_value_lines(t, in);
-  EXPECT_EQ(in.OBSTACLES, expected_block());
+  EXPECT_EQ(cells_of(in.OBSTACLES), expected_block());
   EXPECT_TRUE(unusable_values(t, in).empty());
   // The grid changed on the pages after the picture was loaded.
   t.LVALUE[1] = "5";
@@ -177,12 +292,14 @@ TEST(ObstaclePicture, APictureThatIsThereButCannotBeReadIsRefusedNamingIt) {
     void (*make)();
     const char* reason;  // empty: the picture loads
   } cases[] = {
-      {"FIFO", [] { ASSERT_EQ(::mkfifo("CASE.PGM", 0600), 0); }, "CASE.PGM is not a regular file"},
-      {"folder", [] { std::filesystem::create_directory("CASE.PNG"); }, "CASE.PNG is a folder"},
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("CASE.PGM", 0600), 0); },
+       "Wrong picture CASE.PGM !!!\nCASE.PGM is not a regular file"},
+      {"folder", [] { std::filesystem::create_directory("CASE.PNG"); },
+       "Wrong picture CASE.PNG !!!\nCASE.PNG is a folder"},
       {"link to nothing", [] { std::filesystem::create_symlink("NONE.PGM", "CASE.PGM"); },
-       "CASE.PGM is a link to nothing"},
+       "Wrong picture CASE.PGM !!!\nCASE.PGM is a link to nothing"},
       {"link loop", [] { std::filesystem::create_symlink("case.png", "case.png"); },
-       "case.png is a link in a loop"},
+       "Wrong picture case.png !!!\ncase.png is a link in a loop"},
       {"name in another case", [] { write_file("case.Pgm", text_pgm(kBlock, 4, 3)); }, ""},
   };
   for (const auto& c : cases) {
@@ -194,7 +311,7 @@ TEST(ObstaclePicture, APictureThatIsThereButCannotBeReadIsRefusedNamingIt) {
     const LoadResult result = load_setup_file("CASE.DAT", t);
     if (*c.reason == '\0') {
       ASSERT_EQ(result.kind, LoadResult::kLoaded) << result.reason;
-      EXPECT_EQ(t.OBSTACLES, expected_block());
+      EXPECT_EQ(cells_of(t.OBSTACLES), expected_block());
     } else {
       EXPECT_EQ(result.kind, LoadResult::kRefused);
       EXPECT_EQ(result.reason, c.reason);
