@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "core/errors.hpp"
 #include "platform/file_names.hpp"
@@ -99,6 +100,173 @@ std::string refusal_heading(const std::filesystem::path& picture) {
   return before + name + after;
 }
 
+// The darkness of the pixels around a point (x, y), in pixels from the
+// picture's top left corner: 0 white to 1 black, the mean of the pixels
+// whose edges hold the point (two on a pixel edge, four on a corner; the
+// edge pixels reach out past the picture).
+Wide darkness_at(const DarkPixels& pixels, Wide x, Wide y) {
+  const auto around = [](Wide at, int count, int& first, int& last) {
+    const Wide below = std::floor(at);
+    first = std::clamp(static_cast<int>(below) - (below == at ? 1 : 0), 0, count - 1);
+    last = std::clamp(static_cast<int>(below), 0, count - 1);
+  };
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  around(x, pixels.width, x0, x1);
+  around(y, pixels.height, y0, y1);
+  Wide sum = 0;
+  for (int py = y0; py <= y1; ++py)
+    for (int px = x0; px <= x1; ++px)
+      sum += pixels.darkness[static_cast<std::size_t>(py) * pixels.width + px];
+  return sum / ((x1 - x0 + 1) * (y1 - y0 + 1)) / pixels.maximum;
+}
+
+// Where the body's edge lies along a line from (x, y) one way along the grid
+// (dx, dy: one of them +-1) for `length` pixels, as a share of that length,
+// or none. The line is walked pixel by pixel; in the first pixel darker than
+// half grey the edge stands as far in as the pixel is light, less as far as
+// the pixel before it is dark, so that an edge across the line drawn smooth
+// (each pixel as dark as its share behind the edge) is found where it is.
+std::optional<Wide> edge_along(const DarkPixels& pixels, Wide x, Wide y, int dx, int dy,
+                               Wide length) {
+  const Wide start = dx != 0 ? x : y;
+  const int step = dx != 0 ? dx : dy;
+  Wide before = 0;
+  for (Wide at = start; (at - start) * step < length;) {
+    // The pixel the line enters next, and its edges along the line.
+    const Wide near = step > 0 ? std::floor(at) : std::ceil(at) - 1;
+    const Wide centre = near + 0.5;
+    const Wide dark = dx != 0 ? darkness_at(pixels, centre, y) : darkness_at(pixels, x, centre);
+    if (dark > 0.5) {
+      const Wide entry = step > 0 ? near : near + 1;
+      const Wide edge = entry + step * ((1 - dark) - before);
+      return std::max(Wide{0}, (edge - start) * step) / length;
+    }
+    before = dark;
+    at = step > 0 ? near + 1 : near;
+  }
+  return std::nullopt;
+}
+
+// The faces between fluid cells that the body's wall passes within a cell
+// of: from each face's point, along the grid each way for one cell, the
+// first place where the picture turns darker than half grey.
+std::vector<SubCellWall> walls_between_faces(const DarkPixels& pixels, const SolidPicture& cells) {
+  const int columns = cells.columns, rows = cells.rows;
+  const Wide cw = Wide(pixels.width) / columns, ch = Wide(pixels.height) / rows;
+  // The cell (I,J) of the grid as the picture has it; the frame is fluid.
+  const auto solid = [&](int I, int J) {
+    return I >= 2 && J >= 2 && I <= columns + 1 && J <= rows + 1 && cells.at(I - 2, rows + 1 - J);
+  };
+  const auto covered = [&](int I, int J) {
+    return I >= 2 && J >= 2 && I <= columns + 1 && J <= rows + 1 &&
+           cells.covered(I - 2, rows + 1 - J) > 0;
+  };
+  std::vector<SubCellWall> walls;
+  const auto look = [&](bool v, int I, int J, Wide x, Wide y) {
+    // Far from any covered cell no wall is near.
+    bool near = false;
+    for (int dj = -1; dj <= 1 + (v ? 1 : 0) && !near; ++dj)
+      for (int di = -1; di <= 1 + (v ? 0 : 1) && !near; ++di)
+        near = covered(I + di, J + dj);
+    if (!near)
+      return;
+    SubCellWall wall{v, I, J, 0, 0, 2, false};
+    if (darkness_at(pixels, x, y) > 0.5) {
+      wall.distance = 0;
+      walls.push_back(wall);
+      return;
+    }
+    const int ways[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& way : ways) {
+      // Up the grid (J + 1) is up the picture (y - 1).
+      const std::optional<Wide> at =
+          edge_along(pixels, x, y, way[0], -way[1], way[0] != 0 ? cw : ch);
+      if (at && *at < wall.distance)
+        wall = {v, I, J, way[0], way[1], static_cast<Real>(*at), false};
+    }
+    if (wall.distance < 1)
+      walls.push_back(wall);
+  };
+  // The faces between two fluid cells of the interior.
+  const auto free_u = [&](int I, int J) {
+    return I >= 2 && I <= columns && J >= 2 && J <= rows + 1 && !solid(I, J) && !solid(I + 1, J);
+  };
+  const auto free_v = [&](int I, int J) {
+    return I >= 2 && I <= columns + 1 && J >= 2 && J <= rows && !solid(I, J) && !solid(I, J + 1);
+  };
+  for (int J = 2; J <= rows + 1; ++J) {
+    const Wide centre_y = (rows + 1 - J + 0.5) * ch, top_y = (rows + 1 - J) * ch;
+    for (int I = 2; I <= columns + 1; ++I) {
+      if (free_u(I, J))
+        look(false, I, J, (I - 1) * cw, centre_y);
+      if (free_v(I, J))
+        look(true, I, J, (I - 1.5) * cw, top_y);
+    }
+  }
+  // Each fluid cell keeps one face that no wall sets, the one farthest from
+  // the wall: the pressure step then meets the cell's divergence through it,
+  // where with every face held it would move the held faces every cycle and
+  // its pressure would run away.
+  const auto index = [columns, rows](bool v, int I, int J) {
+    return (static_cast<std::size_t>(v ? 1 : 0) * (rows + 3) + J) * (columns + 3) + I;
+  };
+  std::vector<int> wall_of(2 * static_cast<std::size_t>(columns + 3) * (rows + 3), -1);
+  for (std::size_t k = 0; k < walls.size(); ++k)
+    wall_of[index(walls[k].V, walls[k].I, walls[k].J)] = static_cast<int>(k);
+  std::vector<std::uint8_t> dropped(walls.size(), 0);
+  for (int J = 2; J <= rows + 1; ++J) {
+    for (int I = 2; I <= columns + 1; ++I) {
+      if (solid(I, J))
+        continue;
+      // The cell's faces that carry flow: U(I-1), U(I), V(J-1), V(J).
+      const struct {
+        bool v;
+        int i, j;
+        bool open;
+      } faces[] = {{false, I - 1, J, I - 1 >= 2 && !solid(I - 1, J)},
+                   {false, I, J, I <= columns && !solid(I + 1, J)},
+                   {true, I, J - 1, J - 1 >= 2 && !solid(I, J - 1)},
+                   {true, I, J, J <= rows && !solid(I, J + 1)}};
+      int farthest = -1;
+      bool all_held = true;
+      for (const auto& face : faces) {
+        if (!face.open)
+          continue;
+        const int k = wall_of[index(face.v, face.i, face.j)];
+        if (k < 0 || dropped[static_cast<std::size_t>(k)] != 0) {
+          all_held = false;
+          break;
+        }
+        if (farthest < 0 || walls[static_cast<std::size_t>(k)].distance >
+                                walls[static_cast<std::size_t>(farthest)].distance)
+          farthest = k;
+      }
+      if (all_held && farthest >= 0)
+        dropped[static_cast<std::size_t>(farthest)] = 1;
+    }
+  }
+  std::vector<SubCellWall> kept;
+  for (std::size_t k = 0; k < walls.size(); ++k)
+    if (dropped[k] == 0)
+      kept.push_back(walls[k]);
+  walls = std::move(kept);
+
+  // The profile is curved through the two faces behind a face where both
+  // are free and no wall sets the nearer one.
+  std::vector<std::uint8_t> held(wall_of.size(), 0);
+  for (const SubCellWall& w : walls)
+    held[index(w.V, w.I, w.J)] = 1;
+  for (SubCellWall& w : walls) {
+    const auto free = [&](int k) {
+      const int I = w.I - k * w.DI, J = w.J - k * w.DJ;
+      return w.V ? free_v(I, J) : free_u(I, J);
+    };
+    w.curved =
+        w.distance > 0 && free(1) && free(2) && held[index(w.V, w.I - w.DI, w.J - w.DJ)] == 0;
+  }
+  return walls;
+}
+
 }  // namespace
 
 SolidPicture laid_over_grid(const DarkPixels& pixels, int columns, int rows) {
@@ -131,6 +299,14 @@ SolidPicture laid_over_grid(const DarkPixels& pixels, int columns, int rows) {
     for (std::size_t k = 0; k < dark.size(); ++k)
       picture.fraction[k] =
           static_cast<Real>(static_cast<Wide>(dark[k]) / static_cast<Wide>(whole));
+    // A solid cell one cell thin is no whole-cell wall: it is fluid, and the
+    // walls across its faces hold the body there.
+    for (std::vector<GridCell> thin = thin_solid_cells(picture); !thin.empty();
+         thin = thin_solid_cells(picture)) {
+      for (const GridCell& cell : thin)
+        picture.solid[static_cast<std::size_t>(rows + 1 - cell.J) * columns + (cell.I - 2)] = 0;
+    }
+    picture.walls = walls_between_faces(pixels, picture);
   }
   return picture;
 }

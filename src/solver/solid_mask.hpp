@@ -29,11 +29,28 @@ namespace flowsim {
 // of its area, from 0 (fluid) to 1 (solid). A cell is solid for the
 // whole-cell method where more than half of it is covered; where a cell is
 // covered in part, the shares of all cells are kept beside the flags.
+// A face between two fluid cells whose velocity the body's wall sets, where
+// the wall passes within a cell of the face's own point: by the subscripts of
+// the face (U(I,J) or V(I,J)), the way to the wall along the grid (DI, DJ: one
+// of them +-1, the other 0) and the wall's distance from the point in cells
+// (0 for a point inside the body); whether the two faces behind it, away from
+// the wall, are free fluid faces, so that the profile may be curved through
+// them.
+struct SubCellWall {
+  bool V = false;  // a V face; a U face otherwise
+  int I = 0, J = 0;
+  int DI = 0, DJ = 0;
+  Real distance = 0;
+  bool curved = false;
+  bool operator==(const SubCellWall&) const = default;
+};
+
 struct SolidPicture {
-  int columns = 0;                  // IBAR of the grid it was drawn for
-  int rows = 0;                     // JBAR
-  std::vector<std::uint8_t> solid;  // columns * rows flags, 1 for a solid cell
-  std::vector<Real> fraction = {};  // columns * rows covered shares; empty when all are 0 or 1
+  int columns = 0;                      // IBAR of the grid it was drawn for
+  int rows = 0;                         // JBAR
+  std::vector<std::uint8_t> solid;      // columns * rows flags, 1 for a solid cell
+  std::vector<Real> fraction = {};      // columns * rows covered shares; empty when all are 0 or 1
+  std::vector<SubCellWall> walls = {};  // where the walls pass between faces; only when partial
   bool empty() const { return solid.empty(); }
   bool partial() const { return !fraction.empty(); }
   bool at(int column, int row) const {  // column 0.. from the left, row 0.. from the top
@@ -50,6 +67,9 @@ struct SolidMask {
   std::vector<std::uint8_t> SOLID;  // 1 for a solid cell, (IDIM+1)(JDIM+1) flags; empty for none
   int SOLID_STRIDE = 0;             // distance from (I,J) to (I,J+1) in SOLID
   std::vector<Real> FRACTION;       // covered share of each cell, as SOLID; empty unless partial
+  std::vector<SubCellWall> WALLS;   // the faces the walls between cells set; empty unless partial
+  std::vector<Real> WALL_PUSH;      // by WALLS: what each face's setting took off it in the last
+                                    // cycle, per unit time and cell area, less its pressure part
 
   // Whether the picture gives a grid of IBAR x JBAR cells solid cells: it has
   // some and was drawn for the grid's ILAST - 1 columns and JLAST - 1 rows.
@@ -65,13 +85,18 @@ struct SolidMask {
   void build(const SolidPicture& picture, Real IBAR, Real JBAR, int idim, int jdim) {
     SOLID.clear();
     FRACTION.clear();
+    WALLS.clear();
+    WALL_PUSH.clear();
     SOLID_STRIDE = 0;
     if (!picture_applies(picture, IBAR, JBAR))
       return;
     SOLID_STRIDE = idim + 1;
     SOLID.assign(static_cast<std::size_t>(SOLID_STRIDE) * (jdim + 1), 0);
-    if (picture.partial())
+    if (picture.partial()) {
       FRACTION.assign(SOLID.size(), Real{0});
+      WALLS = picture.walls;
+      WALL_PUSH.assign(WALLS.size(), Real{0});
+    }
     const int ilast = picture.columns + 1, jlast = picture.rows + 1;
     for (int J = 2; J <= jlast; ++J) {
       for (int I = 2; I <= ilast; ++I) {

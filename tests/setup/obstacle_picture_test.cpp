@@ -20,6 +20,10 @@
 #include "setup/setup_file.hpp"
 #include "setup/setup_fixtures.hpp"
 #include "setup/value_lines.hpp"
+#include "solver/body_forces.hpp"
+#include "solver/cycle.hpp"
+#include "solver/cycle_steps.hpp"
+#include "support/problem.hpp"
 
 namespace flowsim {
 namespace {
@@ -44,6 +48,15 @@ std::string text_pgm(const char* const* rows, int width, int height) {
   for (int r = 0; r < height; ++r)
     out += grey_row_text(rows[r]);
   return out;
+}
+
+// The same in black and white only: a picture of whole cells.
+std::string black_white_pgm(const char* const* rows, int width, int height) {
+  std::string out = "P2 " + std::to_string(width) + " " + std::to_string(height) + " 1\n";
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      out += rows[r][c] == '#' ? " 0" : " 1";
+  return out + "\n";
 }
 
 std::string binary_pgm(const char* const* rows, int width, int height) {
@@ -71,10 +84,11 @@ SolidPicture expected_block() {
   return p;
 }
 
-// The whole cells of a loaded picture, without the covered shares that a
-// picture of grey levels keeps beside them.
+// The whole cells of a loaded picture, without the covered shares and the
+// walls between faces that a picture of grey levels keeps beside them.
 SolidPicture cells_of(SolidPicture picture) {
   picture.fraction.clear();
+  picture.walls.clear();
   return picture;
 }
 
@@ -112,9 +126,9 @@ TEST(ObstaclePicture, FormatsLoadAndBrokenPicturesAreRefused) {
            }(),
        ""},
       {"PNG", "CASE.PNG", "", ""},
-      {"wall one cell thin", "CASE.PGM", text_pgm(thin, 4, 3),
+      {"wall one cell thin", "CASE.PGM", black_white_pgm(thin, 4, 3),
        "Wrong picture CASE.PGM !!!\nThin wall at x=2 y=2"},
-      {"thin walls of a finer picture, every one", "CASE.PGM", text_pgm(finer_thin, 8, 6),
+      {"thin walls of a finer picture, every one", "CASE.PGM", black_white_pgm(finer_thin, 8, 6),
        "Wrong picture CASE.PGM !!!\nThin wall at x=3-4 y=3-4\nThin wall at x=7-8 y=3-4"},
       {"raster that ends early", "CASE.PGM", binary_pgm(kBlock, 4, 3).substr(0, 20),
        "Wrong picture CASE.PGM !!!\nPicture: PGM ends early"},
@@ -172,6 +186,15 @@ TEST(ObstaclePicture, APictureOfAnySizeGivesEachCellItsDarkShare) {
     EXPECT_TRUE(stretched.at(0, r));
     EXPECT_FALSE(stretched.at(1, r));
   }
+  // Where grey covers cells in part, a solid cell one cell thin is fluid,
+  // and the walls on its faces hold the body there.
+  DarkPixels grey_wall = pixels_of({"....", ".#..", "...."});
+  grey_wall.darkness[0] = 1;
+  const SolidPicture thin = laid_over_grid(grey_wall, 4, 3);
+  ASSERT_TRUE(thin.partial());
+  EXPECT_FALSE(thin.at(1, 1));
+  EXPECT_EQ(thin.covered(1, 1), Real{1});
+  EXPECT_FALSE(thin.walls.empty());
   // Exactly half covered is fluid, as a pixel of exactly half grey is light.
   const SolidPicture half = laid_over_grid(pixels_of({"#."}), 1, 1);
   EXPECT_EQ(half.covered(0, 0), Real{0.5});
@@ -219,6 +242,89 @@ TEST(ObstaclePicture, ASmoothDiscCoversEachCellByItsAreaInside) {
     }
   }
   EXPECT_NEAR(total, M_PI * kRadius * kRadius, 1e-4 * M_PI * kRadius * kRadius);
+
+  // Each face the wall passes near has the wall where the circle is, along
+  // the grid, and a face inside the circle takes none.
+  ASSERT_FALSE(cells.walls.empty());
+  for (const SubCellWall& w : cells.walls) {
+    // The face's point in pixels from the top left: U(I,J) on the right edge
+    // of cell (I,J), V(I,J) on its top edge; the grid's J counts upward.
+    const double x = (w.V ? w.I - 1.5 : w.I - 1.0) * kSide;
+    const double y = (kCells + 1 - w.J + (w.V ? 0.0 : 0.5)) * kSide;
+    const double r = std::hypot(x + w.DI * w.distance * kSide - kCentre,
+                                y - w.DJ * w.distance * kSide - kCentre);
+    if (w.distance == 0)
+      EXPECT_LT(std::hypot(x - kCentre, y - kCentre), kRadius + 0.5) << w.I << "," << w.J;
+    else
+      EXPECT_NEAR(r, kRadius, 0.5) << (w.V ? "V " : "U ") << w.I << "," << w.J;
+  }
+}
+
+// A plane channel between walls drawn smooth at a fractional cell height (the
+// same channel on both grids, its walls 0.3 and 0.6 cells into a cell),
+// driven by GX between periodic sides: the steady profile is Poiseuille's
+// parabola, which the walls' curved profile meets to the rounding of single
+// precision (a straight one would miss it by 0.06 and 0.02 of the peak speed,
+// whole cells by more).
+TEST(ObstaclePicture, AChannelWithWallsInsideCellsGivesPoiseuilleFlow) {
+  constexpr double kLow = 0.13, kHigh = 1.13, kWidth = 1.3;  // across the region
+  constexpr int kFine = 8;                                   // pixels a cell
+  for (const bool along_x : {true, false}) {
+    for (const int n : {10, 20}) {
+      SCOPED_TRACE(std::string(along_x ? "along x, " : "along y, ") + std::to_string(n) +
+                   " cells across");
+      const int across = static_cast<int>(std::lround(kWidth * n)), along = 4;
+      const int columns = along_x ? along : across, rows = along_x ? across : along;
+      // Each line of pixels along the channel as dark as its share outside it.
+      const double pixel = 1.0 / (n * kFine);
+      const auto shade = [&](int k) {  // the k-th line of pixels from the low wall's side
+        const double low = k * pixel, high = low + pixel;
+        const double open = std::max(0.0, std::min(high, kHigh) - std::max(low, kLow)) / pixel;
+        return static_cast<std::uint16_t>(std::lround(65535 * (1 - open)));
+      };
+      DarkPixels pixels{columns * kFine, rows * kFine, {}, 65535, {}};
+      for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+          pixels.darkness.push_back(along_x ? shade(pixels.height - 1 - y) : shade(x));
+      const Real h = static_cast<Real>(1.0 / n);
+      SimulationState s =
+          testing::Problem(columns, rows)
+              .cells(h, h)
+              .sides(along_x ? 4 : 2, along_x ? 4 : 2, along_x ? 2 : 4, along_x ? 2 : 4)
+              .viscosity(1)
+              .body_force(along_x ? 8 : 0, along_x ? 0 : 8)  // a peak speed of 1
+              .time_step(static_cast<Real>(0.2 / (n * n)))
+              .tolerance(1E-6F)
+              .obstacles(laid_over_grid(pixels, columns, rows))
+              .state();
+      ASSERT_TRUE(s.has_partial_cells());
+      MultigridPressure multigrid;
+      const int cycles = static_cast<int>(2.0 / s.DELT);
+      for (int k = 0; k < cycles; ++k) {
+        testing::begin_cycle(s);
+        ASSERT_TRUE(advance_cycle(s, PressureMethod::kMultigrid, multigrid).converged);
+        steps::time_level_copy(s);
+      }
+      double worst = 0;
+      for (int k = 2; k <= across + 1; ++k) {
+        const double at = (k - 1.5) / n;
+        if (at <= kLow || at >= kHigh)
+          continue;
+        const Real speed = along_x ? s.U(3, k) : s.V(k, 3);
+        worst = std::max(worst, std::fabs(speed - 4 * (at - kLow) * (kHigh - at)));
+      }
+      EXPECT_LT(worst, 1E-4);
+      // The walls take all the drive of the fluid faces between them (of the
+      // faces of the interior: the periodic side's own face is the frame's).
+      int fluid = 0;
+      for (int k = 2; k <= across + 1; ++k)
+        fluid += (along_x ? s.is_solid(3, k) : s.is_solid(k, 3)) ? 0 : 1;
+      double drive = 0;
+      for (const BodyForce& f : body_forces(s, find_bodies(s)))
+        drive += along_x ? f.FX : f.FY;
+      EXPECT_NEAR(drive, 8.0 * (along - 1) * fluid * h * h, 1E-4);
+    }
+  }
 }
 
 TEST(ObstaclePicture, APictureCoveringCellsInPartIsSavedWithItsShares) {
