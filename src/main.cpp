@@ -68,6 +68,10 @@ constexpr const char* kUsage =
     "                       cells) and its drag and lift coefficients CD and CL at every\n"
     "                       cycle to FORCES.csv (with --export: into DIR; always in a\n"
     "                       batch run with bodies)\n"
+    "  --sub-cell           keep the covered share of the cells an obstacle picture\n"
+    "                       covers in part and hold the wall between the faces (being\n"
+    "                       validated; default: such cells are whole, solid where more\n"
+    "                       than half is covered)\n"
     "  --reference U,L      the speed and length of every body's coefficients (default:\n"
     "                       the mean inflow speed, else the fastest wall's, and each\n"
     "                       body's extent across the flow)\n"
@@ -300,6 +304,8 @@ Options parse_options(int argc, char** argv) {
       o.run.probes.push_back(parse_probe(value("--probe")));
     } else if (arg == "--forces") {
       o.run.forces = true;
+    } else if (arg == "--sub-cell") {
+      o.run.sub_cell = true;
     } else if (is("--reference")) {
       parse_reference(value("--reference"), o.run);
     } else if (is("--summary")) {

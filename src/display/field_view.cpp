@@ -132,17 +132,34 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
       }
     }
   });
-  // Solid cells cover the map where they stand.
+  // Solid cells cover the map where they stand; a cell that a picture
+  // covers in part is tinted by its covered share.
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const bool partial = s.has_partial_cells();
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
-      if (!s.is_solid(I, J))
+      const Real share = s.solid_fraction(I, J);
+      if (share <= 0 || (!partial && !s.is_solid(I, J)))
         continue;
       const int x0 = static_cast<int>(std::lround(m.px((I - 2) * Wide{s.DELX})));
       const int x1 = static_cast<int>(std::lround(m.px((I - 1) * Wide{s.DELX})));
       const int y0 = static_cast<int>(std::lround(m.py((J - 1) * Wide{s.DELY})));
       const int y1 = static_cast<int>(std::lround(m.py((J - 2) * Wide{s.DELY})));
-      fill_rect(image, x0, y0, x1 - x0, y1 - y0, kSolid);
+      if (share >= 1) {
+        fill_rect(image, x0, y0, x1 - x0, y1 - y0, kSolid);
+        continue;
+      }
+      for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) {
+          std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+          const auto mix = [share](std::uint8_t under, std::uint8_t over) {
+            return static_cast<std::uint8_t>(std::lround(under + share * (over - under)));
+          };
+          p[0] = mix(p[0], kSolid.r);
+          p[1] = mix(p[1], kSolid.g);
+          p[2] = mix(p[2], kSolid.b);
+        }
+      }
     }
   }
 }

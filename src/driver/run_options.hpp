@@ -20,6 +20,7 @@ struct RunOptions {
   int threads = 0;                                // --threads N; 0: solver_threads() chooses
   std::vector<ProbePoint> probes;                 // --probe X,Y, in their order
   bool forces = false;                            // --forces: FORCES.csv of the bodies
+  bool sub_cell = false;                          // --sub-cell: walls held between the faces
   std::optional<Real> reference_U, reference_L;   // --reference U,L of the coefficients
   // --pressure=...; without it the setup's PRESSURE line chooses.
   std::optional<PressureMethod> pressure;
@@ -44,6 +45,7 @@ inline void apply_run_options(Program& p, const RunOptions& o) {
   p.forces.asked = o.forces;
   p.forces.set_U = o.reference_U;
   p.forces.set_L = o.reference_L;
+  p.sim.SUB_CELL = o.sub_cell;
   if (o.export_settings)
     p.probes.folder = p.forces.folder = o.export_settings->folder;
   if (o.field_view) {

@@ -4,6 +4,7 @@
 #include "solver/derived_fields.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/heat_transport.hpp"
+#include "solver/sub_cell_walls.hpp"
 #include "solver/thread_team.hpp"
 
 namespace flowsim {
@@ -43,6 +44,7 @@ CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
     steps::tentative_velocity_step(s);
   }
   steps::boundary_conditions(s);
+  hold_sub_cell_walls(s);
   return pressure_step(s, method, multigrid);
 }
 

@@ -130,6 +130,29 @@ TEST(VtiFile, BodiesAddTheSolidFlagsAndShowTheirCellsAtRest) {
   EXPECT_EQ(solids, 3u);
 }
 
+TEST(VtiFile, CellsCoveredInPartMakeTheSolidArrayTheirShares) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state({"....", ".##.", "#..."});
+  s.FRACTION.assign(s.SOLID.size(), 0.0f);
+  for (int J = 2; J <= 4; ++J)
+    for (int I = 2; I <= 5; ++I)
+      s.FRACTION[static_cast<std::size_t>(J) * s.SOLID_STRIDE + I] =
+          s.is_solid(I, J) ? 0.75f : 0.125f * static_cast<float>(I - 2);
+  write_vti(s, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  EXPECT_TRUE(f.flags.empty());
+  EXPECT_NE(f.xml.find("<DataArray type=\"Float32\" Name=\"solid\" format=\"appended\" "
+                       "offset=\"320\"/>\n      </CellData>"),
+            std::string::npos)
+      << f.xml;
+  const auto& solid = f.cells.at("solid");
+  ASSERT_EQ(solid.size(), 12u);
+  std::size_t k = 0;
+  for (int J = 2; J <= 4; ++J)
+    for (int I = 2; I <= 5; ++I, ++k)
+      EXPECT_EQ(solid[k], s.solid_fraction(I, J)) << I << "," << J;
+}
+
 TEST(VtiFile, AnAxisymmetricRunSaysSo) {
   ScratchDir dir;
   SimulationState s = testing::linear_shear_state();

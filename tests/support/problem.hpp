@@ -139,6 +139,11 @@ class Problem {
   // Solid cells drawn as rows of text (see picture_of).
   Problem& obstacles(const std::vector<std::string>& rows) { return obstacles(picture_of(rows)); }
   // Solid cells as a picture made otherwise.
+  // Partly covered cells keep their shares and walls (--sub-cell).
+  Problem& sub_cell() {
+    sub_cell_ = true;
+    return *this;
+  }
   Problem& obstacles(SolidPicture picture) {
     return with([&](InputParameters& in) { in.OBSTACLES = std::move(picture); });
   }
@@ -154,6 +159,7 @@ class Problem {
   SimulationState state() const {
     SimulationState s;
     static_cast<InputParameters&>(s) = in_;
+    s.SUB_CELL = sub_cell_;
     derived_constant_pass(s);
     return s;
   }
@@ -177,6 +183,7 @@ class Problem {
 
  private:
   InputParameters in_;
+  bool sub_cell_ = false;
 };
 
 }  // namespace flowsim::testing
