@@ -1,8 +1,11 @@
 // The dye step, explicit like the temperature's and through its one face flux
 // (transport_scalar):
 //   dC/dt = -(d(uC)/dx + d(vC)/dy) + KDYE (d2C/dx2 + d2C/dy2)
-// in conservative form on the cells, so a closed box keeps its dye and the
-// donor cell (ALPHA 1) keeps C within 0 to 1 under the time-step limits. The
+// in conservative form on the cells, so a closed box keeps its dye. Each face
+// weighs its donor cell by ALPHA or, where that is larger, by the hybrid
+// weight of its cell Peclet number (DonorWeight::kBounded), so that C stays
+// within 0 to 1 under the time-step limits whatever ALPHA: centred where the
+// dye's diffusion allows it, upwind elsewhere. The
 // release cells are then held at C = 1: a continuous source, whose dye
 // streams away with the flow. The step reads only COLD, UOLD and VOLD, so its
 // visit order does not matter.
@@ -18,17 +21,22 @@
 namespace flowsim {
 namespace {
 
-// Which positions 2..last of an inflow side carry a band of dye: the cell
-// that holds (b + 1/2)/bands of the side's length, for b = 0..bands-1, where
-// the side's face there lets fluid in (`share` above 0).
+// Which positions 2..last of an inflow side carry a band of dye: those whose
+// cell centre lies within a quarter of the band spacing of a band's centre,
+// the b-th at (b + 1/2)/bands of the side's length (dyed and clean stripes of
+// equal width), and always the cell that holds a band's centre; only where
+// the side's face lets fluid in (`share` above 0).
 std::vector<char> band_cells(int last, int bands, const std::vector<Real>& share) {
   std::vector<char> band(static_cast<std::size_t>(last) + 2, 0);
   const int n = last - 1;
-  for (int b = 0; b < bands && n > 0; ++b) {
-    const int k = 2 + static_cast<int>(std::floor((b + 0.5) * n / bands));
-    if (share[static_cast<std::size_t>(k)] > 0)
-      band[static_cast<std::size_t>(k)] = 1;
+  for (int k = 2; k <= last; ++k) {
+    const Wide along = (k - 1.5) / n * bands;  // in band spacings
+    band[static_cast<std::size_t>(k)] = std::fabs(along - std::floor(along) - 0.5) < 0.25;
   }
+  for (int b = 0; b < bands && n > 0; ++b)
+    band[static_cast<std::size_t>(2 + static_cast<int>(std::floor((b + 0.5) * n / bands)))] = 1;
+  for (int k = 2; k <= last; ++k)
+    band[static_cast<std::size_t>(k)] &= share[static_cast<std::size_t>(k)] > 0;
   return band;
 }
 
@@ -95,7 +103,7 @@ void dye_transport(SimulationState& s) {
   if (s.C.empty())
     return;
   s.COLD = s.C;
-  transport_scalar(s, s.KDYE, s.COLD, s.C);
+  transport_scalar(s, s.KDYE, DonorWeight::kBounded, s.COLD, s.C);
   release(s, s.C);
   dye_frame(s, s.C);
 }

@@ -16,9 +16,9 @@ bool has_dye(const InputParameters& in);
 // The one-cell frame of C: insulated walls and the open and pressure sides
 // copy the cell inside (no dye crosses a wall by diffusion, and dye leaves
 // through an open side with the flow); an inflow side brings in clean fluid,
-// with C = 1 in the frame cells of its DYEBANDS bands (the b-th at the cell
-// that holds (b + 1/2)/DYEBANDS of the side's length, where its face is
-// open); a periodic pair wraps.
+// with C = 1 in the frame cells of its DYEBANDS bands (the b-th centred at
+// (b + 1/2)/DYEBANDS of the side's length, half the spacing wide, at least
+// one cell, where the side's face is open); a periodic pair wraps.
 void dye_frame(const SimulationState& s, Field2D& C);
 
 // The start field of a run with dye: C = 0 everywhere, 1 in the release
@@ -27,7 +27,8 @@ void dye_frame(const SimulationState& s, Field2D& C);
 void start_dye(SimulationState& s);
 
 // The dye step of a cycle: COLD = C, the new C of every fluid interior cell
-// from COLD, UOLD and VOLD (the temperature's step with KDYE), the release
+// from COLD, UOLD and VOLD (the temperature's step with KDYE, its donor
+// cell weighed so that C stays within 0 to 1), the release
 // cells held at 1, then the frame. Solid cells keep no dye. Nothing without
 // dye.
 void dye_transport(SimulationState& s);

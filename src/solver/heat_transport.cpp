@@ -36,24 +36,34 @@ Real scalar_face_flux(Real ALPHA, Real diffusivity, Real u, Real Ta, Real Tb, Re
   return static_cast<Real>(advected - (Wide{diffusivity} * (Wide{Tb} - Ta)) * inverse);
 }
 
-void transport_scalar(const SimulationState& s, Real diffusivity, const Field2D& old,
-                      Field2D& next) {
+void transport_scalar(const SimulationState& s, Real diffusivity, DonorWeight weight,
+                      const Field2D& old, Field2D& next) {
   const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
   const bool bodies = s.has_solid_cells();
-  const Real DXINV = s.DXINV, DYINV = s.DYINV, ALPHA = s.ALPHA;
+  const Real DXINV = s.DXINV, DYINV = s.DYINV;
+  const bool bounded = weight == DonorWeight::kBounded;
+  // The donor weight of a face with velocity u: ALPHA, or the hybrid weight
+  // where that is larger.
+  const auto alpha = [&s, bounded, diffusivity](Real u, Real inverse) {
+    if (!bounded || u == 0)
+      return s.ALPHA;
+    const Wide hybrid = 1 - 2 * Wide{diffusivity} * inverse / std::fabs(Wide{u});
+    return static_cast<Real>(std::max(Wide{s.ALPHA}, hybrid));
+  };
   // A face between two cells of which one is solid carries nothing.
   const auto open = [&s, bodies](int I, int J, int i, int j) {
     return !bodies || !(s.is_solid(I, J) || s.is_solid(i, j));
   };
+  // The flux through the face with velocity u from cell a to cell b.
+  const auto flux = [&](bool through, Real u, Real a, Real b, Real inverse) {
+    return through ? Wide{scalar_face_flux(alpha(u, inverse), diffusivity, u, a, b, inverse)}
+                   : Wide{0};
+  };
   const auto across = [&](int I, int J) {  // through U(I, J), from (I, J) to (I + 1, J)
-    return open(I, J, I + 1, J) ? Wide{scalar_face_flux(ALPHA, diffusivity, s.UOLD(I, J), old(I, J),
-                                                        old(I + 1, J), DXINV)}
-                                : Wide{0};
+    return flux(open(I, J, I + 1, J), s.UOLD(I, J), old(I, J), old(I + 1, J), DXINV);
   };
   const auto up = [&](int I, int J) {  // through V(I, J), from (I, J) to (I, J + 1)
-    return open(I, J, I, J + 1) ? Wide{scalar_face_flux(ALPHA, diffusivity, s.VOLD(I, J), old(I, J),
-                                                        old(I, J + 1), DYINV)}
-                                : Wide{0};
+    return flux(open(I, J, I, J + 1), s.VOLD(I, J), old(I, J), old(I, J + 1), DYINV);
   };
   for (int J = 2; J <= jl; ++J) {
     for (int I = 2; I <= il; ++I) {
@@ -95,7 +105,7 @@ void heat_transport(SimulationState& s) {
   if (!s.HEAT)
     return;
   s.TOLD = s.T;
-  transport_scalar(s, s.KAPPA, s.TOLD, s.T);
+  transport_scalar(s, s.KAPPA, DonorWeight::kAlpha, s.TOLD, s.T);
   temperature_frame(s, s.T);
 }
 

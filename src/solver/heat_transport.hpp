@@ -20,13 +20,21 @@ namespace flowsim {
 // fields.
 Real scalar_face_flux(Real ALPHA, Real diffusivity, Real u, Real Ta, Real Tb, Real inverse);
 
+// How a transported scalar weighs its donor cell: by ALPHA as the velocities
+// do (the temperature), or bounded: on each face at least 1 - 2 diffusivity
+// / (|u| DELX) (DELY across a V face), the hybrid weight that keeps every
+// neighbour's share of a cell's new value from going negative, so that the
+// step makes no value beyond those it started from (the dye, which centred
+// differences without diffusion would break into a checkerboard).
+enum class DonorWeight { kAlpha, kBounded };
+
 // One explicit step of a scalar carried by UOLD and VOLD with `diffusivity`:
 // the new value of every fluid interior cell of `next` from `old`, by the
 // difference of the fluxes through its four faces times DELT. A face between
 // a fluid cell and a solid one carries nothing; solid cells and the frame of
 // `next` are left as they are.
-void transport_scalar(const SimulationState& s, Real diffusivity, const Field2D& old,
-                      Field2D& next);
+void transport_scalar(const SimulationState& s, Real diffusivity, DonorWeight weight,
+                      const Field2D& old, Field2D& next);
 
 // The sides of the region as the frame of a scalar names them.
 enum class FrameSide { kLeft, kRight, kBottom, kTop };

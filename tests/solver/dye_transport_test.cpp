@@ -32,10 +32,11 @@ TEST(DyeTransport, IsOffWithoutALineOrARelease) {
 }
 
 // A vortex stirs half a box of dye: insulated walls keep every bit of it,
-// centred or upwind, and the donor cell keeps C within 0 to 1 (the faces
-// sample a stream function's velocities, whose discrete divergence vanishes
-// on square cells).
-TEST(DyeTransport, AClosedBoxKeepsItsDyeAndTheDonorCellKeepsItWithinZeroToOne) {
+// and C stays within 0 to 1 upwind (ALPHA 1) and centred (ALPHA 0, where the
+// dye's weak diffusion leaves every face upwind by the hybrid weight). The
+// faces sample a stream function's velocities, whose discrete divergence
+// vanishes on square cells.
+TEST(DyeTransport, AClosedBoxKeepsItsDyeWithinZeroToOne) {
   for (const Real alpha : {0.0F, 1.0F}) {
     SimulationState s =
         Problem::unit_square(16).sides(2).dye(1E-4F).donor_cell(alpha).time_step(0.005F).flow(
@@ -68,10 +69,8 @@ TEST(DyeTransport, AClosedBoxKeepsItsDyeAndTheDonorCellKeepsItWithinZeroToOne) {
     }
     EXPECT_NEAR(amount(), before, 1E-5 * before) << "ALPHA " << alpha;
     EXPECT_GT(s.C(12, 16), 0.01) << "the vortex carried dye across the top";
-    if (alpha == 1) {
-      EXPECT_GE(low, -1E-6);
-      EXPECT_LE(high, 1 + 1E-6);
-    }
+    EXPECT_GE(low, -1E-6) << "ALPHA " << alpha;
+    EXPECT_LE(high, 1 + 1E-6) << "ALPHA " << alpha;
   }
 }
 
@@ -101,13 +100,14 @@ TEST(DyeTransport, ReleasePointsHoldTheirCellAtOne) {
 }
 
 // Two bands across a uniform inflow stream through to the open side and
-// leave there: steady at 1 along their rows, clean fluid between them.
+// leave there: steady at 1 along their rows, clean fluid between them, even
+// with centred differences (the dye's faces turn upwind without diffusion).
 TEST(DyeTransport, InflowBandsStreamThroughAndLeaveByTheOpenSide) {
   SimulationState s = Problem(16, 8)
                           .sides(6, 3, 1, 1)
                           .wall_velocities(1, 0, 0, 0)
                           .dye(0)
-                          .donor_cell(1)
+                          .donor_cell(0)
                           .time_step(0.25F)
                           .with([](InputParameters& in) { in.DYEBANDS = 2; })
                           .state();
@@ -116,10 +116,10 @@ TEST(DyeTransport, InflowBandsStreamThroughAndLeaveByTheOpenSide) {
       s.UOLD(I, J) = 1;
   dye_frame(s, s.C);
   run_dye(s, 200);
-  // The bands hold (b + 1/2)/2 of the eight rows: rows 4 and 8.
+  // The bands are centred at 1/4 and 3/4 of the eight rows, two rows wide.
   for (int J = 2; J <= 9; ++J)
     for (int I = 2; I <= 17; ++I)
-      EXPECT_NEAR(s.C(I, J), J == 4 || J == 8 ? 1 : 0, 1E-4) << I << "," << J;
+      EXPECT_NEAR(s.C(I, J), J == 3 || J == 4 || J == 7 || J == 8 ? 1 : 0, 1E-4) << I << "," << J;
 }
 
 }  // namespace
