@@ -64,6 +64,9 @@ constexpr const char* kUsage =
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
     "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
     "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
+    "  --dye X,Y            release dye (a passive tracer, 0 to 1) at the point (X,Y):\n"
+    "                       its cell is held at 1 at every cycle (repeatable)\n"
+    "  --dye-bands N        release dye in N bands across each inflow side (1 to 1000)\n"
     "  --forces             write the force on each body (a connected group of solid\n"
     "                       cells) and its drag and lift coefficients CD and CL at every\n"
     "                       cycle to FORCES.csv (with --export: into DIR; always in a\n"
@@ -109,7 +112,8 @@ constexpr const char* kUsage =
     "  --field-view[=Q]     show the field view from the start (F2 toggles it), and\n"
     "                       write it beside each snapshot (NAME-field.png) and each\n"
     "                       captured plot (PLOTnnnn-field.png); Q is the quantity:\n"
-    "                       speed (default), vorticity, pressure, u or v\n"
+    "                       speed (default), vorticity, pressure, u or v; with heat\n"
+    "                       temperature, with dye dye\n"
     "  --field-size WxH     the size of those pictures (default: 1280x800)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
@@ -302,6 +306,18 @@ Options parse_options(int argc, char** argv) {
       o.batch_only = true;
     } else if (is("--probe")) {
       o.run.probes.push_back(parse_probe(value("--probe")));
+    } else if (is("--dye")) {
+      const std::string text = value("--dye");
+      flowsim::DyePoint point;
+      if (!two_numbers(text, point.X, point.Y))
+        usage_error("--dye is two numbers X,Y, not " + text);
+      o.run.dye_points.push_back(point);
+    } else if (is("--dye-bands")) {
+      const std::string text = value("--dye-bands");
+      const std::optional<int> n = whole_number(text, 1, 1000);
+      if (!n)
+        usage_error("--dye-bands is a whole number from 1 to 1000, not " + text);
+      o.run.dye_bands = *n;
     } else if (arg == "--forces") {
       o.run.forces = true;
     } else if (arg == "--sub-cell") {
@@ -331,7 +347,8 @@ Options parse_options(int argc, char** argv) {
       o.run.field_view = true;
       const std::string q = arg == "--field-view" ? "speed" : arg.substr(13);
       if (!flowsim::parse_quantity(q, o.run.field_quantity))
-        usage_error("--field-view is speed, vorticity, pressure, u or v, not " + q);
+        usage_error("--field-view is speed, vorticity, pressure, u, v, temperature or dye, not " +
+                    q);
     } else if (is("--field-size")) {
       o.field_size = true;
       const std::string text = value("--field-size");

@@ -27,11 +27,15 @@ constexpr Rgb kSolid{90, 90, 96};
 constexpr Rgb kDarkInk{16, 16, 16};
 constexpr Rgb kLightInk{248, 248, 248};
 
-// F3 cycles through them in this order; the temperature only with heat.
+// F3 cycles through them in this order; the temperature only with heat, the
+// dye only with dye.
 constexpr Quantity kQuantities[] = {Quantity::kSpeed, Quantity::kVorticity, Quantity::kPressure,
-                                    Quantity::kU,     Quantity::kV,         Quantity::kTemperature};
+                                    Quantity::kU,     Quantity::kV,         Quantity::kTemperature,
+                                    Quantity::kDye};
 
 bool run_has(const SimulationState& s, Quantity q) {
+  if (q == Quantity::kDye)
+    return !s.C.empty();
   return q != Quantity::kTemperature || s.HEAT;
 }
 
@@ -49,6 +53,8 @@ std::string_view quantity_title(Quantity q) {
       return "v (velocity in y)";
     case Quantity::kTemperature:
       return "Temperature";
+    case Quantity::kDye:
+      return "Dye (concentration)";
   }
   return "";
 }
@@ -231,6 +237,8 @@ std::string_view quantity_name(Quantity q) {
       return "v";
     case Quantity::kTemperature:
       return "temperature";
+    case Quantity::kDye:
+      return "dye";
   }
   return "";
 }
@@ -267,7 +275,11 @@ bool place_map(const SimulationState& s, int left, int top, int width, int heigh
 // The range of the colour bar, from the fluid cells only: the solid cells of
 // an obstacle say nothing of the flow, and would pull the range towards zero.
 // Without them the field is taken as it is, and not copied.
+// The dye's bar is always its whole range, 0 to 1: a thin streak would
+// otherwise fall below the percentiles and vanish.
 ColorScale fluid_scale(const SimulationState& s, const CellField& field, Quantity q) {
+  if (q == Quantity::kDye)
+    return ColorScale{};
   if (!s.has_solid_cells())
     return robust_scale(field, q);
   CellField fluid = field;

@@ -8,17 +8,19 @@
 #include "platform/files.hpp"
 #include "setup/setup_file.hpp"
 #include "solver/derived_fields.hpp"
+#include "solver/dye_transport.hpp"
 
 namespace flowsim {
 namespace {
 
 // The fields kept to the bit, by the names their sections carry. A later
-// field (a dye) is a row here and a section of its own. The temperature and
-// its old level are kept only by a run with heat, whose state has them.
+// field is a row here and a section of its own. The temperature and the dye,
+// with their old levels, are kept only by a run that has them.
+enum class KeptBy { kEveryRun, kHeat, kDye };
 struct KeptField {
   const char* name;
   Field2D Fields::*field;
-  bool heat = false;  // present only when the run has heat
+  KeptBy by = KeptBy::kEveryRun;
 };
 constexpr KeptField kKeptFields[] = {
     {"U", &Fields::U},
@@ -26,13 +28,23 @@ constexpr KeptField kKeptFields[] = {
     {"P", &Fields::P},
     {"UOLD", &Fields::UOLD},
     {"VOLD", &Fields::VOLD},
-    {"T", &Fields::T, true},
-    {"TOLD", &Fields::TOLD, true},
+    {"T", &Fields::T, KeptBy::kHeat},
+    {"TOLD", &Fields::TOLD, KeptBy::kHeat},
+    {"C", &Fields::C, KeptBy::kDye},
+    {"COLD", &Fields::COLD, KeptBy::kDye},
 };
 
 // Whether a run of this state keeps the field.
 bool kept_by(const SimulationState& s, const KeptField& kept) {
-  return !kept.heat || s.HEAT;
+  switch (kept.by) {
+    case KeptBy::kHeat:
+      return s.HEAT;
+    case KeptBy::kDye:
+      return has_dye(s);
+    case KeptBy::kEveryRun:
+      break;
+  }
+  return true;
 }
 
 void put_optional(ByteWriter& out, const std::optional<Real>& value) {

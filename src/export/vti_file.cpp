@@ -93,6 +93,9 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
   // The temperature only in a run with heat: one without keeps its files.
   if (s.HEAT && !s.T.empty())
     arrays.push_back({"temperature", 1, derive_field(s, Quantity::kTemperature).values});
+  // The dye likewise only in a run with dye.
+  if (!s.C.empty())
+    arrays.push_back({"dye", 1, derive_field(s, Quantity::kDye).values});
 
   const std::string extent =
       "0 " + std::to_string(u.columns) + " 0 " + std::to_string(u.rows) + " 0 0";

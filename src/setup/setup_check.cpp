@@ -15,7 +15,9 @@
 // figures add the Prandtl number NU/KAPPA and the Rayleigh number
 // g*BETA*dT*L^3/(NU*KAPPA): g the length of (GX, GY), dT the largest
 // difference of the fixed side temperatures, L the extent between the two
-// sides that hold it (the larger extent when they meet at a corner). In a region with bodies the
+// sides that hold it (the larger extent when they meet at a corner). A dye
+// (a KDYE line) that diffuses faster than the heat bounds the step by its
+// own limit, DELT < 1/(2*KDYE*(...)). In a region with bodies the
 // Reynolds number is the first body's, U*L/NU with the reference speed and length of its force
 // coefficients (as --reference sets them, or by default the mean inflow and
 // its extent across the flow); the cell Reynolds number stays the drive's.
@@ -535,22 +537,40 @@ Wide largest_face_speed(const SimulationState& s) {
   return speed;
 }
 
-// The heat figures of the check: its limit of the time step, and the rows of
-// the Prandtl and Rayleigh numbers.
+// The heat figures of the check: its limit of the time step (the dye's when
+// it diffuses faster), and the rows of the Prandtl and Rayleigh numbers.
 struct HeatFigures {
   std::optional<Wide> limit;
+  bool by_dye = false;  // the limit is the dye's
   std::vector<std::string> rows;
 };
+
+// The limit of explicit diffusion with `diffusivity` on the grid.
+Wide diffusion_limit(const InputParameters& in, Wide diffusivity) {
+  return 1 / (2 * diffusivity * (1 / (Wide{in.DELX} * in.DELX) + 1 / (Wide{in.DELY} * in.DELY)));
+}
+
+// The dye's own limit when it diffuses faster than the heat (or without
+// heat), with its row.
+void dye_limit(const InputParameters& in, HeatFigures& h) {
+  if (!in.DYE || !(in.KDYE > 0) || (in.HEAT && !(in.KDYE > in.KAPPA)))
+    return;
+  h.limit = diffusion_limit(in, in.KDYE);
+  h.by_dye = true;
+  h.rows.push_back("Dye limit          DELT <" + number_form(static_cast<Real>(*h.limit)));
+}
+
 HeatFigures heat_figures(const InputParameters& in) {
   HeatFigures h;
-  if (!in.HEAT)
+  if (!in.HEAT) {
+    dye_limit(in, h);
     return h;
+  }
   if (!(in.KAPPA > 0)) {
     h.rows.push_back("Heat: KAPPA is not above 0");
     return h;
   }
-  h.limit =
-      1 / (2 * Wide{in.KAPPA} * (1 / (Wide{in.DELX} * in.DELX) + 1 / (Wide{in.DELY} * in.DELY)));
+  h.limit = diffusion_limit(in, in.KAPPA);
   if (in.NU > 0)
     h.rows.push_back("Prandtl number       Pr =" +
                      number_form(static_cast<Real>(Wide{in.NU} / in.KAPPA)));
@@ -579,6 +599,7 @@ HeatFigures heat_figures(const InputParameters& in) {
   else
     h.rows.push_back("Rayleigh number: nothing heats");
   h.rows.push_back("Heat limit         DELT <" + number_form(static_cast<Real>(*h.limit)));
+  dye_limit(in, h);
   return h;
 }
 
@@ -636,6 +657,8 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   negative("DELT", in.DELT);
   if (in.HEAT)
     negative("KAPPA", in.KAPPA);
+  if (in.DYE)
+    negative("KDYE", in.KDYE);
   if (!(in.ALPHA >= 0 && in.ALPHA <= 1))
     nonsense.push_back("ALPHA = " + bare_number_form(in.ALPHA) + " is not 0 to 1.");
   if (point_iteration_chosen(in.OMG) && !(in.OMG > 0 && in.OMG < 2))
@@ -676,7 +699,9 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   if (convective_limit && in.DELT > *convective_limit)
     c.warnings.push_back({"DELT is above the convective limit:", "the run is likely to blow up."});
   if (heat.limit && in.DELT > *heat.limit)
-    c.warnings.push_back({"DELT is above the heat limit:", "the run is likely to blow up."});
+    c.warnings.push_back(
+        {heat.by_dye ? "DELT is above the dye limit:" : "DELT is above the heat limit:",
+         "the run is likely to blow up."});
 
   if (in.DELT > 0 && in.PLTDT > 0 && in.TWFIN > 0) {
     const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);

@@ -33,7 +33,8 @@ bool blank(const std::string& text) {
 
 // The heat parameters from their named lines. Heat is on only when the KAPPA
 // line has a value; a side's line that is missing or blank leaves it
-// insulated.
+// insulated. The KDYE line with a value turns the dye on (the command line's
+// release points and bands do too, and are not the setup's).
 void apply_heat_lines(const SetupTables& t, InputParameters& in) {
   const auto value = [&t](std::string_view name) -> const std::string* {
     const int line = named_line(t, name);
@@ -56,6 +57,9 @@ void apply_heat_lines(const SetupTables& t, InputParameters& in) {
   in.TR = side("TR");
   in.TT = side("TT");
   in.TB = side("TB");
+  const std::string* kdye = value("KDYE");
+  in.DYE = kdye && !blank(*kdye);
+  in.KDYE = number("KDYE");
 }
 
 }  // namespace
@@ -267,6 +271,8 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
     bad.push_back({("PRESSURE = " + value_text(t, line)).substr(0, 20), "is not S or M"});
   if (in.HEAT && in.CYL != 0)
     bad.push_back({"KAPPA with CYL = C", "heat is plane"});
+  if (in.DYE && in.CYL != 0)
+    bad.push_back({"KDYE with CYL = C", "dye is plane"});
   return bad;
 }
 

@@ -46,9 +46,10 @@ int named_line(const SetupTables& tables, std::string_view name);
 // The names of the lines beyond the 32 value lines that the program reads:
 // PRESSURE, and the heat lines KAPPA (thermal diffusivity; heat is on when it
 // has a value), BETA (expansion coefficient), TI (start and reference
-// temperature), TL, TR, TT, TB (a side's temperature; blank: insulated).
-inline constexpr std::string_view kNamedLines[] = {"PRESSURE", "KAPPA", "BETA", "TI",
-                                                   "TL",       "TR",    "TT",   "TB"};
+// temperature), TL, TR, TT, TB (a side's temperature; blank: insulated),
+// and KDYE (the dye's diffusivity; the dye is on when it has a value).
+inline constexpr std::string_view kNamedLines[] = {"PRESSURE", "KAPPA", "BETA", "TI",  "TL",
+                                                   "TR",       "TT",    "TB",   "KDYE"};
 
 // Whether the setup has a heat line: a line beyond the 32 named as one of
 // kNamedLines other than PRESSURE.
@@ -74,7 +75,7 @@ struct UnusableValue {
 // over the array capacity, a wall type outside 0 to 255 (judged on the typed
 // number, before it is held to the 16-bit range), an obstacle picture whose
 // size is not IBAR x JBAR, a PRESSURE line that holds neither S nor M, heat
-// in axisymmetric flow (the temperature step is a plane one). Empty
+// or dye in axisymmetric flow (their steps are plane ones). Empty
 // when the problem can run.
 std::vector<UnusableValue> unusable_values(const SetupTables& tables,
                                            const InputParameters& inputs);

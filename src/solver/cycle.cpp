@@ -2,6 +2,7 @@
 
 #include "solver/cycle_steps.hpp"
 #include "solver/derived_fields.hpp"
+#include "solver/dye_transport.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/heat_transport.hpp"
 #include "solver/sub_cell_walls.hpp"
@@ -31,6 +32,9 @@ CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
   // whose buoyancy the tentative step takes.
   if (s.HEAT)
     heat_transport(s);
+  // The dye, carried by the same start of the cycle's velocities.
+  if (!s.C.empty())
+    dye_transport(s);
   // The tentative step reads only the old time level, so its rows may be
   // computed on any threads in any order with the same bits.
   int threads = 1;

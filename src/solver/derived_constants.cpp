@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/errors.hpp"
+#include "solver/dye_transport.hpp"
 #include "solver/heat_transport.hpp"
 #include "solver/region_shape.hpp"
 #include "solver/side_types.hpp"
@@ -71,6 +72,7 @@ void derived_constant_pass(SimulationState& s) {
   s.T = Field2D();
   s.TOLD = Field2D();
   start_temperature(s);
+  start_dye(s);
 }
 
 void fill_start_field(SimulationState& s) {

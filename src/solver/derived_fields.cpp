@@ -247,6 +247,10 @@ auto with_quantity(const Read& r, Quantity q, const Use& use) {
       if (r.s.T.empty())
         return use([](int, int) { return Real{0}; });
       return use([&r](int I, int J) { return r.s.T(I, J); });
+    case Quantity::kDye:
+      if (r.s.C.empty())
+        return use([](int, int) { return Real{0}; });
+      return use([&r](int I, int J) { return r.s.C(I, J); });
     case Quantity::kV:
       break;
   }

@@ -29,8 +29,9 @@
 namespace flowsim {
 
 // The quantities a view or a file can show of each interior cell; the
-// temperature only of a run with heat (0 without).
-enum class Quantity { kSpeed, kVorticity, kPressure, kU, kV, kTemperature };
+// temperature only of a run with heat, the dye only of a run with dye (0
+// without).
+enum class Quantity { kSpeed, kVorticity, kPressure, kU, kV, kTemperature, kDye };
 
 // One value per interior cell: column c = I - 2 (0..IBAR-1) from the left,
 // row r = J - 2 (0..JBAR-1) from the bottom.
@@ -87,7 +88,8 @@ Real cell_vorticity(const SimulationState& s, int I, int J);
 // (Each function above gives 0 there itself: the faces of a solid cell are
 // at rest, its pressure is shown as 0, and cell_vorticity says 0.) The
 // temperature is the exception: a solid cell is insulated and shows the
-// temperature it keeps (TI), which says nothing of its motion.
+// temperature it keeps (TI), which says nothing of its motion. A solid cell
+// holds no dye.
 Real cell_quantity(const SimulationState& s, Quantity q, int I, int J);
 // The quantity over every interior cell.
 CellField derive_field(const SimulationState& s, Quantity q);

@@ -1,7 +1,7 @@
 // The temperature step of a heated run, explicit like the velocities':
 //   dT/dt = -(d(uT)/dx + d(vT)/dy) + KAPPA (d2T/dx2 + d2T/dy2)
 // in conservative form on the cells: each face carries one flux
-// (heat_face_flux), advection with the donor-cell blend of ALPHA and
+// (scalar_face_flux, which the dye's step shares), advection with the donor-cell blend of ALPHA and
 // conduction across the face, and a cell's T changes by DELT times the
 // difference of the fluxes through its faces. A face between a fluid cell
 // and a solid one carries no flux: solid cells are insulated, and their T
@@ -30,38 +30,66 @@ bool periodic(Int16 type) {
 
 }  // namespace
 
-Real heat_face_flux(const SimulationState& s, Real u, Real Ta, Real Tb, Real inverse) {
+Real scalar_face_flux(Real ALPHA, Real diffusivity, Real u, Real Ta, Real Tb, Real inverse) {
   const Wide advected = Wide{u} * ((Wide{Ta} + Tb) * 0.5) +
-                        (Wide{s.ALPHA} * std::fabs(Wide{u})) * ((Wide{Ta} - Tb) * 0.5);
-  return static_cast<Real>(advected - (Wide{s.KAPPA} * (Wide{Tb} - Ta)) * inverse);
+                        (Wide{ALPHA} * std::fabs(Wide{u})) * ((Wide{Ta} - Tb) * 0.5);
+  return static_cast<Real>(advected - (Wide{diffusivity} * (Wide{Tb} - Ta)) * inverse);
+}
+
+void transport_scalar(const SimulationState& s, Real diffusivity, DonorWeight weight,
+                      const Field2D& old, Field2D& next) {
+  const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
+  const bool bodies = s.has_solid_cells();
+  const Real DXINV = s.DXINV, DYINV = s.DYINV;
+  const bool bounded = weight == DonorWeight::kBounded;
+  // The donor weight of a face with velocity u: ALPHA, or the hybrid weight
+  // where that is larger.
+  const auto alpha = [&s, bounded, diffusivity](Real u, Real inverse) {
+    if (!bounded || u == 0)
+      return s.ALPHA;
+    const Wide hybrid = 1 - 2 * Wide{diffusivity} * inverse / std::fabs(Wide{u});
+    return static_cast<Real>(std::max(Wide{s.ALPHA}, hybrid));
+  };
+  // A face between two cells of which one is solid carries nothing.
+  const auto open = [&s, bodies](int I, int J, int i, int j) {
+    return !bodies || !(s.is_solid(I, J) || s.is_solid(i, j));
+  };
+  // The flux through the face with velocity u from cell a to cell b.
+  const auto flux = [&](bool through, Real u, Real a, Real b, Real inverse) {
+    return through ? Wide{scalar_face_flux(alpha(u, inverse), diffusivity, u, a, b, inverse)}
+                   : Wide{0};
+  };
+  const auto across = [&](int I, int J) {  // through U(I, J), from (I, J) to (I + 1, J)
+    return flux(open(I, J, I + 1, J), s.UOLD(I, J), old(I, J), old(I + 1, J), DXINV);
+  };
+  const auto up = [&](int I, int J) {  // through V(I, J), from (I, J) to (I, J + 1)
+    return flux(open(I, J, I, J + 1), s.VOLD(I, J), old(I, J), old(I, J + 1), DYINV);
+  };
+  for (int J = 2; J <= jl; ++J) {
+    for (int I = 2; I <= il; ++I) {
+      if (bodies && s.is_solid(I, J))
+        continue;
+      const Wide change =
+          (across(I, J) - across(I - 1, J)) * DXINV + (up(I, J) - up(I, J - 1)) * DYINV;
+      next(I, J) = static_cast<Real>(Wide{old(I, J)} - change * s.DELT);
+    }
+  }
 }
 
 void temperature_frame(const SimulationState& s, Field2D& T) {
-  const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
-  if (periodic(s.WL) && periodic(s.WR)) {
-    for (int J = 2; J <= jl; ++J) {
-      T(2, J) = T(il, J);
-      T(1, J) = T(il - 1, J);
-      T(il + 1, J) = T(3, J);
+  scalar_frame(s, T, [&s](FrameSide side, int, Real inside) {
+    switch (side) {
+      case FrameSide::kLeft:
+        return frame_value(s.TL, inside);
+      case FrameSide::kRight:
+        return frame_value(s.TR, inside);
+      case FrameSide::kBottom:
+        return frame_value(s.TB, inside);
+      case FrameSide::kTop:
+        break;
     }
-  } else {
-    for (int J = 2; J <= jl; ++J) {
-      T(1, J) = frame_value(s.TL, T(2, J));
-      T(il + 1, J) = frame_value(s.TR, T(il, J));
-    }
-  }
-  if (periodic(s.WB) && periodic(s.WT)) {
-    for (int I = 1; I <= il + 1; ++I) {
-      T(I, 2) = T(I, jl);
-      T(I, 1) = T(I, jl - 1);
-      T(I, jl + 1) = T(I, 3);
-    }
-  } else {
-    for (int I = 1; I <= il + 1; ++I) {
-      T(I, 1) = frame_value(s.TB, T(I, 2));
-      T(I, jl + 1) = frame_value(s.TT, T(I, jl));
-    }
-  }
+    return frame_value(s.TT, inside);
+  });
 }
 
 void start_temperature(SimulationState& s) {
@@ -77,31 +105,7 @@ void heat_transport(SimulationState& s) {
   if (!s.HEAT)
     return;
   s.TOLD = s.T;
-  const Field2D& T = s.TOLD;
-  const int il = loop_last(s.ILAST), jl = loop_last(s.JLAST);
-  const bool bodies = s.has_solid_cells();
-  const Real DXINV = s.DXINV, DYINV = s.DYINV;
-  // A face between two cells of which one is solid carries nothing.
-  const auto open = [&s, bodies](int I, int J, int i, int j) {
-    return !bodies || !(s.is_solid(I, J) || s.is_solid(i, j));
-  };
-  const auto across = [&](int I, int J) {  // through U(I, J), from (I, J) to (I + 1, J)
-    return open(I, J, I + 1, J) ? Wide{heat_face_flux(s, s.UOLD(I, J), T(I, J), T(I + 1, J), DXINV)}
-                                : Wide{0};
-  };
-  const auto up = [&](int I, int J) {  // through V(I, J), from (I, J) to (I, J + 1)
-    return open(I, J, I, J + 1) ? Wide{heat_face_flux(s, s.VOLD(I, J), T(I, J), T(I, J + 1), DYINV)}
-                                : Wide{0};
-  };
-  for (int J = 2; J <= jl; ++J) {
-    for (int I = 2; I <= il; ++I) {
-      if (bodies && s.is_solid(I, J))
-        continue;
-      const Wide change =
-          (across(I, J) - across(I - 1, J)) * DXINV + (up(I, J) - up(I, J - 1)) * DYINV;
-      s.T(I, J) = static_cast<Real>(Wide{T(I, J)} - change * s.DELT);
-    }
-  }
+  transport_scalar(s, s.KAPPA, DonorWeight::kAlpha, s.TOLD, s.T);
   temperature_frame(s, s.T);
 }
 
@@ -138,9 +142,10 @@ SideNusselt side_nusselt(const SimulationState& s) {
     for (int k = 2; k <= last; ++k) {
       const GridCell in = inside(k), out = outside(k);
       if (!s.is_solid(in.I, in.J))
-        sum += sign *
-               (sign > 0 ? heat_face_flux(s, face(k), s.T(out.I, out.J), s.T(in.I, in.J), inverse)
-                         : heat_face_flux(s, face(k), s.T(in.I, in.J), s.T(out.I, out.J), inverse));
+        sum += sign * (sign > 0 ? scalar_face_flux(s.ALPHA, s.KAPPA, face(k), s.T(out.I, out.J),
+                                                   s.T(in.I, in.J), inverse)
+                                : scalar_face_flux(s.ALPHA, s.KAPPA, face(k), s.T(in.I, in.J),
+                                                   s.T(out.I, out.J), inverse));
     }
     return sum / (last - 1) * extent / scale;
   };

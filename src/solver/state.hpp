@@ -23,6 +23,12 @@
 
 namespace flowsim {
 
+// A point (X, Y) of the region at which dye is released.
+struct DyePoint {
+  Real X = 0;
+  Real Y = 0;
+};
+
 // A side's temperature: fixed at `value`, or insulated (no heat crosses it).
 struct SideTemperature {
   bool fixed = false;  // false: insulated (a blank value on its line)
@@ -33,7 +39,9 @@ struct SideTemperature {
 // Input parameters, in the order of the setup data's value lines, the
 // obstacle picture loaded with them, and the heat parameters of the named
 // lines beyond the 32 value lines. Without a KAPPA line HEAT is false, and no
-// step, output or array knows of temperatures.
+// step, output or array knows of temperatures. The dye is on with a KDYE
+// line's value or a release from the command line (has_dye); without it C is
+// empty, and no step or output knows of dye.
 struct InputParameters {
   Real IBAR = 0;           // number of interior columns
   Real JBAR = 0;           // number of interior rows
@@ -76,6 +84,11 @@ struct InputParameters {
   SideTemperature TR;      // of the right side
   SideTemperature TT;      // of the top side
   SideTemperature TB;      // of the bottom side
+  // The dye: on with a KDYE line's value or a release (has_dye).
+  bool DYE = false;             // the setup has a KDYE line with a value
+  Real KDYE = 0;                // diffusivity of the dye
+  std::vector<DyePoint> DYEAT;  // where dye is released (--dye X,Y), in their order
+  int DYEBANDS = 0;             // bands of dye across each inflow side (--dye-bands N)
 };
 
 // Variables of a run.
@@ -116,6 +129,8 @@ struct Fields {
   Field1D TDB;   // line-method recurrence constant
   Field2D T;     // temperature at cell centres (empty without heat)
   Field2D TOLD;  // T at the start of the current cycle (empty without heat)
+  Field2D C;     // dye concentration, 0 to 1, at cell centres (empty without dye)
+  Field2D COLD;  // C at the start of the current cycle (empty without dye)
 };
 
 // What the derived-constant pass makes of the inflow sides: the share of the

@@ -149,6 +149,18 @@ TEST(FieldView, F3ChangesTheQuantityAndF4HoldsTheRange) {
   EXPECT_EQ(hot.settings().quantity, Quantity::kTemperature);
   hot.next_quantity();
   EXPECT_EQ(hot.settings().quantity, Quantity::kSpeed);
+  // A run with dye has it last, after the temperature when there is heat.
+  for (const bool heat : {false, true}) {
+    SimulationState dyed = s;
+    dyed.HEAT = heat;
+    dyed.C = Field2D(s.U.idim(), s.U.jdim());
+    FieldView view_of_dye(dyed, testing::test_font());
+    for (int k = 0; k < (heat ? 6 : 5); ++k)
+      view_of_dye.next_quantity();
+    EXPECT_EQ(view_of_dye.settings().quantity, Quantity::kDye) << heat;
+    view_of_dye.next_quantity();
+    EXPECT_EQ(view_of_dye.settings().quantity, Quantity::kSpeed) << heat;
+  }
 
   Image image{320, 200, {}};
   view.draw(image);

@@ -100,6 +100,21 @@ TEST(VtiFile, HeatAddsTheTemperatureArray) {
   EXPECT_EQ(f.cells.at("temperature")[4], s.T(2, 3));
 }
 
+// A run with dye adds the dye array, the centre values in row order.
+TEST(VtiFile, DyeAddsTheDyeArray) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state();
+  s.C = Field2D(s.U.idim(), s.U.jdim());
+  for (int J = 0; J <= s.C.jdim(); ++J)
+    for (int I = 0; I <= s.C.idim(); ++I)
+      s.C(I, J) = static_cast<Real>(0.125 * I * J);
+  write_vti(s, s.TIME, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  ASSERT_EQ(f.cells.count("dye"), 1u);
+  EXPECT_EQ(f.cells.count("temperature"), 0u);
+  EXPECT_EQ(f.cells.at("dye")[4], s.C(2, 3));
+}
+
 TEST(VtiFile, BodiesAddTheSolidFlagsAndShowTheirCellsAtRest) {
   ScratchDir dir;
   // The flow goes on inside the bodies, where the file shows rest.

@@ -59,6 +59,8 @@ TEST(Checkpoint, TwoLegsGiveTheFilesOfTheRunInOnePiece) {
       {"--batch HEATED --set IBAR=32 --set JBAR=32 --set DELX=.03125 --set DELY=.03125 "
        "--probe .5,.5",
        "1", "2"},
+      // Dye released at a point goes on where the first leg left it.
+      {"--batch FLOW --dye .5,.5 --export out", "1", "2"},
   };
   for (const auto& c : cases) {
     ScratchDir one, two;

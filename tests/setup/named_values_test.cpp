@@ -148,6 +148,20 @@ TEST(NamedValues, HeatLinesAreSetByNameAndMayBeBlank) {
   EXPECT_FALSE(in.HEAT);
 }
 
+// The shipped BENARD carries a blank KDYE line: no dye until it has a value.
+TEST(NamedValues, TheDyeLineTurnsTheDyeOn) {
+  SetupTables benard;
+  ASSERT_EQ(load_setup_file("BENARD.DAT", benard).kind, LoadResult::kLoaded);
+  InputParameters in;
+  apply_value_lines(benard, in);
+  EXPECT_TRUE(in.HEAT);
+  EXPECT_FALSE(in.DYE);
+  EXPECT_FALSE(set_named_value(benard, "kdye", "1E-4"));
+  apply_value_lines(benard, in);
+  EXPECT_TRUE(in.DYE);
+  EXPECT_EQ(in.KDYE, 1E-4F);
+}
+
 // The answers named are the letters the line allows, once each, as a setup
 // file of one's own gives them.
 TEST(NamedValues, ALineOfLettersNamesItsOwnAnswers) {

@@ -136,6 +136,10 @@ class Problem {
       in.TL = side(TL), in.TR = side(TR), in.TT = side(TT), in.TB = side(TB);
     });
   }
+  // Dye on, as a KDYE line turns it on, with its diffusivity.
+  Problem& dye(Real KDYE) {
+    return with([&](InputParameters& in) { in.DYE = true, in.KDYE = KDYE; });
+  }
   // Solid cells drawn as rows of text (see picture_of).
   Problem& obstacles(const std::vector<std::string>& rows) { return obstacles(picture_of(rows)); }
   // Solid cells as a picture made otherwise.
