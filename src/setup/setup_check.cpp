@@ -603,11 +603,14 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
                           "out. The run would stop in its", "first cycle, multigrid or not."});
   } else if (!options.multigrid && nonsense.empty() &&
              first_cycle_stalls(in, options.start_field)) {
-    c.warnings.push_back({std::string("The ") +
-                              (point_iteration_chosen(in.OMG) ? "point" : "line") +
-                              " iteration cannot get",
-                          "through the first cycle of this grid", "from its start field: try",
-                          "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+    // Where the page offers its key, the warning names it; else the option.
+    c.choose_multigrid = options.choose_multigrid;
+    c.warnings.push_back(
+        {std::string("The ") + (point_iteration_chosen(in.OMG) ? "point" : "line") +
+             " iteration cannot get",
+         "through the first cycle of this grid", "from its start field: try",
+         c.choose_multigrid ? "M for multigrid, or G for a" : "--pressure=multigrid, or G for a",
+         "developed field from RESTART.DAT."});
   }
   if (way.covered) {
     c.warnings.push_back(
@@ -671,10 +674,19 @@ bool setup_check_page(Machine& machine, const SetupCheck& check) {
     write_at(kLastRow, 3, "... and " + std::to_string(check.warnings.size() - shown) + " more.");
   screen.set_color(14, 0);
   write_at(22, 3, std::string(34, kSingleLine));
-  write_at(23, 3, "C runs the setup anyway; any other");
-  write_at(24, 3, "key goes back to page 1.");
+  if (check.choose_multigrid) {
+    write_at(23, 3, "C runs the setup anyway, M with");
+    write_at(24, 3, "multigrid; any other key: page 1.");
+  } else {
+    write_at(23, 3, "C runs the setup anyway; any other");
+    write_at(24, 3, "key goes back to page 1.");
+  }
   machine.beep();
   const std::string key = machine.next_key();
+  if (check.choose_multigrid && (key == "M" || key == "m")) {
+    check.choose_multigrid();
+    return true;
+  }
   return key == "C" || key == "c";
 }
 
