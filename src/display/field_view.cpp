@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/number_form.hpp"
 #include "display/color_maps.hpp"
+#include "display/key_list.hpp"
 #include "display/raster.hpp"
 #include "display/streamlines.hpp"
 #include "display/strip_chart.hpp"
@@ -276,10 +278,20 @@ void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& ima
   ink->apply(image, kDarkInk, kLightInk);
 }
 
+// The key row along the bottom, and the cue of the program's wait above it.
+void draw_key_row(Image& image, const Font& font, const std::string& keys, const std::string& cue,
+                  int margin, int k) {
+  const int line = Font::kHeight * k;
+  const int y = image.height - margin - line;
+  draw_text(image, font, margin, y, keys, kViewDimText, k);
+  if (!cue.empty())
+    draw_text(image, font, margin, y - line - margin / 2, cue, kViewCue, k);
+}
+
 }  // namespace
 
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
-                     Image& image, const RunHistory* history) {
+                     Image& image, const RunHistory* history, const FieldScreen& screen) {
   const int w = image.width, h = image.height;
   image = blank_image(w, h, kViewBackground);
   if (w <= 0 || h <= 0)
@@ -292,7 +304,9 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   const int labels = 9 * Font::kWidth * k;
   const int area_top = 2 * margin + line;
   const int area_width = w - margin - (3 * margin + bar_width + 6 * k + labels);
-  const int area_height = h - area_top - (2 * margin + line);
+  // The key row, and the cue of the program's wait in a row of its own above it.
+  const int cue_rows = screen.key_row && !screen.cue.empty() ? line + margin / 2 : 0;
+  const int area_height = h - area_top - (screen.key_row ? 2 * margin + line + cue_rows : margin);
   // The strip chart takes a quarter of the picture under the map, and what
   // the map leaves of its box up to half the picture.
   const bool chart = history != nullptr && !history->series.empty() && !settings.chart_hidden;
@@ -312,17 +326,20 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
     follow_field(s, settings, derive_field(s, settings.quantity));
   const FieldLegend legend = field_legend(s, settings, history);
   draw_text(image, font, margin, margin, legend.title, kViewText, k);
-  draw_text(image, font, margin, h - margin - line, legend.keys, kViewDimText, k);
+  if (screen.key_row)
+    draw_key_row(image, font, legend.keys, screen.cue, margin, k);
   // The chart's numbers stand in the colour bar's column when the map is as
   // wide as its box.
   if (chart)
     draw_strip_chart(*history, font, image, margin, area_top + area_height - band, w - 2 * margin,
                      band, k);
-  if (!room)
-    return;
-  outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kViewFrame);
-  draw_color_bar(image, font, settings.scale, legend, m.left + m.width + 2 * margin, m.top,
-                 bar_width, m.height, k);
+  if (room) {
+    outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kViewFrame);
+    draw_color_bar(image, font, settings.scale, legend, m.left + m.width + 2 * margin, m.top,
+                   bar_width, m.height, k);
+  }
+  if (!screen.key_list.empty())
+    lay_over_centre(image, key_list_image(font, screen.key_list, k));
 }
 
 void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image) {
@@ -343,9 +360,13 @@ FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& sett
     legend.title += " (log scale)";
   legend.title +=
       "    TIME = " + bare_number_form(s.TIME) + "    CYCLE = " + std::to_string(s.CYCLE);
-  legend.keys = "F2 screen   F3 quantity   F4 hold range";
-  if (history != nullptr && !history->series.empty())
-    legend.keys += "   F9 chart";
+  const bool series = history != nullptr && !history->series.empty();
+  for (const FieldViewKey& key : kFieldViewKeys) {
+    if (key.with_chart && !series)
+      continue;
+    legend.keys +=
+        (legend.keys.empty() ? "" : "   ") + std::string(key.keys) + " " + std::string(key.what);
+  }
   if (settings.range_held)
     legend.keys += "   (range held)";
   legend.bar.resize(64);
@@ -374,6 +395,18 @@ void FieldView::next_quantity() {
 void FieldView::toggle_hold() {
   settings_.range_held = !settings_.range_held && settings_.have_scale;
   ++changes_;
+}
+
+void FieldView::show_screen_state(std::string cue, std::vector<KeyHelp> key_list) {
+  if (cue == screen_.cue && key_list == screen_.key_list)
+    return;
+  screen_.cue = std::move(cue);
+  screen_.key_list = std::move(key_list);
+  ++changes_;
+}
+
+Image FieldView::key_list_picture(const std::vector<KeyHelp>& keys, int scale) {
+  return key_list_image(font_, keys, scale);
 }
 
 void FieldView::toggle_chart() {

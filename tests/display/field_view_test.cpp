@@ -9,6 +9,7 @@
 
 #include "display/raster.hpp"
 #include "display/strip_chart.hpp"
+#include "display/view_colors.hpp"
 #include "field_cases.hpp"
 #include "solver/region_shape.hpp"
 #include "support/scripted_machine.hpp"
@@ -61,6 +62,38 @@ TEST(FieldView, ChartPictureMatchesItsGolden) {
   Image image{640, 400, {}};
   draw_field_view(s, settings, testing::test_font(), image, &history);
   expect_golden_picture("channel_chart.png", image);
+}
+
+// The list of keys (F1) over the middle and the cue of the program's wait
+// above the key row, as the window shows them at the menu.
+TEST(FieldView, TheListOfKeysAndTheCueMatchTheirGolden) {
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  FieldViewSettings settings;
+  Image image{640, 400, {}};
+  const FieldScreen screen{true,
+                           "Run ended: (E)nd (C)ontinue (S)ave (A)lter",
+                           {{"F2", "screen"}, {"F1 ?", "all keys"}, {"E", "End"}}};
+  draw_field_view(s, settings, testing::test_font(), image, nullptr, screen);
+  expect_golden_picture("channel_keys.png", image);
+}
+
+// A picture for a file is no screen: no key row (the map takes its room),
+// whatever the screen shows.
+TEST(FieldView, APictureForAFileHasNoKeyRowCueOrList) {
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  FieldView view(s, testing::test_font());
+  view.show_screen_state("Run ended: (E)nd", {{"F2", "screen"}});
+  auto dim_pixels = [](const Image& image) {
+    int n = 0;
+    for (std::size_t k = 0; k + 2 < image.rgb.size(); k += 3)
+      n += image.rgb[k] == kViewDimText.r && image.rgb[k + 1] == kViewDimText.g &&
+           image.rgb[k + 2] == kViewDimText.b;
+    return n;
+  };
+  Image file{400, 300, {}};
+  view.draw_for_file(file);
+  EXPECT_EQ(dim_pixels(file), 0);
+  EXPECT_GT(dim_pixels(view.picture(400, 300)), 0);
 }
 
 // F9's operation hides the chart and shows it again; hidden, and without
