@@ -35,7 +35,13 @@ struct FieldViewSettings {
   ColorScale scale;           // the scale of the last picture
   bool have_scale = false;    // a picture has been drawn since the quantity was chosen
   bool chart_hidden = false;  // the user hid the strip chart
+  int zoom = 1;               // 1, 2 or 4: the map shows 1/zoom of the region across and up
+  Wide centre_x = 0.5;        // the centre of the part shown, as fractions of the region
+  Wide centre_y = 0.5;
 };
+
+// The largest zoom; Z goes 1, 2, 4 and back to 1.
+inline constexpr int kMostZoom = 4;
 
 // The quantity's name as the view and the command line write it: "speed",
 // "vorticity", "pressure", "u", "v".
@@ -91,6 +97,8 @@ class FieldView : public FieldPicture {
   void next_quantity() override;
   void toggle_hold() override;
   void toggle_chart() override;
+  void zoom() override;
+  void pan(int dx, int dy) override;
   FieldChart chart(const ChartGrid& grid) const override;
   std::uint64_t change_count() const override { return changes_; }
 

@@ -42,7 +42,10 @@ Image key_list_image(const Font& font, const std::vector<KeyHelp>& keys, int sca
 }
 
 void lay_over_centre(Image& image, const Image& box) {
-  const int left = (image.width - box.width) / 2, top = (image.height - box.height) / 2;
+  lay_over(image, box, (image.width - box.width) / 2, (image.height - box.height) / 2);
+}
+
+void lay_over(Image& image, const Image& box, int left, int top) {
   for (int y = std::max(0, -top); y < box.height && top + y < image.height; ++y) {
     const int first = std::max(0, -left), last = std::min(box.width, image.width - left);
     if (last <= first)

@@ -15,7 +15,9 @@ namespace flowsim {
 // there are no keys.
 Image key_list_image(const Font& font, const std::vector<KeyHelp>& keys, int scale);
 
-// Lays `box` over the middle of `image`, cut to it where it is larger.
+// Lays `box` over `image` with its top-left corner at (left, top), cut to
+// the image; lay_over_centre over its middle.
+void lay_over(Image& image, const Image& box, int left, int top);
 void lay_over_centre(Image& image, const Image& box);
 
 }  // namespace flowsim

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/image.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/palette.hpp"
 #include "platform/screen.hpp"
 
@@ -26,15 +27,19 @@ struct KeyHelp {
   bool operator==(const KeyHelp&) const = default;
 };
 
-// The field view's own keys, in the order of its key row; `with_chart` says
-// the key is there only while the run keeps series for the strip chart.
+// The field view's own keys, in the order of its key row, and when the row
+// names each: always, while the run keeps series for the strip chart, or
+// while the view is zoomed.
 struct FieldViewKey {
+  enum Shown { kAlways, kWithChart, kZoomed };
   std::string_view keys, what;
-  bool with_chart = false;
+  Shown shown = kAlways;
 };
 inline constexpr FieldViewKey kFieldViewKeys[] = {
-    {"F2", "screen"},      {"F3", "quantity"}, {"F4", "hold range"},
-    {"F9", "chart", true}, {"F1", "all keys"},
+    {"F2", "screen"},     {"F3", "quantity"},
+    {"F4", "hold range"}, {"F9", "chart", FieldViewKey::kWithChart},
+    {"Z", "zoom"},        {"arrows", "move", FieldViewKey::kZoomed},
+    {"F1", "keys"},
 };
 
 // The keys of the run's pace that the window and the terminal keep for
@@ -97,7 +102,8 @@ inline std::vector<KeyHelp> screen_key_list(const Screen& screen, bool view_keys
   std::vector<KeyHelp> list;
   if (view_keys) {
     for (const FieldViewKey& key : kFieldViewKeys)
-      list.push_back({key.keys == "F1" ? "F1 ?" : std::string(key.keys), std::string(key.what)});
+      list.push_back({key.keys == "F1" ? "F1 ?" : std::string(key.keys),
+                      key.keys == "arrows" ? "move the zoomed part" : std::string(key.what)});
   }
   list.insert(list.end(), front_end_keys.begin(), front_end_keys.end());
   for (const FieldViewKey& key : kRunPaceKeys)
@@ -170,6 +176,11 @@ class FieldPicture {
   virtual void toggle_hold() = 0;
   // Hides the strip chart under the map, or shows it again.
   virtual void toggle_chart() = 0;
+  // Z: the next zoom around the centre of the part shown (2x, 4x, then the
+  // whole region again); the arrows move the zoomed part by a quarter of it
+  // (dx right, dy up).
+  virtual void zoom() {}
+  virtual void pan(int /*dx*/, int /*dy*/) {}
   // The strip chart as it stands, for a front end that draws it itself; no
   // panels when there is none to show.
   virtual FieldChart chart(const ChartGrid& grid) const = 0;
@@ -193,6 +204,26 @@ class FieldPicture {
     return image;
   }
 };
+
+// Z and the arrow keys (as the keyboard's poll results) while the view is
+// shown: its zoom and the move of the zoomed part. False for any other key,
+// which goes on to the program.
+inline bool field_view_zoom_key(FieldPicture& view, const std::string& key) {
+  constexpr int kScanLeft = 75, kScanRight = 77;
+  if (key == "z" || key == "Z")
+    view.zoom();
+  else if (key == keys::extended(keys::kScanUp))
+    view.pan(0, 1);
+  else if (key == keys::extended(keys::kScanDown))
+    view.pan(0, -1);
+  else if (key == keys::extended(kScanLeft))
+    view.pan(-1, 0);
+  else if (key == keys::extended(kScanRight))
+    view.pan(1, 0);
+  else
+    return false;
+  return true;
+}
 
 // Writes the field view's picture, width x height pixels, to a PNG file
 // beside another picture or file, when a size was asked for (both above zero)

@@ -77,6 +77,32 @@ TEST(FieldView, TheListOfKeysAndTheCueMatchTheirGolden) {
   expect_golden_picture("channel_keys.png", image);
 }
 
+// The axes in the setup's units of length: a long channel cut into strips
+// stacked to fill the picture, each with its own axes; the cavity-like
+// channel zoomed 2x around a point moved left of the centre (Z, then the
+// left arrow), which the part shown keeps inside the region.
+TEST(FieldView, StripsAndZoomMatchTheirGoldens) {
+  const struct {
+    const char* golden;
+    int columns, rows;
+    int zoom;
+    int pans_left;
+  } cases[] = {
+      {"long_channel_strips.png", 48, 4, 1, 0},
+      {"channel_zoom.png", 16, 8, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const SimulationState s = testing::poiseuille_channel(c.columns, c.rows, 0.25F, 0.125F);
+    FieldView view(s, testing::test_font());
+    while (view.settings().zoom < c.zoom)
+      view.zoom();
+    for (int k = 0; k < c.pans_left; ++k)
+      view.pan(-1, 0);
+    expect_golden_picture(c.golden, view.picture(640, 400));
+  }
+}
+
 // A picture for a file is no screen: no key row (the map takes its room),
 // whatever the screen shows.
 TEST(FieldView, APictureForAFileHasNoKeyRowCueOrList) {

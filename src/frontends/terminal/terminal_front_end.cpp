@@ -267,6 +267,16 @@ struct TerminalFrontEnd::Impl {
     return {};
   }
 
+  // Z and the arrows while the field view is shown: its zoom.
+  bool field_zoom_key(const Screen& screen, const std::string& key) {
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    if (!field_shown(screen, rows, columns) || !field_view_zoom_key(*field_view, key))
+      return false;
+    pacer.invalidate();
+    return true;
+  }
+
   // F1 and ? open and close the list of keys over the graphics screen while
   // no line is typed, once a run has begun.
   bool list_applies(const Screen& screen) const {
@@ -314,6 +324,9 @@ struct TerminalFrontEnd::Impl {
       }
       if (field_view_key(status == KEY_CODE_YES, static_cast<unsigned>(ch)))
         continue;
+      std::string key = key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch));
+      if (field_zoom_key(machine.screen, key))
+        continue;
       const bool list_key =
           status == KEY_CODE_YES ? ch == static_cast<wint_t>(KEY_F(1)) : ch == '?';
       if (list_key && list_applies(machine.screen)) {
@@ -321,7 +334,7 @@ struct TerminalFrontEnd::Impl {
         pacer.invalidate();
         continue;
       }
-      typed(machine, key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)));
+      typed(machine, std::move(key));
     }
     last_pump = SteadyClock::now();
     if (!notice.empty() && last_pump >= notice_until) {
@@ -488,11 +501,10 @@ struct TerminalFrontEnd::Impl {
         put_styled(r, c, cell.ch, attributes, pair);
       }
     }
-    // The cue of the program's wait at the right end of the row of keys.
+    // The cue of the program's wait at the right end of the caption's row.
     const std::string cue = screen_cue(screen, !running);
     if (!cue.empty())
-      put_text(rows - 1, std::max(0, columns - 1 - static_cast<int>(cue.size())), cue, columns, 14,
-               0);
+      put_text(0, std::max(0, columns - 1 - static_cast<int>(cue.size())), cue, columns, 14, 0);
     draw_key_list(screen, rows, columns);
     field_on_screen = true;
     field_drawn_screen = screen.change_count();

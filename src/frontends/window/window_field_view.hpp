@@ -38,6 +38,10 @@ class WindowFieldView {
   // graphics screen; true when the key was the view's (the program never
   // sees it then).
   bool key(SDL_Keycode sym, Uint16 mod, const Screen& screen);
+  // Z and the arrows while the view is shown (its zoom); true when taken.
+  bool zoom_key(const std::string& key, const Screen& screen) {
+    return shown(screen) && field_view_zoom_key(*view_, key);
+  }
   // Whether F1 and ? open and close the list of keys now: over the graphics
   // screen while no line is typed, once the program has a field view.
   bool list_applies(const Screen& screen) const;

@@ -171,6 +171,10 @@ struct WindowFrontEnd::Impl {
       show_help();
       return;
     }
+    if (field.zoom_key(key, machine.screen)) {
+      pacer.invalidate();
+      return;
+    }
     if (key == "?" && field.list_applies(machine.screen)) {
       field.toggle_list();
       pacer.invalidate();
