@@ -15,7 +15,13 @@
 // coefficients (as --reference sets them, or by default the mean inflow and
 // its extent across the flow); the cell Reynolds number stays the drive's.
 //
-// The warnings: DELT above either limit; values that can only give nonsense
+// The computed figures are written to four significant digits (the
+// Reynolds number of a cavity of 1 at NU .001 is 999.9999 in single
+// precision, and means 1000), with one row under the cell Reynolds number on
+// what it means for ALPHA: central differences stay free of wiggles up to 2.
+//
+// The warnings: DELT above either limit (with a step below both, one that
+// meets the plot times where one is found); values that can only give nonsense
 // (NU, DELX, DELY or DELT negative, ALPHA outside 0..1, OMG outside 0..2 for
 // the point method, PLTDT or TWFIN not above 0); plot times that the running
 // sum of DELT never meets exactly (the plot test of the run is exact
@@ -48,6 +54,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -360,6 +368,33 @@ std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollo
   return rows;
 }
 
+// The cell Reynolds number's meaning for ALPHA, in one row: central
+// differences (ALPHA 0) stay free of wiggles while it is at most 2; above
+// that the upwind share (ALPHA towards 1) keeps the run smooth.
+std::string cell_reynolds_row(Wide cell_reynolds) {
+  return cell_reynolds <= 2 ? "  at most 2: ALPHA 0 (central) fits"
+                            : "  over 2: ALPHA near 1 (upwind)";
+}
+
+// The rows that name a DELT below both limits, for a DELT above one: the
+// step near the limit that also meets every plot time where there is one,
+// else nine tenths of the lower limit, rounded down to two digits.
+std::vector<std::string> stable_step_rows(const InputParameters& in, Wide below) {
+  if (const auto step = in.PLTDT > 0 && in.TWFIN > 0
+                            ? plotting_step(in.DELT, in.PLTDT, in.TWFIN, below)
+                            : std::nullopt) {
+    if (step->PLTDT == in.PLTDT)
+      return {"A DELT below both: " + bare_number_form(step->DELT)};
+    return {"A DELT below both: " + bare_number_form(step->DELT),
+            "with PLTDT = " + bare_number_form(step->PLTDT) + " (it plots)."};
+  }
+  const Wide digit = std::pow(10.0, std::floor(std::log10(0.9 * below)) - 1);
+  Real delt = static_cast<Real>(std::floor(0.9 * below / digit) * digit);
+  if (!(Wide{delt} < below))
+    delt = std::nextafter(delt, Real{0});
+  return {"A DELT below both: " + bare_number_form(delt)};
+}
+
 // The speed that a run from the start field is expected to reach: that of
 // what drives the flow fastest, or of the start field. A flow driven only by
 // a body force or by pressure sides has no speed known beforehand: 0.
@@ -371,6 +406,14 @@ Wide expected_speed(const InputParameters& in, bool start_field) {
 }
 
 }  // namespace
+
+std::string check_figure_form(Wide value) {
+  if (!std::isfinite(value) || value == 0)
+    return number_form(static_cast<Real>(value));
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.*e", kFigureDigits - 1, value);
+  return number_form(static_cast<Real>(std::strtod(digits, nullptr)));
+}
 
 PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN) {
   PlotFollow f;
@@ -549,26 +592,25 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   } else if (viscous) {
     if (body) {
       c.figures.push_back("Reynolds number (body) Re =" +
-                          number_form(static_cast<Real>(Wide{body->U} * body->L / in.NU)));
+                          check_figure_form(Wide{body->U} * body->L / in.NU));
       c.figures.push_back("  U " + bare_number_form(body->U) + " (" + body->U_source + "), L " +
                           bare_number_form(body->L));
     } else {
       c.figures.push_back("Reynolds number      Re =" +
-                          number_form(static_cast<Real>(drive.speed * drive.length / in.NU)));
+                          check_figure_form(drive.speed * drive.length / in.NU));
       if (drive.inflow)
         c.figures.push_back(std::string("  from the inflow on the ") + drive.inflow);
     }
-    c.figures.push_back("Cell Reynolds number    =" +
-                        number_form(static_cast<Real>(drive.speed * drive.cell / in.NU)));
+    const Wide cell_reynolds = drive.speed * drive.cell / in.NU;
+    c.figures.push_back("Cell Reynolds number    =" + check_figure_form(cell_reynolds));
+    c.figures.push_back(cell_reynolds_row(cell_reynolds));
   } else {
     c.figures.push_back("Reynolds number: NU is not above 0");
   }
   if (viscous_limit)
-    c.figures.push_back("Viscous limit      DELT <" +
-                        number_form(static_cast<Real>(*viscous_limit)));
+    c.figures.push_back("Viscous limit      DELT <" + check_figure_form(*viscous_limit));
   if (convective_limit)
-    c.figures.push_back("Convective limit   DELT <" +
-                        number_form(static_cast<Real>(*convective_limit)));
+    c.figures.push_back("Convective limit   DELT <" + check_figure_form(*convective_limit));
   c.figures.push_back("Time step          DELT =" + number_form(in.DELT));
   // Values that can only give nonsense, one row each.
   std::vector<std::string> nonsense;
@@ -618,10 +660,18 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
          std::string("on the ") + kSideNames[*way.covered] + ": nothing flows in."});
   }
 
-  if (viscous_limit && in.DELT > *viscous_limit)
+  const bool above_viscous = viscous_limit && in.DELT > *viscous_limit;
+  const bool above_convective = convective_limit && in.DELT > *convective_limit;
+  if (above_viscous)
     c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
-  if (convective_limit && in.DELT > *convective_limit)
+  if (above_convective)
     c.warnings.push_back({"DELT is above the convective limit:", "the run is likely to blow up."});
+  // The last of them names a step below both.
+  if ((above_viscous || above_convective) && in.DELT > 0) {
+    for (std::string& row : stable_step_rows(
+             in, std::min(viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit))))
+      c.warnings.back().push_back(std::move(row));
+  }
 
   if (in.DELT > 0 && in.PLTDT > 0 && in.TWFIN > 0) {
     const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);

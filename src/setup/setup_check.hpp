@@ -41,6 +41,12 @@ struct SetupCheck {
   std::function<void()> choose_multigrid = nullptr;
 };
 
+// A figure that the check computes (a Reynolds number, a limit of the time
+// step), rounded to the digits it means: kFigureDigits significant digits
+// in the program's number form (" 1000 " for 999.9999, " .02441 ").
+inline constexpr int kFigureDigits = 4;
+std::string check_figure_form(Wide value);
+
 // How the plots of a run follow one another, summed exactly as the run sums
 // TIME (DELT after DELT) and PLT (PLTDT after PLTDT).
 struct PlotFollow {

@@ -388,7 +388,7 @@ TEST(Session, TheMultigridKeyRunsALargeSetupOnFromTheCheckPageAndFromTheMenu) {
     const auto result = run_headless(dir.path(), c.script, "--pressure=setup");
     ASSERT_EQ(result.status, 0) << result.stderr_;
     if (std::filesystem::exists(dir / "snaps" / "check.txt")) {
-      EXPECT_EQ(row(dir, "check", 16).substr(2, 27), "M for multigrid, or G for a");
+      EXPECT_EQ(row(dir, "check", 17).substr(2, 27), "M for multigrid, or G for a");
       EXPECT_EQ(row(dir, "check", 23).substr(2, 31), "C runs the setup anyway, M with");
     } else {
       EXPECT_EQ(row(dir, "stopped", 1).substr(0, 46),
