@@ -64,10 +64,17 @@ constexpr const char* kUsage =
     "  --printer PATH       the file that receives the printer output (default: PRINTER.TXT)\n"
     "  --probe X,Y          write u, v and P at the point (X,Y) of the region at every\n"
     "                       cycle to PROBES.csv (repeatable, one line per probe and cycle)\n"
+    "  --dye X,Y            release dye (a passive tracer, 0 to 1) at the point (X,Y):\n"
+    "                       its cell is held at 1 at every cycle (repeatable)\n"
+    "  --dye-bands N        release dye in N bands across each inflow side (1 to 1000)\n"
     "  --forces             write the force on each body (a connected group of solid\n"
     "                       cells) and its drag and lift coefficients CD and CL at every\n"
     "                       cycle to FORCES.csv (with --export: into DIR; always in a\n"
     "                       batch run with bodies)\n"
+    "  --sub-cell           keep the covered share of the cells an obstacle picture\n"
+    "                       covers in part and hold the wall between the faces (being\n"
+    "                       validated; default: such cells are whole, solid where more\n"
+    "                       than half is covered)\n"
     "  --reference U,L      the speed and length of every body's coefficients (default:\n"
     "                       the mean inflow speed, else the fastest wall's, and each\n"
     "                       body's extent across the flow)\n"
@@ -96,11 +103,17 @@ constexpr const char* kUsage =
     "  --summary FILE       write the setup, how the run ended and the numbers of each\n"
     "                       body (mean drag and lift, their swing, Strouhal number) to\n"
     "                       FILE as JSON\n"
+    "  --checkpoint FILE    write the whole state of the run to FILE when it ends, and\n"
+    "                       after SIGTERM, SIGINT or SIGUSR1 (at the end of the cycle)\n"
+    "  --checkpoint-every T also whenever TIME passes a multiple of T\n"
+    "  --resume FILE        continue the run of a checkpoint, with the --batch, --set,\n"
+    "                       --probe and --export of the run that wrote it\n"
     "\n"
     "  --field-view[=Q]     show the field view from the start (F2 toggles it), and\n"
     "                       write it beside each snapshot (NAME-field.png) and each\n"
     "                       captured plot (PLOTnnnn-field.png); Q is the quantity:\n"
-    "                       speed (default), vorticity, pressure, u or v\n"
+    "                       speed (default), vorticity, pressure, u or v; with heat\n"
+    "                       temperature, with dye dye\n"
     "  --field-size WxH     the size of those pictures (default: 1280x800)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
@@ -277,13 +290,38 @@ Options parse_options(int argc, char** argv) {
     } else if (is("--restart-in")) {
       batch.restart_in = value("--restart-in");
       o.batch_only = true;
+    } else if (is("--checkpoint-every")) {
+      const std::string text = value("--checkpoint-every");
+      if (!flowsim::parse_number(text, batch.checkpoint_every) || !(batch.checkpoint_every > 0))
+        usage_error("--checkpoint-every takes a time greater than 0, not " + text);
+      o.batch_only = true;
+    } else if (is("--checkpoint")) {
+      batch.checkpoint = value("--checkpoint");
+      o.batch_only = true;
+    } else if (is("--resume")) {
+      batch.resume = value("--resume");
+      o.batch_only = true;
     } else if (is("--restart-out")) {
       batch.restart_out = value("--restart-out");
       o.batch_only = true;
     } else if (is("--probe")) {
       o.run.probes.push_back(parse_probe(value("--probe")));
+    } else if (is("--dye")) {
+      const std::string text = value("--dye");
+      flowsim::DyePoint point;
+      if (!two_numbers(text, point.X, point.Y))
+        usage_error("--dye is two numbers X,Y, not " + text);
+      o.run.dye_points.push_back(point);
+    } else if (is("--dye-bands")) {
+      const std::string text = value("--dye-bands");
+      const std::optional<int> n = whole_number(text, 1, 1000);
+      if (!n)
+        usage_error("--dye-bands is a whole number from 1 to 1000, not " + text);
+      o.run.dye_bands = *n;
     } else if (arg == "--forces") {
       o.run.forces = true;
+    } else if (arg == "--sub-cell") {
+      o.run.sub_cell = true;
     } else if (is("--reference")) {
       parse_reference(value("--reference"), o.run);
     } else if (is("--summary")) {
@@ -309,7 +347,8 @@ Options parse_options(int argc, char** argv) {
       o.run.field_view = true;
       const std::string q = arg == "--field-view" ? "speed" : arg.substr(13);
       if (!flowsim::parse_quantity(q, o.run.field_quantity))
-        usage_error("--field-view is speed, vorticity, pressure, u or v, not " + q);
+        usage_error("--field-view is speed, vorticity, pressure, u, v, temperature or dye, not " +
+                    q);
     } else if (is("--field-size")) {
       o.field_size = true;
       const std::string text = value("--field-size");
@@ -328,6 +367,10 @@ Options parse_options(int argc, char** argv) {
       usage_error("unknown option " + arg);
     }
   }
+  if (batch.checkpoint_every > 0 && !batch.checkpoint)
+    usage_error("--checkpoint-every is the interval of --checkpoint: add --checkpoint FILE");
+  if (batch.resume && batch.restart_in)
+    usage_error("--resume continues a run with its own fields: leave out --restart-in");
   if (export_every > 0) {
     if (!o.run.export_settings)
       usage_error("--export-every is the interval of the files of --export: add --export DIR");
@@ -404,7 +447,8 @@ int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   if (options.batch_only && !options.batch)
     usage_error(
-        "--set, --until, --restart-in and --restart-out belong to a batch run: add --batch");
+        "--set, --until, --restart-in, --restart-out, --checkpoint and --resume belong to a batch "
+        "run: add --batch");
   if (options.summary && !options.batch)
     usage_error("--summary writes the numbers of a batch run: add --batch");
   if (options.field_size && !options.run.field_view)

@@ -3,7 +3,7 @@
 cylinder benchmarks of Schaefer and Turek (1996): 2D-1, steady at Re 20, and
 2D-2, periodic at Re 100.
 
-usage: cylinder_setup.py N BENCHMARK [NAME]
+usage: cylinder_setup.py N BENCHMARK [NAME] [--smooth K]
 
 N is the number of cells across the cylinder (10, 20, 40, ...: a multiple of
 10, so that the channel's height of 4.1 diameters is a whole number of
@@ -14,7 +14,10 @@ otherwise. The shipped data/TUREK1 and data/TUREK2 are what it writes for 20.
 The channel is 2.2 long and 0.41 high with square cells of 0.1 / N; the
 cylinder of diameter 0.1 is centred at (0.2, 0.2). A cell is solid when its
 centre lies inside the circle: the shipped CYLINDER.PGM (10 cells across) is
-drawn by that rule. In units of half a cell the test is exact in integers,
+drawn by that rule. With --smooth K the picture is K times finer than the
+grid instead and drawn smooth: each pixel as dark as the share of it inside
+the circle (from 16 x 16 samples), so the cylinder's wall lies between the
+faces where the circle has it. In units of half a cell the test is exact in integers,
 and no centre lies on the circle (the sum of two odd squares is never a
 square of N), so the picture does not depend on rounding.
 
@@ -126,7 +129,48 @@ def picture(n):
     return f"P5\n{ibar} {jbar}\n255\n".encode("ascii") + bytes(rows)
 
 
+def smooth_picture(n, k):
+    """The picture K times finer than the grid, each pixel as dark as its
+    share inside the circle, as a 16-bit binary PGM."""
+    width, height = 22 * n * k, 41 * n * k // 10
+    samples = 16
+    pixel = DIAMETER / (n * k)
+    radius = DIAMETER / 2
+    out = bytearray()
+    for row in range(height):
+        y_top = 0.41 - row * pixel
+        for col in range(width):
+            x_left = col * pixel
+            # Pixels wholly inside or outside the circle need no samples.
+            cx, cy = x_left + pixel / 2 - 0.2, y_top - pixel / 2 - 0.2
+            centre = (cx * cx + cy * cy) ** 0.5
+            if centre > radius + pixel:
+                share = 0.0
+            elif centre < radius - pixel:
+                share = 1.0
+            else:
+                inside = 0
+                for sy in range(samples):
+                    y = y_top - (sy + 0.5) * pixel / samples - 0.2
+                    for sx in range(samples):
+                        x = x_left + (sx + 0.5) * pixel / samples - 0.2
+                        inside += x * x + y * y < radius * radius
+                share = inside / (samples * samples)
+            grey = round(65535 * (1 - share))
+            out += bytes((grey >> 8, grey & 0xFF))
+    return f"P5\n{width} {height}\n65535\n".encode("ascii") + bytes(out)
+
+
 def main():
+    args = sys.argv[1:]
+    smooth = None
+    if "--smooth" in args:
+        at = args.index("--smooth")
+        if at + 1 >= len(args) or not args[at + 1].isdigit() or int(args[at + 1]) < 1:
+            sys.exit("--smooth takes a whole number of pixels per cell")
+        smooth = int(args[at + 1])
+        del args[at:at + 2]
+    sys.argv[1:] = args
     if len(sys.argv) not in (3, 4) or sys.argv[2] not in ("1", "2"):
         sys.exit(__doc__.split("\n\n")[1])
     n, benchmark = int(sys.argv[1]), int(sys.argv[2])
@@ -137,7 +181,7 @@ def main():
     with open(name + ".DAT", "wb") as f:
         f.write(setup_file(n, benchmark))
     with open(name + ".PGM", "wb") as f:
-        f.write(picture(n))
+        f.write(picture(n) if smooth is None else smooth_picture(n, smooth))
 
 
 main()

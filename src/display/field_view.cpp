@@ -29,8 +29,17 @@ constexpr Rgb kSolid{90, 90, 96};
 constexpr Rgb kDarkInk{16, 16, 16};
 constexpr Rgb kLightInk{248, 248, 248};
 
+// F3 cycles through them in this order; the temperature only with heat, the
+// dye only with dye.
 constexpr Quantity kQuantities[] = {Quantity::kSpeed, Quantity::kVorticity, Quantity::kPressure,
-                                    Quantity::kU, Quantity::kV};
+                                    Quantity::kU,     Quantity::kV,         Quantity::kTemperature,
+                                    Quantity::kDye};
+
+bool run_has(const SimulationState& s, Quantity q) {
+  if (q == Quantity::kDye)
+    return !s.C.empty();
+  return q != Quantity::kTemperature || s.HEAT;
+}
 
 std::string_view quantity_title(Quantity q) {
   switch (q) {
@@ -44,6 +53,10 @@ std::string_view quantity_title(Quantity q) {
       return "u (velocity in x)";
     case Quantity::kV:
       return "v (velocity in y)";
+    case Quantity::kTemperature:
+      return "Temperature";
+    case Quantity::kDye:
+      return "Dye (concentration)";
   }
   return "";
 }
@@ -133,17 +146,34 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
       }
     }
   });
-  // Solid cells cover the map where they stand.
+  // Solid cells cover the map where they stand; a cell that a picture
+  // covers in part is tinted by its covered share.
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const bool partial = s.has_partial_cells();
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
-      if (!s.is_solid(I, J))
+      const Real share = s.solid_fraction(I, J);
+      if (share <= 0 || (!partial && !s.is_solid(I, J)))
         continue;
       const int x0 = static_cast<int>(std::lround(m.px((I - 2) * Wide{s.DELX})));
       const int x1 = static_cast<int>(std::lround(m.px((I - 1) * Wide{s.DELX})));
       const int y0 = static_cast<int>(std::lround(m.py((J - 1) * Wide{s.DELY})));
       const int y1 = static_cast<int>(std::lround(m.py((J - 2) * Wide{s.DELY})));
-      fill_rect(image, x0, y0, x1 - x0, y1 - y0, kSolid);
+      if (share >= 1) {
+        fill_rect(image, x0, y0, x1 - x0, y1 - y0, kSolid);
+        continue;
+      }
+      for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) {
+          std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+          const auto mix = [share](std::uint8_t under, std::uint8_t over) {
+            return static_cast<std::uint8_t>(std::lround(under + share * (over - under)));
+          };
+          p[0] = mix(p[0], kSolid.r);
+          p[1] = mix(p[1], kSolid.g);
+          p[2] = mix(p[2], kSolid.b);
+        }
+      }
     }
   }
 }
@@ -227,6 +257,10 @@ std::string_view quantity_name(Quantity q) {
       return "u";
     case Quantity::kV:
       return "v";
+    case Quantity::kTemperature:
+      return "temperature";
+    case Quantity::kDye:
+      return "dye";
   }
   return "";
 }
@@ -337,7 +371,11 @@ MapPlace strip_place(const MapLayout& layout, const Strip& strip) {
 // The range of the colour bar, from the fluid cells only: the solid cells of
 // an obstacle say nothing of the flow, and would pull the range towards zero.
 // Without them the field is taken as it is, and not copied.
+// The dye's bar is always its whole range, 0 to 1: a thin streak would
+// otherwise fall below the percentiles and vanish.
 ColorScale fluid_scale(const SimulationState& s, const CellField& field, Quantity q) {
+  if (q == Quantity::kDye)
+    return ColorScale{};
   if (!s.has_solid_cells())
     return robust_scale(field, q);
   CellField fluid = field;
@@ -550,9 +588,11 @@ bool FieldView::ready() const {
 }
 
 void FieldView::next_quantity() {
-  const auto at = std::find(std::begin(kQuantities), std::end(kQuantities), settings_.quantity);
-  const auto next = at + 1 == std::end(kQuantities) ? std::begin(kQuantities) : at + 1;
-  settings_.quantity = *next;
+  auto at = std::find(std::begin(kQuantities), std::end(kQuantities), settings_.quantity);
+  do
+    at = at + 1 == std::end(kQuantities) ? std::begin(kQuantities) : at + 1;
+  while (!run_has(s_, *at));
+  settings_.quantity = *at;
   // A range held for one quantity means nothing for another.
   settings_.range_held = false;
   settings_.have_scale = false;

@@ -1,9 +1,9 @@
 // The field view: a modern picture of the current fields beside the 640x350
 // screen, drawn at any size for a front end or a file.
 //
-// A colour map of one quantity (speed, vorticity, pressure, u or v), smooth
-// between the cell centres, with its colour bar and numbers; over it evenly
-// spaced streamlines with arrowheads in the direction of the flow; above it
+// A colour map of one quantity (speed, vorticity, pressure, u or v, and the
+// temperature in a run with heat), smooth between the cell centres, with its colour bar and
+// numbers; over it evenly spaced streamlines with arrowheads in the direction of the flow; above it
 // the quantity with TIME and CYCLE, below it the keys that change the view.
 // The domain keeps its true proportions (no horizontal stretch, unlike the
 // plot) and fills as much of the picture as the colour bar leaves.

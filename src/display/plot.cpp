@@ -43,18 +43,33 @@ constexpr Real kCaptureOn = 1000;  // CAPTURE when the user chose to capture scr
 // keeps in the low colours, and far from the black of the background.
 constexpr int kSolidColor = 6;
 
-// Fills the solid cells, each as the block of pixels its cell covers.
+// Fills the solid cells, each as the block of pixels its cell covers. Where
+// a picture covers cells in part, each such cell instead gets as large a
+// share of its pixels as it is covered, spread over the block by an ordered
+// pattern of four by four.
 void draw_solid_cells(Screen& screen, const SimulationState& s, const PlotGeometry& g) {
   const int jlast = loop_last(s.JLAST), ilast = loop_last(s.ILAST);
+  const bool partial = s.has_partial_cells();
+  constexpr int kPattern[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
-      if (!s.is_solid(I, J))
+      const Real share = s.solid_fraction(I, J);
+      if (partial ? share <= 0 : !s.is_solid(I, J))
         continue;
       const Wide x = I * Wide{g.CELLW} + Wide{g.XOFF}, y = Wide{g.YOFF} - J * Wide{g.CELLH};
       const Wide half_w = Wide{g.CELLW} / 2, half_h = Wide{g.CELLH} / 2;
-      for (long row = std::lround(y - half_h); row <= std::lround(y + half_h); ++row)
-        screen.line(x - half_w, static_cast<Wide>(row), x + half_w, static_cast<Wide>(row),
-                    kSolidColor);
+      for (long row = std::lround(y - half_h); row <= std::lround(y + half_h); ++row) {
+        if (!partial || share >= 1) {
+          screen.line(x - half_w, static_cast<Wide>(row), x + half_w, static_cast<Wide>(row),
+                      kSolidColor);
+          continue;
+        }
+        for (long col = std::lround(x - half_w); col <= std::lround(x + half_w); ++col) {
+          if ((kPattern[row & 3][col & 3] + 0.5) / 16 < share)
+            screen.line(static_cast<Wide>(col), static_cast<Wide>(row), static_cast<Wide>(col),
+                        static_cast<Wide>(row), kSolidColor);
+        }
+      }
     }
   }
 }

@@ -32,6 +32,8 @@ void nonconvergence_note(Program& p) {
   screen.set_color(12, 0);
   if (p.flags.nonfinite_cycle) {
     write_at(screen, 1, 1, nonfinite_text(*p.flags.nonfinite_cycle));
+    if (*p.flags.nonfinite_cycle == 1 && !p.flags.restart_note.empty())
+      write_at(screen, 2, 1, p.flags.restart_note);
   } else {
     write_at(screen, 1, 1,
              "Pressure iteration did not converge in cycle " +
@@ -117,6 +119,9 @@ std::string nonfinite_text(Int32 cycle) {
 const char* nonconvergence_hint(const Program& p) {
   if (!p.flags.nonconverged_cycle || p.flags.nonfinite_cycle)
     return nullptr;
+  // Restart data of another grid leave the fields of this one half made.
+  if (p.flags.nonconverged_cycle == Int32{1} && !p.flags.restart_note.empty())
+    return p.flags.restart_note.c_str();
   if (const char* blocked = blocked_flow_text(p.sim))
     return blocked;
   const bool needed = p.options.pressure == PressureMethod::kSetup &&

@@ -62,18 +62,31 @@ std::string force_reference_text(const BodyMap& map, const ForceReference& refer
   return text + " (" + reference.L_source + ")";
 }
 
-void ForceRecorder::start(const SimulationState& s, RunHistory* history) {
-  history_ = history;
+void ForceRecorder::find_references(const SimulationState& s) {
   note_.clear();
   map_ = find_bodies(s);
+  reference_ = {};
+  if (!map_.bodies.empty())
+    reference_ = force_reference(s, map_, set_U, set_L);
+  else if (asked)
+    note_ = "--forces: the region has no bodies, so no FORCES.csv is written";
+}
+
+void ForceRecorder::resume(const SimulationState& s, RunHistory* history, const Position& at,
+                           std::size_t first_series) {
+  history_ = history;
+  find_references(s);
+  first_series_ = first_series;
+  RunSeriesFile::resume(at);
+}
+
+void ForceRecorder::start(const SimulationState& s, RunHistory* history) {
+  history_ = history;
+  find_references(s);
   if (map_.bodies.empty()) {
-    reference_ = {};
     begin(false);
-    if (asked)
-      note_ = "--forces: the region has no bodies, so no FORCES.csv is written";
     return;
   }
-  reference_ = force_reference(s, map_, set_U, set_L);
   begin(file);
   if (history) {
     first_series_ = history->series.size();

@@ -68,12 +68,21 @@ class ForceRecorder : public RunSeriesFile {
   // Those numbers as the history's lines, for a view beside the chart.
   void show_numbers(const SimulationState& s);
 
+  // The run continued from a checkpoint, as start() left it and the cycles
+  // after it: the bodies and references of the same solid cells, the history
+  // holding the run's series from `first_series` on, and the file its bytes
+  // up to `at`. Throws as RunSeriesFile::resume does.
+  void resume(const SimulationState& s, RunHistory* history, const Position& at,
+              std::size_t first_series);
+  std::size_t first_series() const { return first_series_; }
+
   const BodyMap& bodies() const { return map_; }
   const ForceReference& reference() const { return reference_; }
   // The note of a run that asked for forces and has no bodies; else empty.
   const std::string& note() const { return note_; }
 
  private:
+  void find_references(const SimulationState& s);
   void sample(const SimulationState& s, Real time, std::string text);
 
   BodyMap map_;

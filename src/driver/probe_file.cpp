@@ -30,8 +30,7 @@ std::string probe_outside_region(const InputParameters& in, ProbePoint point) {
          " by " + bare_number_form(y0) + " to " + bare_number_form(y1) + ")";
 }
 
-void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
-  history_ = history;
+void ProbeRecorder::choose_points(const SimulationState& s) {
   inside_.clear();
   left_out_.clear();
   for (std::size_t k = 0; k < points.size(); ++k) {
@@ -40,6 +39,24 @@ void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
     else
       left_out_.push_back(why + ": left out of this run");
   }
+}
+
+void ProbeRecorder::resume(const SimulationState& s, RunHistory* history, const Position& at,
+                           std::size_t first_series) {
+  heat_.folder = folder;
+  heat_.report = report;
+  history_ = history;
+  choose_points(s);
+  first_series_ = first_series;
+  RunSeriesFile::resume(at);
+}
+
+void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
+  heat_.folder = folder;
+  heat_.report = report;
+  heat_.start(s);
+  history_ = history;
+  choose_points(s);
   begin(!inside_.empty());
   if (inside_.empty())
     return;
@@ -53,12 +70,20 @@ void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
       }
     }
   }
-  sample(s, s.TIME, "TIME,X,Y,U,V,P\n");
+  sample(s, s.TIME, s.HEAT ? "TIME,X,Y,U,V,P,T\n" : "TIME,X,Y,U,V,P\n");
 }
 
 void ProbeRecorder::record(const SimulationState& s, Real time) {
+  heat_.record(s, time);
   if (!inside_.empty())
     sample(s, time, {});
+}
+
+void ProbeRecorder::flush() {
+  // Both are flushed even when the first throws: the heat's failure is told
+  // first, the probes' at the next flush.
+  heat_.flush();
+  RunSeriesFile::flush();
 }
 
 // The lines of a cycle are written at once, so that a file that fills up
@@ -70,7 +95,10 @@ void ProbeRecorder::sample(const SimulationState& s, Real time, std::string text
     const Real u = sample_u(s, point.X, point.Y);
     const Real v = sample_v(s, point.X, point.Y);
     const Real P = sample_p(s, point.X, point.Y);
-    append_values(text, {time, point.X, point.Y, u, v, P});
+    if (s.HEAT)
+      append_values(text, {time, point.X, point.Y, u, v, P, sample_t(s, point.X, point.Y)});
+    else
+      append_values(text, {time, point.X, point.Y, u, v, P});
     if (history_) {
       for (const Real value : {u, v, P})
         history_->series[series++].add(time, value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/time_series.hpp"
+#include "driver/heat_file.hpp"
 #include "driver/run_series_file.hpp"
 #include "solver/state.hpp"
 
@@ -35,7 +36,10 @@ std::string probe_file_problem(const std::filesystem::path& folder);
 std::string probe_outside_region(const InputParameters& in, ProbePoint point);
 
 // Writes, at every cycle, u, v and P interpolated at each probe to the probe
-// file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle.
+// file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle;
+// with heat also the temperature there, in a last column T. A run with heat
+// also writes the Nusselt numbers of its sides (HeatRecorder), in the same
+// folder, started, recorded and flushed with the probes.
 // Without probes it writes nothing and creates no file. A probe outside the
 // region of a run is left out of that run. Given a history, the values also
 // go into it as the series "u 1", "v 1", "P 1", "u 2", ... (group "probes"),
@@ -54,16 +58,31 @@ class ProbeRecorder : public RunSeriesFile {
   // The values after a cycle that reached `time` (TIME, but for a cycle at
   // the iteration limit, whose TIME holds the placeholder that ends the loop).
   void record(const SimulationState& s, Real time);
+  // The loop has stopped: every line of the probes and of the heat is in its
+  // file. Throws as RunSeriesFile::flush does.
+  void flush();
   // Why each probe left out of the run that started last was left out.
   const std::vector<std::string>& left_out() const { return left_out_; }
+  // The run continued from a checkpoint, as start() left it and the cycles
+  // after it: the history holds the run's series from `first_series` on, and
+  // the file its bytes up to `at`. Throws as RunSeriesFile::resume does.
+  void resume(const SimulationState& s, RunHistory* history, const Position& at,
+              std::size_t first_series);
+  std::size_t first_series() const { return first_series_; }
+  // The Nusselt numbers' file of a heated run, which the probes start,
+  // record and flush with their own (folder and report as theirs).
+  HeatRecorder& heat() { return heat_; }
+  const HeatRecorder& heat() const { return heat_; }
 
  private:
+  void choose_points(const SimulationState& s);
   void sample(const SimulationState& s, Real time, std::string text);
 
   std::vector<std::size_t> inside_;  // the probes of the run, by their place in `points`
   RunHistory* history_ = nullptr;    // where the run's series go; none for the file alone
   std::size_t first_series_ = 0;     // the history's series of the first of them
   std::vector<std::string> left_out_;
+  HeatRecorder heat_;
 };
 
 }  // namespace flowsim

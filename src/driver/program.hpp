@@ -35,6 +35,9 @@ struct DriverFlags {
   // handed the cycle to the setup's iteration, and how many did so.
   std::optional<Int32> fallback_cycle;
   long fallbacks = 0;
+  // Restart data read for another grid (records outside this one): the note
+  // that names it as the likely cause of a run that fails in its first cycle.
+  std::string restart_note;
 };
 
 struct Program;
@@ -45,6 +48,9 @@ enum class RunMoment {
   kPlot,      // a plot of the cycle loop
   kLoopEnd,   // the cycle loop has ended (end time, Esc, options, iteration limit)
   kCycle,     // a cycle of the loop is done, after its plot
+  // The loop goes on after a cycle, its time-level copy made: the run stands
+  // between two cycles, as a later continuation of it would start.
+  kBetweenCycles,
 };
 
 // What follows a run from outside the program itself, such as the export of

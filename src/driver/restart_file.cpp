@@ -1,5 +1,6 @@
 #include "driver/restart_file.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/errors.hpp"
@@ -43,6 +44,8 @@ RestartReadResult read_restart_items(ItemReader& in, SimulationState& s) {
     const Real p = in.read_number();
     ++result.records;
     const long i = round_half_even(I), j = round_half_even(J);
+    result.IBAR = std::max(result.IBAR, i - 2);
+    result.JBAR = std::max(result.JBAR, j - 2);
     // A file written for a larger grid names cells these arrays do not have.
     if (i < 0 || j < 0 || i > U.idim() || j > U.jdim()) {
       ++result.skipped;
@@ -56,6 +59,16 @@ RestartReadResult read_restart_items(ItemReader& in, SimulationState& s) {
   s.V = std::move(V);
   s.P = std::move(P);
   return result;
+}
+
+std::string skipped_records_text(const RestartReadResult& result) {
+  return std::to_string(result.skipped) + " records skipped, for " + std::to_string(result.IBAR) +
+         " x " + std::to_string(result.JBAR) + " cells";
+}
+
+std::string restart_grid_note(const RestartReadResult& result) {
+  return "Likely cause: the restart data are for " + std::to_string(result.IBAR) + " x " +
+         std::to_string(result.JBAR) + " cells";
 }
 
 RestartReadResult read_restart(SimulationState& s) {
@@ -92,7 +105,8 @@ bool read_restart_with_report(Program& p) {
   try {
     const RestartReadResult result = read_restart(p.sim);
     if (result.skipped > 0) {
-      m.screen.print_line(std::to_string(result.skipped) + " records outside this grid skipped");
+      p.flags.restart_note = restart_grid_note(result);
+      m.screen.print_line(skipped_records_text(result));
       m.pause(std::chrono::milliseconds(1500));
     }
     return true;

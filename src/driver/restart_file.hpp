@@ -26,7 +26,17 @@ void write_restart(const SimulationState& s, const std::filesystem::path& file);
 struct RestartReadResult {
   long records = 0;  // records read
   long skipped = 0;  // records naming a cell outside the arrays
+  // The grid the records were written for: the last record of a file names
+  // cell (IBAR + 2, JBAR + 2) of its grid.
+  long IBAR = 0, JBAR = 0;
 };
+
+// The line that tells of records outside the grid, with the grid they were
+// written for: "8321 records skipped, for 220 x 41 cells".
+std::string skipped_records_text(const RestartReadResult& result);
+// The note that names a restart file for another grid as the likely cause of
+// a run that failed in its first cycle.
+std::string restart_grid_note(const RestartReadResult& result);
 
 // Reads the file into U, V and P. Each record is placed by its own I and J
 // (rounded, ties to even); cells the file does not name keep their values. The

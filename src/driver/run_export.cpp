@@ -8,7 +8,6 @@
 #include "platform/field_picture.hpp"
 
 namespace flowsim {
-namespace {
 
 // The first k whose multiple k*T lies beyond `time`. Each moment's k*T is
 // computed afresh from the whole number k, never summed from the last one,
@@ -31,19 +30,29 @@ std::int64_t multiple_after(Wide time, Wide every) {
   return k;
 }
 
-}  // namespace
+void RunExport::resume(Program& p, const Position& at) {
+  series_.set_position(at.series);
+  next_ = at.next;
+  hook_series_reports(p);
+}
+
+void RunExport::hook_series_reports(Program& p) {
+  // The probes and the forces write into the same folder, and a write of
+  // theirs that fails is told as a failed field file is, while the run
+  // goes on.
+  p.probes.report = [this, &p](const std::string& message) { report(p, message); };
+  p.forces.report = p.probes.report;
+}
 
 void RunExport::at(Program& p, RunMoment moment) {
   const Wide every = series_.settings().every;
   switch (moment) {
     case RunMoment::kRunStart:
       series_.begin_run();
-      // The probes and the forces write into the same folder, and a write of
-      // theirs that fails is told as a failed field file is, while the run
-      // goes on.
-      p.probes.report = [this, &p](const std::string& message) { report(p, message); };
-      p.forces.report = p.probes.report;
+      hook_series_reports(p);
       break;
+    case RunMoment::kBetweenCycles:
+      return;
     case RunMoment::kPlot:
       // With an interval of its own the export leaves the plots alone: the
       // two kinds of moment would interleave in one series.

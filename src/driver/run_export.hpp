@@ -14,6 +14,9 @@
 
 namespace flowsim {
 
+// The first k whose multiple k*T lies beyond `time`.
+std::int64_t multiple_after(Wide time, Wide every);
+
 class RunExport : public RunObserver {
  public:
   explicit RunExport(ExportSettings settings) : series_(std::move(settings)) {}
@@ -21,12 +24,24 @@ class RunExport : public RunObserver {
   void at(Program& p, RunMoment moment) override;
   const FieldSeries& series() const { return series_; }
 
+  // Where the export stands, for a run that is stopped and continued later.
+  struct Position {
+    FieldSeries::Position series;
+    std::int64_t next = 1;
+  };
+  Position position() const { return {series_.position(), next_}; }
+  // The run of `p` continued from `at`: the files that follow are numbered on
+  // from there, and failed writes of the probes and forces are told as at
+  // the start of a run.
+  void resume(Program& p, const Position& at);
+
  protected:
   // The message of a failed write: in the free row under the plot, where the
   // next plot clears it. A run without a screen reports elsewhere.
   virtual void report(Program& p, const std::string& message);
 
  private:
+  void hook_series_reports(Program& p);
   void write_field_picture(Program& p);
 
   FieldSeries series_;

@@ -143,6 +143,7 @@ void start_run(Program& p) {
   p.flags.nonfinite_cycle.reset();
   p.flags.fallback_cycle.reset();
   p.flags.fallbacks = 0;
+  p.flags.restart_note.clear();
 
   if (p.flags.ALTERED != 1) {
     fill_start_field(s);
@@ -234,6 +235,7 @@ bool run_one_cycle(Program& p) {
   if (s.OPTREQ > 0)
     return false;
   steps::time_level_copy(s);
+  tell_observer(p, RunMoment::kBetweenCycles);
   return true;
 }
 

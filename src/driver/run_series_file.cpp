@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace flowsim {
 
@@ -42,6 +43,7 @@ void append_values(std::string& text, std::initializer_list<Wide> values) {
 void RunSeriesFile::begin(bool writes) {
   file_.reset();
   failure_.clear();
+  bytes_ = 0;
   if (!writes)
     return;
   ++run_;
@@ -55,6 +57,7 @@ void RunSeriesFile::write(std::string_view lines, Real time) {
     return;
   try {
     file_->append(lines);
+    bytes_ += lines.size();
   } catch (const SystemError& error) {
     char from[32];
     std::snprintf(from, sizeof from, "%.9g", Wide{time});
@@ -66,6 +69,34 @@ void RunSeriesFile::write(std::string_view lines, Real time) {
       failure_.clear();
     }
   }
+}
+
+void RunSeriesFile::resume(const Position& at) {
+  file_.reset();
+  failure_.clear();
+  run_ = at.run;
+  bytes_ = 0;
+  if (!at.writing)
+    return;
+  const std::filesystem::path path = run_series_path(folder, name_, run_);
+  std::string kept(static_cast<std::size_t>(at.bytes), '\0');
+  std::size_t got = 0;
+  {
+    ReadableFile in(path);
+    while (got < kept.size()) {
+      const std::size_t n = in.read(kept.data() + got, kept.size() - got);
+      if (n == 0)
+        break;
+      got += n;
+    }
+  }
+  if (got < kept.size())
+    throw std::runtime_error(path.string() + " holds " + std::to_string(got) +
+                             " bytes, fewer than the " + std::to_string(kept.size()) +
+                             " it held at the checkpoint");
+  file_ = std::make_unique<SeriesFile>(path);
+  file_->append(kept);
+  bytes_ = kept.size();
 }
 
 void RunSeriesFile::flush() {

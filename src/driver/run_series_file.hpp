@@ -5,6 +5,7 @@
 // enough to give back the single-precision number it came from.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -47,7 +48,22 @@ class RunSeriesFile {
   // there was no `report` to tell it.
   void flush();
 
+  // Where the series stands, for a run that is stopped and continued later:
+  // the runs of the session that wrote it, whether the current run writes
+  // it, and the bytes of its file so far.
+  struct Position {
+    int run = 0;
+    bool writing = false;
+    std::uint64_t bytes = 0;
+  };
+  Position position() const { return {run_, file_ != nullptr, bytes_}; }
+
  protected:
+  // The run continued from `at`: its file keeps its first at.bytes bytes
+  // (what a later write of the stopped run added is cut), and the lines that
+  // follow are appended to them. Throws SystemError when the file cannot be
+  // read or written, std::runtime_error when it holds fewer bytes.
+  void resume(const Position& at);
   // A new run: the file of the run before is closed, and with `writes` this
   // run's file is created afresh (replacing one of an earlier session); its
   // first write begins with the header line. Throws SystemError when it
@@ -60,6 +76,7 @@ class RunSeriesFile {
   std::string name_;
   std::unique_ptr<SeriesFile> file_;  // none when not written, or after a failed write
   int run_ = 0;                       // runs of this session that wrote the series
+  std::uint64_t bytes_ = 0;           // the bytes of the current run's file
   std::string failure_;               // a failed write not yet told
   ErrorCode failure_code_ = ErrorCode::kDiskFull;
 };

@@ -12,9 +12,10 @@
 namespace flowsim {
 namespace {
 
-// The longest text of one row: seven numbers, six commas and the line end,
-// and the solid flag with its comma.
-constexpr std::size_t kRowMax = 7 * (kMaxRealText + 1) + 2;
+// The longest text of one row: nine numbers (the temperature and the dye
+// among them), eight commas and the line end, and the solid flag with its
+// comma.
+constexpr std::size_t kRowMax = 9 * (kMaxRealText + 1) + 2;
 // Rows are turned into text in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = 1 << 21;
 // Grids from this many cells on spread the text work over several threads.
@@ -27,6 +28,8 @@ void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
   char* p = text.data();
   const int ilast = loop_last(s.ILAST);
   const bool bodies = s.has_solid_cells();
+  const bool heat = s.HEAT && !s.T.empty();
+  const bool dye = !s.C.empty();
   for (int J = J0; J <= J1; ++J) {
     const Real y = cell_centre_y(s, J);
     for (int I = 2; I <= ilast; ++I) {
@@ -43,6 +46,14 @@ void format_rows(const SimulationState& s, int J0, int J1, std::string& text) {
       p = put_real(p, cell_speed(s, I, J));
       *p++ = ',';
       p = put_real(p, cell_vorticity(s, I, J));
+      if (heat) {
+        *p++ = ',';
+        p = put_real(p, cell_quantity(s, Quantity::kTemperature, I, J));
+      }
+      if (dye) {
+        *p++ = ',';
+        p = put_real(p, cell_quantity(s, Quantity::kDye, I, J));
+      }
       if (bodies) {
         *p++ = ',';
         *p++ = s.is_solid(I, J) ? '1' : '0';
@@ -59,6 +70,10 @@ void write_csv(const SimulationState& s, const std::filesystem::path& folder,
                std::string_view name) {
   SafeFileWriter out(folder, name);
   out.write(kCsvHeader);
+  if (s.HEAT && !s.T.empty())
+    out.write(kCsvTemperatureColumn);
+  if (!s.C.empty())
+    out.write(kCsvDyeColumn);
   if (s.has_solid_cells())
     out.write(kCsvSolidColumn);
   out.write("\n");

@@ -18,7 +18,11 @@
 namespace flowsim {
 
 inline constexpr std::string_view kCsvHeader = "x,y,u,v,p,speed,vorticity";
-// The column that follows them in a region with bodies.
+// The column that follows them in a run with heat.
+inline constexpr std::string_view kCsvTemperatureColumn = ",temperature";
+// The column that follows them in a run with dye.
+inline constexpr std::string_view kCsvDyeColumn = ",dye";
+// The column that follows those in a region with bodies.
 inline constexpr std::string_view kCsvSolidColumn = ",solid";
 
 // Writes the file `name` in `folder` through a temporary file renamed into

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/export_settings.hpp"
@@ -43,6 +44,22 @@ class FieldSeries {
   // The collection of the current run and the files listed in it.
   std::string collection_name() const;
   const std::vector<SeriesEntry>& entries() const { return entries_; }
+
+  // Where the series stands, for a run that is stopped and continued later:
+  // the collection, the last number, the files listed and the latest write.
+  struct Position {
+    int run = 1;
+    int number = 0;
+    std::vector<SeriesEntry> entries;
+    std::optional<std::pair<Real, Int32>> last;
+  };
+  Position position() const { return {run_, number_, entries_, last_}; }
+  void set_position(Position at) {
+    run_ = at.run;
+    number_ = at.number;
+    entries_ = std::move(at.entries);
+    last_ = at.last;
+  }
 
  private:
   ExportSettings settings_;

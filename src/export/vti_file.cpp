@@ -70,20 +70,32 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
     velocity.values[3 * k + 1] = v.values[k];
   }
   // The solid cells, 1 for a solid cell and 0 for fluid, only in a region
-  // with bodies: a run without them keeps the files it always had.
+  // with bodies: a run without them keeps the files it always had. Where a
+  // picture covers cells in part, each cell's covered share instead.
   std::vector<std::uint8_t> solid;
-  if (s.has_solid_cells()) {
+  Array fraction{"solid", 1, {}};
+  if (s.has_partial_cells()) {
+    fraction.values.reserve(cells);
+    for (int J = 2; J <= loop_last(s.JLAST); ++J)
+      for (int I = 2; I <= loop_last(s.ILAST); ++I)
+        fraction.values.push_back(s.solid_fraction(I, J));
+  } else if (s.has_solid_cells()) {
     solid.reserve(cells);
     for (int J = 2; J <= loop_last(s.JLAST); ++J)
       for (int I = 2; I <= loop_last(s.ILAST); ++I)
         solid.push_back(s.is_solid(I, J) ? 1 : 0);
   }
-  const Array arrays[] = {
-      std::move(velocity),
-      {"pressure", 1, p_task.get().values},
-      {"speed", 1, speed_task.get().values},
-      {"vorticity", 1, vorticity_task.get().values},
-  };
+  std::vector<Array> arrays;
+  arrays.push_back(std::move(velocity));
+  arrays.push_back({"pressure", 1, p_task.get().values});
+  arrays.push_back({"speed", 1, speed_task.get().values});
+  arrays.push_back({"vorticity", 1, vorticity_task.get().values});
+  // The temperature only in a run with heat: one without keeps its files.
+  if (s.HEAT && !s.T.empty())
+    arrays.push_back({"temperature", 1, derive_field(s, Quantity::kTemperature).values});
+  // The dye likewise only in a run with dye.
+  if (!s.C.empty())
+    arrays.push_back({"dye", 1, derive_field(s, Quantity::kDye).values});
 
   const std::string extent =
       "0 " + std::to_string(u.columns) + " 0 " + std::to_string(u.rows) + " 0 0";
@@ -109,6 +121,8 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
   }
   if (!solid.empty())
     xml += data_array("UInt8", "solid", 1, offset);
+  if (!fraction.values.empty())
+    xml += data_array("Float32", fraction.name, 1, offset);
   xml += "      </CellData>\n";
   xml += "    </Piece>\n";
   xml += "  </ImageData>\n";
@@ -125,6 +139,8 @@ void write_vti(const SimulationState& s, Real time, const std::filesystem::path&
     append(a.bytes());
   if (!solid.empty())
     append(std::string_view(reinterpret_cast<const char*>(solid.data()), solid.size()));
+  if (!fraction.values.empty())
+    append(fraction.bytes());
   out.write("\n  </AppendedData>\n</VTKFile>\n");
   out.commit();
 }

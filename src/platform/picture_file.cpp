@@ -78,6 +78,7 @@ std::string read_pgm(std::string bytes, bool text, DarkPixels& out) {
     return "picture is too large";
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::vector<std::uint8_t> dark(count);
+  std::vector<std::uint16_t> darkness(count);
   if (text) {
     for (std::size_t k = 0; k < count; ++k) {
       const long value = in.number();
@@ -86,6 +87,7 @@ std::string read_pgm(std::string bytes, bool text, DarkPixels& out) {
       if (value > maximum)
         return "PGM value above maximum";
       dark[k] = 2 * value < maximum;
+      darkness[k] = static_cast<std::uint16_t>(maximum - value);
     }
   } else {
     const std::size_t bytes_per_value = maximum > 255 ? 2 : 1;
@@ -96,9 +98,11 @@ std::string read_pgm(std::string bytes, bool text, DarkPixels& out) {
       if (bytes_per_value == 2)
         value = value * 256 + in.byte();  // most significant byte first
       dark[k] = 2 * value < maximum;
+      darkness[k] = static_cast<std::uint16_t>(maximum - value);
     }
   }
-  out = {static_cast<int>(width), static_cast<int>(height), std::move(dark)};
+  out = {static_cast<int>(width), static_cast<int>(height), std::move(dark),
+         static_cast<int>(maximum), std::move(darkness)};
   return {};
 }
 
@@ -119,9 +123,13 @@ std::string read_png(const std::string& bytes, DarkPixels& out) {
     return "PNG cannot be read";
   }
   std::vector<std::uint8_t> dark(grey.size());
-  for (std::size_t k = 0; k < grey.size(); ++k)
+  std::vector<std::uint16_t> darkness(grey.size());
+  for (std::size_t k = 0; k < grey.size(); ++k) {
     dark[k] = 2 * grey[k] < 255;
-  out = {static_cast<int>(image.width), static_cast<int>(image.height), std::move(dark)};
+    darkness[k] = static_cast<std::uint16_t>(255 - grey[k]);
+  }
+  out = {static_cast<int>(image.width), static_cast<int>(image.height), std::move(dark), 255,
+         std::move(darkness)};
   return {};
 }
 

@@ -8,11 +8,14 @@
 
 namespace flowsim {
 
-// The dark pixels of a picture: those below half of full brightness.
+// The dark pixels of a picture: those below half of full brightness, and
+// how dark each pixel is.
 struct DarkPixels {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> dark;  // width * height flags, the top row first
+  std::vector<std::uint8_t> dark;            // width * height flags, the top row first
+  int maximum = 1;                           // the brightness of white
+  std::vector<std::uint16_t> darkness = {};  // of each pixel, maximum - its grey value
 };
 
 // The largest picture read, on either side: no grid the program accepts is
@@ -22,7 +25,8 @@ inline constexpr int kMaxPictureSide = 4096;
 
 // Reads a PGM (P2 text or P5 binary, any maximum value up to 65535, comments
 // allowed) or a PNG (any colour type; colour is turned to grey and
-// transparency laid over white) and marks its dark pixels. Returns an empty
+// transparency laid over white) and marks its dark pixels, keeping each
+// pixel's darkness beside. Returns an empty
 // text on success, otherwise what is wrong with the file ("not a PGM or PNG
 // picture", "PGM ends early", ...). Throws SystemError when the file cannot
 // be opened.

@@ -10,8 +10,15 @@
 // stretch between solid cells (the width the profile spans: the inlet's width,
 // not the whole side) and DX the cell side along the flow, across the side.
 // Without either there is no Reynolds number and no convective limit; without
-// viscosity no viscous limit. In a region with bodies the Reynolds number is
-// the first body's, U*L/NU with the reference speed and length of its force
+// viscosity no viscous limit. With heat, the limit of conduction
+// DELT < 1/(2*KAPPA*(1/DELX^2 + 1/DELY^2)) bounds the step as well, and the
+// figures add the Prandtl number NU/KAPPA and the Rayleigh number
+// g*BETA*dT*L^3/(NU*KAPPA): g the length of (GX, GY), dT the largest
+// difference of the fixed side temperatures, L the extent between the two
+// sides that hold it (the larger extent when they meet at a corner). A dye
+// (a KDYE line) that diffuses faster than the heat bounds the step by its
+// own limit, DELT < 1/(2*KDYE*(...)). In a region with bodies the
+// Reynolds number is the first body's, U*L/NU with the reference speed and length of its force
 // coefficients (as --reference sets them, or by default the mean inflow and
 // its extent across the flow); the cell Reynolds number stays the drive's.
 //
@@ -376,23 +383,25 @@ std::string cell_reynolds_row(Wide cell_reynolds) {
                             : "  over 2: ALPHA near 1 (upwind)";
 }
 
-// The rows that name a DELT below both limits, for a DELT above one: the
-// step near the limit that also meets every plot time where there is one,
-// else nine tenths of the lower limit, rounded down to two digits.
-std::vector<std::string> stable_step_rows(const InputParameters& in, Wide below) {
+// The rows that name a DELT below every limit (`limits`: "both", or "all"
+// with a heat or dye limit), for a DELT above one: the step near the limit that also meets every
+// plot time where there is one, else nine tenths of the lower limit, rounded down to two digits.
+std::vector<std::string> stable_step_rows(const InputParameters& in, Wide below,
+                                          const char* limits) {
+  const std::string lead = std::string("A DELT below ") + limits + ": ";
   if (const auto step = in.PLTDT > 0 && in.TWFIN > 0
                             ? plotting_step(in.DELT, in.PLTDT, in.TWFIN, below)
                             : std::nullopt) {
     if (step->PLTDT == in.PLTDT)
-      return {"A DELT below both: " + bare_number_form(step->DELT)};
-    return {"A DELT below both: " + bare_number_form(step->DELT),
+      return {lead + bare_number_form(step->DELT)};
+    return {lead + bare_number_form(step->DELT),
             "with PLTDT = " + bare_number_form(step->PLTDT) + " (it plots)."};
   }
   const Wide digit = std::pow(10.0, std::floor(std::log10(0.9 * below)) - 1);
   Real delt = static_cast<Real>(std::floor(0.9 * below / digit) * digit);
   if (!(Wide{delt} < below))
     delt = std::nextafter(delt, Real{0});
-  return {"A DELT below both: " + bare_number_form(delt)};
+  return {lead + bare_number_form(delt)};
 }
 
 // The speed that a run from the start field is expected to reach: that of
@@ -573,8 +582,75 @@ Wide largest_face_speed(const SimulationState& s) {
   return speed;
 }
 
+// The heat figures of the check: its limit of the time step (the dye's when
+// it diffuses faster), and the rows of the Prandtl and Rayleigh numbers.
+struct HeatFigures {
+  std::optional<Wide> limit;
+  bool by_dye = false;  // the limit is the dye's
+  std::vector<std::string> rows;
+};
+
+// The limit of explicit diffusion with `diffusivity` on the grid.
+Wide diffusion_limit(const InputParameters& in, Wide diffusivity) {
+  return 1 / (2 * diffusivity * (1 / (Wide{in.DELX} * in.DELX) + 1 / (Wide{in.DELY} * in.DELY)));
+}
+
+// The dye's own limit when it diffuses faster than the heat (or without
+// heat), with its row.
+void dye_limit(const InputParameters& in, HeatFigures& h) {
+  if (!in.DYE || !(in.KDYE > 0) || (in.HEAT && !(in.KDYE > in.KAPPA)))
+    return;
+  h.limit = diffusion_limit(in, in.KDYE);
+  h.by_dye = true;
+  h.rows.push_back("Dye limit          DELT <" + number_form(static_cast<Real>(*h.limit)));
+}
+
+HeatFigures heat_figures(const InputParameters& in) {
+  HeatFigures h;
+  if (!in.HEAT) {
+    dye_limit(in, h);
+    return h;
+  }
+  if (!(in.KAPPA > 0)) {
+    h.rows.push_back("Heat: KAPPA is not above 0");
+    return h;
+  }
+  h.limit = diffusion_limit(in, in.KAPPA);
+  if (in.NU > 0)
+    h.rows.push_back("Prandtl number       Pr =" +
+                     number_form(static_cast<Real>(Wide{in.NU} / in.KAPPA)));
+  const Wide width = std::fabs(Wide{in.IBAR} * in.DELX),
+             height = std::fabs(Wide{in.JBAR} * in.DELY);
+  const std::pair<const SideTemperature&, Side> sides[] = {
+      {in.TL, kLeft}, {in.TR, kRight}, {in.TT, kTop}, {in.TB, kBottom}};
+  Wide dT = 0, L = 0;
+  for (const auto& [a, side_a] : sides) {
+    for (const auto& [b, side_b] : sides) {
+      if (!a.fixed || !b.fixed || !(Wide{a.value} - b.value > dT))
+        continue;
+      dT = Wide{a.value} - b.value;
+      const bool across_x =
+          (side_a == kLeft || side_a == kRight) && (side_b == kLeft || side_b == kRight);
+      const bool across_y =
+          (side_a == kTop || side_a == kBottom) && (side_b == kTop || side_b == kBottom);
+      L = across_x ? width : across_y ? height : std::max(width, height);
+    }
+  }
+  const Wide g = std::hypot(Wide{in.GX}, Wide{in.GY});
+  if (dT > 0 && in.NU > 0 && g > 0)
+    h.rows.push_back("Rayleigh number      Ra =" +
+                     number_form(static_cast<Real>(g * std::fabs(Wide{in.BETA}) * dT * L * L * L /
+                                                   (Wide{in.NU} * in.KAPPA))));
+  else
+    h.rows.push_back("Rayleigh number: nothing heats");
+  h.rows.push_back("Heat limit         DELT <" + number_form(static_cast<Real>(*h.limit)));
+  dye_limit(in, h);
+  return h;
+}
+
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options) {
   SetupCheck c;
+  const HeatFigures heat = heat_figures(in);
   const Drive drive = fastest_drive(in);
   const bool viscous = in.NU > 0;
   std::optional<Wide> viscous_limit, convective_limit;
@@ -611,6 +687,7 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
     c.figures.push_back("Viscous limit      DELT <" + check_figure_form(*viscous_limit));
   if (convective_limit)
     c.figures.push_back("Convective limit   DELT <" + check_figure_form(*convective_limit));
+  c.figures.insert(c.figures.end(), heat.rows.begin(), heat.rows.end());
   c.figures.push_back("Time step          DELT =" + number_form(in.DELT));
   // Values that can only give nonsense, one row each.
   std::vector<std::string> nonsense;
@@ -622,6 +699,10 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   negative("DELX", in.DELX);
   negative("DELY", in.DELY);
   negative("DELT", in.DELT);
+  if (in.HEAT)
+    negative("KAPPA", in.KAPPA);
+  if (in.DYE)
+    negative("KDYE", in.KDYE);
   if (!(in.ALPHA >= 0 && in.ALPHA <= 1))
     nonsense.push_back("ALPHA = " + bare_number_form(in.ALPHA) + " is not 0 to 1.");
   if (point_iteration_chosen(in.OMG) && !(in.OMG > 0 && in.OMG < 2))
@@ -666,10 +747,16 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
     c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
   if (above_convective)
     c.warnings.push_back({"DELT is above the convective limit:", "the run is likely to blow up."});
-  // The last of them names a step below both.
-  if ((above_viscous || above_convective) && in.DELT > 0) {
-    for (std::string& row : stable_step_rows(
-             in, std::min(viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit))))
+  if (heat.limit && in.DELT > *heat.limit)
+    c.warnings.push_back(
+        {heat.by_dye ? "DELT is above the dye limit:" : "DELT is above the heat limit:",
+         "the run is likely to blow up."});
+  // The last of them names a step below every limit.
+  if ((above_viscous || above_convective || (heat.limit && in.DELT > *heat.limit)) && in.DELT > 0) {
+    const Wide below =
+        std::min({viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit),
+                  heat.limit.value_or(kNoLimit)});
+    for (std::string& row : stable_step_rows(in, below, heat.limit ? "all" : "both"))
       c.warnings.back().push_back(std::move(row));
   }
 
@@ -677,7 +764,8 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
     const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);
     // The step suggested must also keep the run stable.
     const Wide below =
-        std::min(viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit));
+        std::min({viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit),
+                  heat.limit.value_or(kNoLimit)});
     if (follow.kind == PlotFollow::kMissed)
       c.warnings.push_back(plot_warning(in, follow, below));
     else if (follow.kind == PlotFollow::kStalled)

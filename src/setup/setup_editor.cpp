@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "setup/setup_file.hpp"
@@ -171,11 +172,35 @@ void SetupVisit::load_screen(const std::optional<std::string>& first_name) {
     } catch (const SystemError& e) {
       message = e.message();
     }
+    // A refused picture heads its reason with a line naming it, in place of
+    // the data file's message, and may give several lines: as many as stand
+    // above the screen's last row, the rest counted.
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < reason.size();) {
+      const std::size_t end = std::min(reason.find('\n', from), reason.size());
+      lines.push_back(reason.substr(from, end - from));
+      from = end + 1;
+    }
+    if (lines.size() > 1) {
+      message = lines.front();
+      lines.erase(lines.begin());
+    }
+    constexpr std::size_t kMostLines = 7;
+    if (lines.size() > kMostLines) {
+      const std::size_t more = lines.size() - (kMostLines - 1);
+      lines.resize(kMostLines - 1);
+      lines.push_back("and " + std::to_string(more) + " more");
+    }
     machine_.beep();
     screen_.print_line("");
     screen_.print_line("     " + message);
-    if (!reason.empty())
-      screen_.print_line("     " + reason);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      // Below the first line stands the list of setups: cleared to the row's end.
+      std::string line = "     " + lines[k];
+      if (k > 0)
+        line.resize(kLastColumn - 1, ' ');
+      screen_.print_line(line);
+    }
     machine_.pause(kMessagePause);
   }
 }

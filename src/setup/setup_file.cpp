@@ -3,7 +3,10 @@
 // Loading reads into a fresh copy of the tables and hands it over only when
 // the whole file fits: at most 9 pages, at most 8 lines on a page (the screen
 // has rows for no more), 32 to 35 lines in all, and counts that are whole
-// numbers of 0 or more. A count is checked before the records it announces
+// numbers of 0 or more. A file with heat lines may hold more pages and lines,
+// up to the tables' capacity: a file past 9 pages or 35 lines is read on, and
+// refused with the same reason as ever (whatever else is wrong with it) unless
+// it turns out to carry a heat line. A count is checked before the records it announces
 // are read, so no record ever lands outside the tables. The obstacle picture
 // beside the file, if there is one, is loaded with it and must fit.
 #include "setup/setup_file.hpp"
@@ -124,26 +127,43 @@ LoadResult load_setup_items(ItemReader& in, SetupTables& tables, std::string_vie
     return refused("The file has no pages");
   if (t.NPAGES > SetupTables::kMaxPages)
     return refused("More than 9 pages");
+  // The reason a file past the plain capacity is refused unless it carries a
+  // heat line; it stands before every later fault of the file.
+  std::string beyond = t.NPAGES > SetupTables::kPlainPages ? "More than 9 pages" : "";
+  const auto refused_first = [&beyond](std::string reason) {
+    return refused(beyond.empty() ? std::move(reason) : beyond);
+  };
 
   const int npages = static_cast<int>(t.NPAGES);
   int n = 1;  // number of the next line
-  for (int p = 1; p <= npages; ++p) {
-    t.PTITLE[p] = in.read_text();
-    const std::string page = "Page " + std::to_string(p);
-    if (const std::string fault = read_count(in, t.PCOUNT[p]); !fault.empty())
-      return refused(page + ": line count " + fault);
-    if (t.PCOUNT[p] > kMaxLinesOnPage)
-      return refused(page + " has more than 8 lines");
-    const int count = static_cast<int>(t.PCOUNT[p]);
-    if (n - 1 + count > SetupTables::kMaxLines)
-      return refused("More than 35 lines");
-    for (int k = n; k <= n + count - 1; ++k) {
-      t.LLABEL[k] = in.read_text();
-      t.LVALUE[k] = in.read_text();
-      t.LALLOW[k] = in.read_text();
+  try {
+    for (int p = 1; p <= npages; ++p) {
+      t.PTITLE[p] = in.read_text();
+      const std::string page = "Page " + std::to_string(p);
+      if (const std::string fault = read_count(in, t.PCOUNT[p]); !fault.empty())
+        return refused_first(page + ": line count " + fault);
+      if (t.PCOUNT[p] > kMaxLinesOnPage)
+        return refused_first(page + " has more than 8 lines");
+      const int count = static_cast<int>(t.PCOUNT[p]);
+      if (n - 1 + count > SetupTables::kPlainLines && beyond.empty())
+        beyond = "More than 35 lines";
+      if (n - 1 + count > SetupTables::kMaxLines)
+        return refused(beyond);
+      for (int k = n; k <= n + count - 1; ++k) {
+        t.LLABEL[k] = in.read_text();
+        t.LVALUE[k] = in.read_text();
+        t.LALLOW[k] = in.read_text();
+      }
+      n += count;
     }
-    n += count;
+  } catch (const SystemError&) {
+    // Past the plain capacity the file was refused before it was read on.
+    if (beyond.empty())
+      throw;
+    return refused(beyond);
   }
+  if (!beyond.empty() && !has_heat_lines(t))
+    return refused(beyond);
   if (n - 1 < kValueLines)
     return refused("Fewer than 32 lines");
   // The picture is judged against the grid the file holds; the setup checks
@@ -213,7 +233,7 @@ std::string format_setup_file(const SetupTables& t) {
   int n = 1;
   for (int p = 1;; ++p) {
     if (p > SetupTables::kMaxPages)
-      break;  // the loader never lets NPAGES pass 9
+      break;  // the loader never lets NPAGES pass the capacity
     record(t.PTITLE[p], number_form(t.PCOUNT[p]));
     const int count = line_count(t.PCOUNT[p]);
     for (int k = n; k <= n + count - 1 && k <= SetupTables::kMaxLines; ++k)

@@ -11,8 +11,13 @@
 namespace flowsim {
 
 struct SetupTables {
-  static constexpr int kMaxPages = 9;
-  static constexpr int kMaxLines = 35;
+  // A file of the plain value lines holds at most 9 pages and 35 lines; one
+  // that carries heat lines (kNamedLines beyond PRESSURE) may hold up to
+  // kMaxPages and kMaxLines.
+  static constexpr int kPlainPages = 9;
+  static constexpr int kPlainLines = 35;
+  static constexpr int kMaxPages = 12;
+  static constexpr int kMaxLines = 56;
 
   std::string HEADWORD;                           // first item of the file: "FLOW"
   Real NPAGES = 0;                                // number of pages

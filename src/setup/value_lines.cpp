@@ -26,6 +26,42 @@ const std::string& value_text(const SetupTables& t, int line) {
   return t.LVALUE[line];
 }
 
+// A line's value that holds nothing but blanks.
+bool blank(const std::string& text) {
+  return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// The heat parameters from their named lines. Heat is on only when the KAPPA
+// line has a value; a side's line that is missing or blank leaves it
+// insulated. The KDYE line with a value turns the dye on (the command line's
+// release points and bands do too, and are not the setup's).
+void apply_heat_lines(const SetupTables& t, InputParameters& in) {
+  const auto value = [&t](std::string_view name) -> const std::string* {
+    const int line = named_line(t, name);
+    return line > 0 ? &t.LVALUE[line] : nullptr;
+  };
+  const auto number = [&value](std::string_view name) {
+    const std::string* text = value(name);
+    return text ? leading_number(*text) : Real{0};
+  };
+  const auto side = [&value](std::string_view name) {
+    const std::string* text = value(name);
+    return text && !blank(*text) ? SideTemperature{true, leading_number(*text)} : SideTemperature{};
+  };
+  const std::string* kappa = value("KAPPA");
+  in.HEAT = kappa && !blank(*kappa);
+  in.KAPPA = number("KAPPA");
+  in.BETA = number("BETA");
+  in.TI = number("TI");
+  in.TL = side("TL");
+  in.TR = side("TR");
+  in.TT = side("TT");
+  in.TB = side("TB");
+  const std::string* kdye = value("KDYE");
+  in.DYE = kdye && !blank(*kdye);
+  in.KDYE = number("KDYE");
+}
+
 }  // namespace
 
 Real leading_number(std::string_view text) {
@@ -151,6 +187,7 @@ void apply_value_lines(const SetupTables& t, InputParameters& in) {
   in.CF = number(31);
   in.HDCPY = value_text(t, 32);
   in.OBSTACLES = t.OBSTACLES;
+  apply_heat_lines(t, in);
 }
 
 int lines_on_pages(const SetupTables& t) {
@@ -160,13 +197,22 @@ int lines_on_pages(const SetupTables& t) {
   return static_cast<int>(std::min<long>(lines, SetupTables::kMaxLines));
 }
 
-int pressure_line(const SetupTables& t) {
+int named_line(const SetupTables& t, std::string_view name) {
   for (int line = kValueLines + 1; line <= lines_on_pages(t); ++line) {
     const std::string& label = t.LLABEL[line];
-    if (same_name_ignoring_case(label.substr(0, label.find_first_of(" (")), "PRESSURE"))
+    if (same_name_ignoring_case(label.substr(0, label.find_first_of(" (")), name))
       return line;
   }
   return 0;
+}
+
+bool has_heat_lines(const SetupTables& t) {
+  return std::any_of(std::begin(kNamedLines) + 1, std::end(kNamedLines),
+                     [&t](std::string_view name) { return named_line(t, name) > 0; });
+}
+
+int pressure_line(const SetupTables& t) {
+  return named_line(t, "PRESSURE");
 }
 
 std::optional<PressureMethod> setup_pressure_method(const SetupTables& t) {
@@ -223,6 +269,10 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
     bad.push_back({"OBSTACLE PICTURE", "not IBAR x JBAR"});
   if (const int line = pressure_line(t); line > 0 && !setup_pressure_method(t))
     bad.push_back({("PRESSURE = " + value_text(t, line)).substr(0, 20), "is not S or M"});
+  if (in.HEAT && in.CYL != 0)
+    bad.push_back({"KAPPA with CYL = C", "heat is plane"});
+  if (in.DYE && in.CYL != 0)
+    bad.push_back({"KDYE with CYL = C", "dye is plane"});
   return bad;
 }
 

@@ -86,6 +86,40 @@ struct WideForce {
   Wide FXP = 0, FYP = 0, FXV = 0, FYV = 0;
 };
 
+// The body (its index in the map, -1 for none) whose wall sets a face: the
+// first solid cell met going from the face's point toward the wall for two
+// cells, else the nearest within two cells of the face.
+int wall_body(const SimulationState& s, const BodyMap& map, const SubCellWall& w) {
+  // The face's point in cells from the region's lower left corner: U(I,J)
+  // at (I - 1, J - 1.5), V(I,J) at (I - 1.5, J - 1); cell (I,J) spans
+  // I - 2 to I - 1 across and J - 2 to J - 1 up.
+  const Wide x = w.V ? w.I - 1.5 : w.I - 1.0, y = w.V ? w.J - 1.0 : w.J - 1.5;
+  const int il = subscript(s.ILAST), jl = subscript(s.JLAST);
+  for (const Wide t : {0.25, 0.75, 1.25, 1.75}) {
+    const Wide px = x + t * w.DI, py = y + t * w.DJ;
+    // A point on a cell edge lies in the cells on both sides of it.
+    for (const Wide ex : {-1E-3, 1E-3}) {
+      for (const Wide ey : {-1E-3, 1E-3}) {
+        const int I = static_cast<int>(std::floor(px + ex)) + 2;
+        const int J = static_cast<int>(std::floor(py + ey)) + 2;
+        if (I >= 2 && I <= il && J >= 2 && J <= jl && map.at(I, J) > 0)
+          return map.at(I, J) - 1;
+      }
+    }
+  }
+  int best = -1, nearest = 0;
+  for (int J = std::max(2, w.J - 2); J <= std::min(jl, w.J + 2); ++J) {
+    for (int I = std::max(2, w.I - 2); I <= std::min(il, w.I + 2); ++I) {
+      const int d = (I - w.I) * (I - w.I) + (J - w.J) * (J - w.J);
+      if (map.at(I, J) > 0 && (best < 0 || d < nearest)) {
+        best = map.at(I, J) - 1;
+        nearest = d;
+      }
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 std::vector<BodyForce> body_forces(const SimulationState& s, const BodyMap& map) {
@@ -102,55 +136,76 @@ std::vector<BodyForce> body_forces(const SimulationState& s, const BodyMap& map)
     return b >= 0 ? b : body(I2, J2);
   };
 
+  // Each body's sums are taken over its box and the faces around it whose
+  // stencils reach it, in the order of the rows and along each row, adding
+  // only what falls to that body: the order of every body's terms is that
+  // of one pass over the whole grid, at the cost of the box alone.
   const Wide DELX = s.DELX, DELY = s.DELY;
-  for (int J = 2; J <= jl; ++J) {
-    for (int I = 2; I <= il; ++I) {
-      const int b = body(I, J);
-      if (b < 0)
-        continue;
-      // -P n times the face, n the body's outer normal.
-      WideForce& f = sum[static_cast<std::size_t>(b)];
-      if (fluid(I - 1, J))
-        f.FXP += Wide{s.P(I - 1, J)} * DELY;
-      if (fluid(I + 1, J))
-        f.FXP -= Wide{s.P(I + 1, J)} * DELY;
-      if (fluid(I, J - 1))
-        f.FYP += Wide{s.P(I, J - 1)} * DELX;
-      if (fluid(I, J + 1))
-        f.FYP -= Wide{s.P(I, J + 1)} * DELX;
-    }
-  }
-
   const Wide NU = s.NU;
-  if (NU != 0) {
-    const Wide across_x = NU / DELX * DELY, across_y = NU / DELY * DELX;
+  const Wide across_x = NU / DELX * DELY, across_y = NU / DELY * DELX;
+  for (std::size_t k = 0; k < map.bodies.size(); ++k) {
+    const Body& box = map.bodies[k];
+    const int b = static_cast<int>(k);
+    WideForce& f = sum[k];
+    for (int J = box.JMIN; J <= box.JMAX; ++J) {
+      for (int I = box.IMIN; I <= box.IMAX; ++I) {
+        if (body(I, J) != b)
+          continue;
+        // -P n times the face, n the body's outer normal.
+        if (fluid(I - 1, J))
+          f.FXP += Wide{s.P(I - 1, J)} * DELY;
+        if (fluid(I + 1, J))
+          f.FXP -= Wide{s.P(I + 1, J)} * DELY;
+        if (fluid(I, J - 1))
+          f.FYP += Wide{s.P(I, J - 1)} * DELX;
+        if (fluid(I, J + 1))
+          f.FYP -= Wide{s.P(I, J + 1)} * DELX;
+      }
+    }
+    if (NU == 0)
+      continue;
     // The flux from a fluid face of value `from` into the neighbour `to` of
-    // its stencil, when that touches a body.
-    const auto flux = [&sum](Wide WideForce::*part, int b, Real from, Real to, Wide weight) {
-      if (b >= 0)
-        sum[static_cast<std::size_t>(b)].*part += (Wide{from} - Wide{to}) * weight;
+    // its stencil, when that touches this body.
+    const auto flux = [b](Wide& part, int touched, Real from, Real to, Wide weight) {
+      if (touched == b)
+        part += (Wide{from} - Wide{to}) * weight;
     };
-    for (int J = 2; J <= jl; ++J) {
-      for (int I = 2; I < il; ++I) {
+    // A U face's stencil reaches two columns to its right and one to its
+    // left, a row up and down; a V face's likewise along the columns.
+    for (int J = std::max(2, box.JMIN - 1); J <= std::min(jl, box.JMAX + 1); ++J) {
+      for (int I = std::max(2, box.IMIN - 2); I <= std::min(il - 1, box.IMAX + 1); ++I) {
         if (!fluid(I, J) || !fluid(I + 1, J))
           continue;
         const Real u = s.U(I, J);
-        flux(&WideForce::FXV, body(I + 2, J), u, s.U(I + 1, J), across_x);
-        flux(&WideForce::FXV, body(I - 1, J), u, s.U(I - 1, J), across_x);
-        flux(&WideForce::FXV, face_body(I, J + 1, I + 1, J + 1), u, s.U(I, J + 1), across_y);
-        flux(&WideForce::FXV, face_body(I, J - 1, I + 1, J - 1), u, s.U(I, J - 1), across_y);
+        flux(f.FXV, body(I + 2, J), u, s.U(I + 1, J), across_x);
+        flux(f.FXV, body(I - 1, J), u, s.U(I - 1, J), across_x);
+        flux(f.FXV, face_body(I, J + 1, I + 1, J + 1), u, s.U(I, J + 1), across_y);
+        flux(f.FXV, face_body(I, J - 1, I + 1, J - 1), u, s.U(I, J - 1), across_y);
       }
     }
-    for (int J = 2; J < jl; ++J) {
-      for (int I = 2; I <= il; ++I) {
+    for (int J = std::max(2, box.JMIN - 2); J <= std::min(jl - 1, box.JMAX + 1); ++J) {
+      for (int I = std::max(2, box.IMIN - 1); I <= std::min(il, box.IMAX + 1); ++I) {
         if (!fluid(I, J) || !fluid(I, J + 1))
           continue;
         const Real v = s.V(I, J);
-        flux(&WideForce::FYV, face_body(I + 1, J, I + 1, J + 1), v, s.V(I + 1, J), across_x);
-        flux(&WideForce::FYV, face_body(I - 1, J, I - 1, J + 1), v, s.V(I - 1, J), across_x);
-        flux(&WideForce::FYV, body(I, J + 2), v, s.V(I, J + 1), across_y);
-        flux(&WideForce::FYV, body(I, J - 1), v, s.V(I, J - 1), across_y);
+        flux(f.FYV, face_body(I + 1, J, I + 1, J + 1), v, s.V(I + 1, J), across_x);
+        flux(f.FYV, face_body(I - 1, J, I - 1, J + 1), v, s.V(I - 1, J), across_x);
+        flux(f.FYV, body(I, J + 2), v, s.V(I, J + 1), across_y);
+        flux(f.FYV, body(I, J - 1), v, s.V(I, J - 1), across_y);
       }
+    }
+  }
+
+  // Where walls pass between the faces, the faces they set gave up to the
+  // body, beside their stencils' fluxes into it, what their setting took off
+  // them, each to the body its wall belongs to.
+  if (s.has_partial_cells()) {
+    const Wide area = DELX * DELY;
+    for (std::size_t k = 0; k < s.WALLS.size(); ++k) {
+      const int b = wall_body(s, map, s.WALLS[k]);
+      if (b >= 0)
+        (s.WALLS[k].V ? sum[static_cast<std::size_t>(b)].FYV
+                      : sum[static_cast<std::size_t>(b)].FXV) += Wide{s.WALL_PUSH[k]} * area;
     }
   }
 

@@ -2,7 +2,10 @@
 
 #include "solver/cycle_steps.hpp"
 #include "solver/derived_fields.hpp"
+#include "solver/dye_transport.hpp"
 #include "solver/fast_solver.hpp"
+#include "solver/heat_transport.hpp"
+#include "solver/sub_cell_walls.hpp"
 #include "solver/thread_team.hpp"
 
 namespace flowsim {
@@ -25,6 +28,13 @@ CycleOutcome pressure_step(SimulationState& s, PressureMethod method,
 
 CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
                            MultigridPressure& multigrid) {
+  // The temperature first: it keeps the start of the cycle's T in TOLD,
+  // whose buoyancy the tentative step takes.
+  if (s.HEAT)
+    heat_transport(s);
+  // The dye, carried by the same start of the cycle's velocities.
+  if (!s.C.empty())
+    dye_transport(s);
   // The tentative step reads only the old time level, so its rows may be
   // computed on any threads in any order with the same bits.
   int threads = 1;
@@ -38,6 +48,7 @@ CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
     steps::tentative_velocity_step(s);
   }
   steps::boundary_conditions(s);
+  hold_sub_cell_walls(s);
   return pressure_step(s, method, multigrid);
 }
 

@@ -3,11 +3,11 @@
 // tests and the benches. It is the solver's one entry point for a cycle, and
 // the one place where the pressure method is chosen.
 //
-// A cycle's numerical steps, in their order: the tentative velocities from
-// the old time level, the boundary-condition pass, the pressure step (the
-// point or the line iteration as the setup's OMG chooses, or multigrid). The
-// caller advances TIME and CYCLE and sets ITER = 0 and NOCONV = 1 before it,
-// and makes the time-level copy after it, as the run loop orders them.
+// A cycle's numerical steps, in their order: with heat, the temperature
+// step (heat_transport.hpp); the tentative velocities from the old time level, the
+// boundary-condition pass, the pressure step (the point or the line iteration as the setup's OMG
+// chooses, or multigrid). The caller advances TIME and CYCLE and sets ITER = 0 and NOCONV = 1
+// before it, and makes the time-level copy after it, as the run loop orders them.
 #pragma once
 
 #include "solver/multigrid_pressure.hpp"

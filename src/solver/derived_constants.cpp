@@ -4,11 +4,13 @@
 // U, UOLD, V, VOLD, P (0..IDIM x 0..JDIM) and TDA, TDB (0..NDIM) created
 // zero-filled, DXINV and DYINV, TIME = CYCLE = PLT = 0 and PRT = PRTDT, PRELAX,
 // the bounds of the pressure iteration, and the solid cells and inflow
-// profiles of the region. NDIM keeps its unrounded value;
-// only the array bound made from it is rounded (15.5 gives 16, 14.5 gives 14).
+// profiles of the region; with heat, T and TOLD at TI with their frame. NDIM keeps its unrounded
+// value; only the array bound made from it is rounded (15.5 gives 16, 14.5 gives 14).
 #include <cmath>
 
 #include "core/errors.hpp"
+#include "solver/dye_transport.hpp"
+#include "solver/heat_transport.hpp"
 #include "solver/region_shape.hpp"
 #include "solver/side_types.hpp"
 #include "solver/state.hpp"
@@ -66,6 +68,11 @@ void derived_constant_pass(SimulationState& s) {
   s.JPMAX = held(s.WT) ? static_cast<Real>(Wide{s.JLAST} - 1) : s.JLAST;
   s.JPMIN = held(s.WB) ? 3 : 2;
   derive_region_shape(s);
+  // Without heat the temperature arrays are not made at all.
+  s.T = Field2D();
+  s.TOLD = Field2D();
+  start_temperature(s);
+  start_dye(s);
 }
 
 void fill_start_field(SimulationState& s) {

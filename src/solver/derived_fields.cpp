@@ -243,6 +243,14 @@ auto with_quantity(const Read& r, Quantity q, const Use& use) {
       return use([&r](int I, int J) { return r.p(I, J); });
     case Quantity::kU:
       return use([&r](int I, int J) { return centre_u(r, I, J); });
+    case Quantity::kTemperature:
+      if (r.s.T.empty())
+        return use([](int, int) { return Real{0}; });
+      return use([&r](int I, int J) { return r.s.T(I, J); });
+    case Quantity::kDye:
+      if (r.s.C.empty())
+        return use([](int, int) { return Real{0}; });
+      return use([&r](int I, int J) { return r.s.C(I, J); });
     case Quantity::kV:
       break;
   }
@@ -390,6 +398,17 @@ Real sample_p(const SimulationState& s, Real x, Real y) {
               [&r](int I, int J) { return !r.solid(I, J); });
         },
         [&s](const SurfacePoint& at) { return wall_pressure(s, at); });
+  });
+}
+
+Real sample_t(const SimulationState& s, Real x, Real y) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const auto fluid = [&s](int I, int J) { return !s.is_solid(I, J); };
+  const auto T = [&s](int I, int J) { return s.T(I, J); };
+  return with_read(s, [&](const auto& r) {
+    Wide px = x, py = y;
+    clamp_to_region(s, px, py);
+    return bilinear_over(stencil(r.s, px, py, 1.5, 1.5, 1, ilast + 1, 1, jlast + 1), T, fluid);
   });
 }
 

@@ -28,8 +28,10 @@
 
 namespace flowsim {
 
-// The quantities a view or a file can show of each interior cell.
-enum class Quantity { kSpeed, kVorticity, kPressure, kU, kV };
+// The quantities a view or a file can show of each interior cell; the
+// temperature only of a run with heat, the dye only of a run with dye (0
+// without).
+enum class Quantity { kSpeed, kVorticity, kPressure, kU, kV, kTemperature, kDye };
 
 // One value per interior cell: column c = I - 2 (0..IBAR-1) from the left,
 // row r = J - 2 (0..JBAR-1) from the bottom.
@@ -84,7 +86,10 @@ Real cell_vorticity(const SimulationState& s, int I, int J);
 
 // The value of one quantity in one interior cell: 0 in a solid cell.
 // (Each function above gives 0 there itself: the faces of a solid cell are
-// at rest, its pressure is shown as 0, and cell_vorticity says 0.)
+// at rest, its pressure is shown as 0, and cell_vorticity says 0.) The
+// temperature is the exception: a solid cell is insulated and shows the
+// temperature it keeps (TI), which says nothing of its motion. A solid cell
+// holds no dye.
 Real cell_quantity(const SimulationState& s, Quantity q, int I, int J);
 // The quantity over every interior cell.
 CellField derive_field(const SimulationState& s, Quantity q);
@@ -101,6 +106,12 @@ CellField derive_field(const SimulationState& s, Quantity q);
 Real sample_u(const SimulationState& s, Real x, Real y);
 Real sample_v(const SimulationState& s, Real x, Real y);
 Real sample_p(const SimulationState& s, Real x, Real y);
+
+// T at a point (x, y) of a heated run, interpolated bilinearly between the
+// cell centres as P is, with the frame cells among them (so that a point on
+// a side of fixed temperature gets that temperature); the solid cells, which
+// keep the temperature they started with, are left out beside a body.
+Real sample_t(const SimulationState& s, Real x, Real y);
 
 // The largest magnitude of U and V as shown, over I = 1..ILAST+1 and
 // J = 1..JLAST+1: the speed scale of the streamlines.

@@ -9,7 +9,8 @@
 
 namespace flowsim {
 
-std::optional<GridCell> thin_solid_cell(const SolidPicture& picture) {
+std::vector<GridCell> thin_solid_cells(const SolidPicture& picture) {
+  std::vector<GridCell> thin;
   const auto fluid = [&picture](int c, int r) {
     return c >= 0 && r >= 0 && c < picture.columns && r < picture.rows && !picture.at(c, r);
   };
@@ -18,10 +19,17 @@ std::optional<GridCell> thin_solid_cell(const SolidPicture& picture) {
       if (!picture.at(c, r))
         continue;
       if ((fluid(c - 1, r) && fluid(c + 1, r)) || (fluid(c, r - 1) && fluid(c, r + 1)))
-        return GridCell{c + 2, picture.rows + 1 - r};
+        thin.push_back(GridCell{c + 2, picture.rows + 1 - r});
     }
   }
-  return std::nullopt;
+  return thin;
+}
+
+std::optional<GridCell> thin_solid_cell(const SolidPicture& picture) {
+  const std::vector<GridCell> thin = thin_solid_cells(picture);
+  if (thin.empty())
+    return std::nullopt;
+  return thin.front();
 }
 
 Real inflow_share(Int16 type, int k, int n) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "solver/side_types.hpp"
 #include "solver/state.hpp"
@@ -32,6 +33,8 @@ struct GridCell {
 // whose two faces the staggered grid cannot keep apart. The frame of the
 // region counts as wall, not fluid. None when the picture has no such cell.
 std::optional<GridCell> thin_solid_cell(const SolidPicture& picture);
+// Every such cell, in the same order.
+std::vector<GridCell> thin_solid_cells(const SolidPicture& picture);
 
 // Part of the derived-constant pass, after the arrays: SOLID from OBSTACLES
 // (left empty when there is no picture or it does not fit the grid), and the

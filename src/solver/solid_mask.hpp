@@ -24,13 +24,41 @@ namespace flowsim {
 // flag per interior cell, the picture's top row first (row 1 of the picture is
 // the top row of the region, J = JLAST). Empty when the setup has no picture:
 // the region is then the bare rectangle.
+//
+// A picture of any size laid over the region covers each cell with a share
+// of its area, from 0 (fluid) to 1 (solid). A cell is solid for the
+// whole-cell method where more than half of it is covered; where a cell is
+// covered in part, the shares of all cells are kept beside the flags.
+// A face between two fluid cells whose velocity the body's wall sets, where
+// the wall passes within a cell of the face's own point: by the subscripts of
+// the face (U(I,J) or V(I,J)), the way to the wall along the grid (DI, DJ: one
+// of them +-1, the other 0) and the wall's distance from the point in cells
+// (0 for a point inside the body); whether the two faces behind it, away from
+// the wall, are free fluid faces, so that the profile may be curved through
+// them.
+struct SubCellWall {
+  bool V = false;  // a V face; a U face otherwise
+  int I = 0, J = 0;
+  int DI = 0, DJ = 0;
+  Real distance = 0;
+  bool curved = false;
+  bool operator==(const SubCellWall&) const = default;
+};
+
 struct SolidPicture {
-  int columns = 0;                  // IBAR of the grid it was drawn for
-  int rows = 0;                     // JBAR
-  std::vector<std::uint8_t> solid;  // columns * rows flags, 1 for a solid cell
+  int columns = 0;                      // IBAR of the grid it was drawn for
+  int rows = 0;                         // JBAR
+  std::vector<std::uint8_t> solid;      // columns * rows flags, 1 for a solid cell
+  std::vector<Real> fraction = {};      // columns * rows covered shares; empty when all are 0 or 1
+  std::vector<SubCellWall> walls = {};  // where the walls pass between faces; only when partial
   bool empty() const { return solid.empty(); }
+  bool partial() const { return !fraction.empty(); }
   bool at(int column, int row) const {  // column 0.. from the left, row 0.. from the top
     return solid[static_cast<std::size_t>(row) * columns + column] != 0;
+  }
+  Real covered(int column, int row) const {  // the share of the cell's area that is solid
+    return partial() ? fraction[static_cast<std::size_t>(row) * columns + column]
+                     : Real(at(column, row) ? 1 : 0);
   }
   bool operator==(const SolidPicture&) const = default;
 };
@@ -38,6 +66,15 @@ struct SolidPicture {
 struct SolidMask {
   std::vector<std::uint8_t> SOLID;  // 1 for a solid cell, (IDIM+1)(JDIM+1) flags; empty for none
   int SOLID_STRIDE = 0;             // distance from (I,J) to (I,J+1) in SOLID
+  std::vector<Real> FRACTION;       // covered share of each cell, as SOLID; empty unless partial
+  std::vector<SubCellWall> WALLS;   // the faces the walls between cells set; empty unless partial
+  std::vector<Real> WALL_PUSH;      // by WALLS: what each face's setting took off it in the last
+                                    // cycle, per unit time and cell area, less its pressure part
+  // Whether partly covered cells keep their shares and walls (--sub-cell). The
+  // wall held between the faces is still being validated: by default a
+  // picture that covers cells in part gives whole cells alone, solid where
+  // more than half is covered, and every output shows those.
+  bool SUB_CELL = false;
 
   // Whether the picture gives a grid of IBAR x JBAR cells solid cells: it has
   // some and was drawn for the grid's ILAST - 1 columns and JLAST - 1 rows.
@@ -52,15 +89,29 @@ struct SolidMask {
   // picture of a grid of IBAR x JBAR cells; none when it does not apply.
   void build(const SolidPicture& picture, Real IBAR, Real JBAR, int idim, int jdim) {
     SOLID.clear();
+    FRACTION.clear();
+    WALLS.clear();
+    WALL_PUSH.clear();
     SOLID_STRIDE = 0;
     if (!picture_applies(picture, IBAR, JBAR))
       return;
     SOLID_STRIDE = idim + 1;
     SOLID.assign(static_cast<std::size_t>(SOLID_STRIDE) * (jdim + 1), 0);
+    const bool partial = picture.partial() && SUB_CELL;
+    if (partial) {
+      FRACTION.assign(SOLID.size(), Real{0});
+      WALLS = picture.walls;
+      WALL_PUSH.assign(WALLS.size(), Real{0});
+    }
     const int ilast = picture.columns + 1, jlast = picture.rows + 1;
-    for (int J = 2; J <= jlast; ++J)
-      for (int I = 2; I <= ilast; ++I)
-        SOLID[static_cast<std::size_t>(J) * SOLID_STRIDE + I] = picture.at(I - 2, jlast - J);
+    for (int J = 2; J <= jlast; ++J) {
+      for (int I = 2; I <= ilast; ++I) {
+        const std::size_t k = static_cast<std::size_t>(J) * SOLID_STRIDE + I;
+        SOLID[k] = picture.at(I - 2, jlast - J);
+        if (partial)
+          FRACTION[k] = picture.covered(I - 2, jlast - J);
+      }
+    }
   }
 
   // Whether cell (I,J) is solid: never for a region without obstacles and
@@ -69,6 +120,14 @@ struct SolidMask {
     return !SOLID.empty() && SOLID[static_cast<std::size_t>(J) * SOLID_STRIDE + I] != 0;
   }
   bool has_solid_cells() const { return !SOLID.empty(); }
+  // Whether some cell is covered only in part.
+  bool has_partial_cells() const { return !FRACTION.empty(); }
+  // The share of cell (I,J) that is solid: 0 or 1 unless the cell is partial.
+  Real solid_fraction(int I, int J) const {
+    if (has_partial_cells())
+      return FRACTION[static_cast<std::size_t>(J) * SOLID_STRIDE + I];
+    return Real(is_solid(I, J) ? 1 : 0);
+  }
 
   // The faces that every output shows at rest. U(I,J) lies between cells
   // (I,J) and (I+1,J), V(I,J) between (I,J) and (I,J+1): a face beside a

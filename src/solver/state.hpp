@@ -23,8 +23,25 @@
 
 namespace flowsim {
 
-// Input parameters, in the order of the setup data's value lines, and the
-// obstacle picture loaded with them.
+// A point (X, Y) of the region at which dye is released.
+struct DyePoint {
+  Real X = 0;
+  Real Y = 0;
+};
+
+// A side's temperature: fixed at `value`, or insulated (no heat crosses it).
+struct SideTemperature {
+  bool fixed = false;  // false: insulated (a blank value on its line)
+  Real value = 0;      // the fixed temperature
+  bool operator==(const SideTemperature&) const = default;
+};
+
+// Input parameters, in the order of the setup data's value lines, the
+// obstacle picture loaded with them, and the heat parameters of the named
+// lines beyond the 32 value lines. Without a KAPPA line HEAT is false, and no
+// step, output or array knows of temperatures. The dye is on with a KDYE
+// line's value or a release from the command line (has_dye); without it C is
+// empty, and no step or output knows of dye.
 struct InputParameters {
   Real IBAR = 0;           // number of interior columns
   Real JBAR = 0;           // number of interior rows
@@ -59,6 +76,19 @@ struct InputParameters {
   Real CF = 0;             // colour factor of the plot
   std::string HDCPY;       // "Y" or "N": whether the listings also go to the printer
   SolidPicture OBSTACLES;  // solid cells of the region; empty for none
+  bool HEAT = false;       // the setup has a KAPPA line with a value: temperature is on
+  Real KAPPA = 0;          // thermal diffusivity
+  Real BETA = 0;           // thermal expansion coefficient of the buoyancy
+  Real TI = 0;             // start temperature, and the reference of the buoyancy
+  SideTemperature TL;      // temperature of the left side
+  SideTemperature TR;      // of the right side
+  SideTemperature TT;      // of the top side
+  SideTemperature TB;      // of the bottom side
+  // The dye: on with a KDYE line's value or a release (has_dye).
+  bool DYE = false;             // the setup has a KDYE line with a value
+  Real KDYE = 0;                // diffusivity of the dye
+  std::vector<DyePoint> DYEAT;  // where dye is released (--dye X,Y), in their order
+  int DYEBANDS = 0;             // bands of dye across each inflow side (--dye-bands N)
 };
 
 // Variables of a run.
@@ -97,6 +127,10 @@ struct Fields {
   Field2D VOLD;  // V at the start of the current cycle
   Field1D TDA;   // line-method recurrence coefficient of the next cell's change
   Field1D TDB;   // line-method recurrence constant
+  Field2D T;     // temperature at cell centres (empty without heat)
+  Field2D TOLD;  // T at the start of the current cycle (empty without heat)
+  Field2D C;     // dye concentration, 0 to 1, at cell centres (empty without dye)
+  Field2D COLD;  // C at the start of the current cycle (empty without dye)
 };
 
 // What the derived-constant pass makes of the inflow sides: the share of the
@@ -139,9 +173,9 @@ constexpr long kMaxArrayElements = (kMaxCellsPerSide + 4) * (kMaxCellsPerSide + 
 bool grid_fits_capacity(Wide IBAR, Wide JBAR);
 
 // The derived-constant pass: sizes the grid, creates the seven arrays afresh
-// (every element 0), computes the constants and resets TIME, CYCLE, PLT, PRT
-// and OPTREQ. The plot geometry that follows it belongs to the display.
-// Throws SystemError("Subscript out of range") for a grid over the capacity.
+// (every element 0; with heat also T and TOLD, at TI with the sides' frame), computes the constants
+// and resets TIME, CYCLE, PLT, PRT and OPTREQ. The plot geometry that follows it belongs to the
+// display. Throws SystemError("Subscript out of range") for a grid over the capacity.
 void derived_constant_pass(SimulationState& s);
 
 // The start field of a new run, after the derived-constant pass: U = UI and

@@ -9,13 +9,16 @@
 // step DELT on every interior face:
 //   du/dt = -dP/dx + GX - (u du/dx + v du/dy) + NU (Lap u + CYL (du/dx - u/x)/x)
 //   dv/dt = -dP/dy + GY - (u dv/dx + v dv/dy) + NU (Lap v + CYL (dv/dx)/x)
-// with x the radius when CYL = 1. Convection is written in non-conservative form:
+// with x the radius when CYL = 1. With heat, the body acceleration (GX, GY)
+// is the Boussinesq buoyancy -BETA (T - TI) (GX, GY) instead, T taken from
+// TOLD and averaged to the face (the constant part of gravity is hydrostatic
+// and left to the pressure). Convection is written in non-conservative form:
 // the velocity at the point times a blend of the centred difference and the
 // one-sided difference from the upwind side (ALPHA = 0 centred, 1 donor cell);
 // the sign of the blend comes from the point velocity for u du/dx and v dv/dy, and
 // from the cross velocity averaged to the point for v du/dy and u dv/dx.
 //
-// Reads UOLD, VOLD and P; writes U and V of the faces I = 2..ILAST of the
+// Reads UOLD, VOLD, P (and TOLD with heat); writes U and V of the faces I = 2..ILAST of the
 // rows it is given (all of them J = 2..JLAST, the right and top boundary
 // faces among them, which the boundary pass then replaces). Every value read
 // is from the old time level or P, so neither the visit order nor the split
@@ -64,10 +67,13 @@ struct TentativeConstants {
         GX(L::splat_wide(s.GX)),
         GY(L::splat_wide(s.GY)),
         DELT(L::splat_wide(s.DELT)),
+        BETA(L::splat_wide(s.BETA)),
+        TI(L::splat_wide(s.TI)),
         minus_ALPHA(L::splat_wide(-1.0 * Wide{s.ALPHA})),
         zero_ALPHA(L::splat_wide(0.0 * Wide{s.ALPHA})),
         viscous(Wide{s.NU} != 0) {}
   Doubles ALPHA, CYL, DXINV, DYINV, NU, DELX, GX, GY, DELT;
+  Doubles BETA, TI;  // the buoyancy's, with heat
   // SGN(x)*ALPHA for x < 0 and for x = 0 (or NaN), each the product itself.
   Doubles minus_ALPHA, zero_ALPHA;
   bool viscous;  // NU is not 0
@@ -82,10 +88,12 @@ struct TentativeFields {
         P(s.P.data()),
         U(s.U.data()),
         V(s.V.data()),
+        TOLD(s.HEAT ? s.TOLD.data() : nullptr),
         stride(s.U.stride()),
         bodies(s.has_solid_cells() ? &s : nullptr) {}
   const Real *UOLD, *VOLD, *P;
   Real *U, *V;
+  const Real* TOLD;               // null without heat; of the same shape as the others
   std::ptrdiff_t stride;          // from (I, J) to (I, J + 1)
   const SimulationState* bodies;  // null for a region without solid cells
 };
@@ -112,8 +120,9 @@ template <class L>
 
 // The faces I..I+kWidth-1 of row J of the tentative velocity step, whose
 // first is `at` in the arrays; the neighbours' subscripts are written as the
-// grid's, (I + 1, J) and so on. kBodies: the region has solid cells.
-template <class L, bool kBodies>
+// grid's, (I + 1, J) and so on. kBodies: the region has solid cells; kHeat:
+// the body force is the buoyancy of TOLD.
+template <class L, bool kBodies, bool kHeat>
 [[gnu::always_inline]] inline void tentative_group(const TentativeFields& f,
                                                    const TentativeConstants<L>& k, int I, int J,
                                                    std::ptrdiff_t at) {
@@ -176,7 +185,16 @@ template <class L, bool kBodies>
   const auto store_open = [](Real* to, Floats x, typename L::Mask shut) {
     L::store(to, kBodies ? L::select(shut, L::splat(0), x) : x);
   };
-  const Doubles GX = k.GX, GY = k.GY, DELT = k.DELT;
+  Doubles GX = k.GX, GY = k.GY;
+  if constexpr (kHeat) {
+    const auto TOLD = [&](int i, int j) { return L::widen(L::load(f.TOLD + offset(i, j))); };
+    const Doubles t = TOLD(I, J);
+    const Doubles TATU = rounded((t + TOLD(I + 1, J)) * half);
+    const Doubles TATV = rounded((t + TOLD(I, J + 1)) * half);
+    GX = rounded(((k.TI - TATU) * k.BETA) * k.GX);
+    GY = rounded(((k.TI - TATV) * k.BETA) * k.GY);
+  }
+  const Doubles DELT = k.DELT;
   const Floats U =
       L::narrow(((((P(I, J) - P(I + 1, J)) * DXINV + ((GX - UCONX) - UCONY)) + UVISC) * DELT) + u);
   store_open(f.U + at, U, closed.U);
@@ -191,7 +209,7 @@ template <class L, bool kBodies>
 // both times, as the step reads only UOLD, VOLD and P. Each of the two loops
 // is a function of its own, so that the one without solid cells is built as
 // if the other did not exist.
-template <class L, bool kBodies>
+template <class L, bool kBodies, bool kHeat>
 [[gnu::noinline]] void tentative_row_groups(const TentativeFields& f,
                                             const TentativeConstants<L>& k, int ilast, int first_J,
                                             int last_J) {
@@ -200,9 +218,9 @@ template <class L, bool kBodies>
     const std::ptrdiff_t row = J * f.stride;
     int I = 2;
     for (; I + kWidth - 1 <= ilast; I += kWidth)
-      tentative_group<L, kBodies>(f, k, I, J, row + I);
+      tentative_group<L, kBodies, kHeat>(f, k, I, J, row + I);
     if (I <= ilast)
-      tentative_group<L, kBodies>(f, k, ilast - kWidth + 1, J, row + (ilast - kWidth + 1));
+      tentative_group<L, kBodies, kHeat>(f, k, ilast - kWidth + 1, J, row + (ilast - kWidth + 1));
   }
 }
 
@@ -219,10 +237,18 @@ void tentative_rows(SimulationState& s, int first_J, int last_J) {
   }
   const TentativeConstants<L> k(s);
   const TentativeFields f(s);
-  if (f.bodies != nullptr)
-    tentative_row_groups<L, true>(f, k, ilast, first_J, last_J);
-  else
-    tentative_row_groups<L, false>(f, k, ilast, first_J, last_J);
+  // Heat is chosen once per call, so a run without it builds and runs the
+  // loops as if it did not exist.
+  if (f.TOLD != nullptr) {
+    if (f.bodies != nullptr)
+      tentative_row_groups<L, true, true>(f, k, ilast, first_J, last_J);
+    else
+      tentative_row_groups<L, false, true>(f, k, ilast, first_J, last_J);
+  } else if (f.bodies != nullptr) {
+    tentative_row_groups<L, true, false>(f, k, ilast, first_J, last_J);
+  } else {
+    tentative_row_groups<L, false, false>(f, k, ilast, first_J, last_J);
+  }
 }
 
 }  // namespace

@@ -199,6 +199,28 @@ TEST(FieldView, F3ChangesTheQuantityAndF4HoldsTheRange) {
     changes = view.change_count();
   }
 
+  // A run with heat has its temperature after v.
+  SimulationState heated = s;
+  heated.HEAT = true;
+  FieldView hot(heated, testing::test_font());
+  for (int k = 0; k < 5; ++k)
+    hot.next_quantity();
+  EXPECT_EQ(hot.settings().quantity, Quantity::kTemperature);
+  hot.next_quantity();
+  EXPECT_EQ(hot.settings().quantity, Quantity::kSpeed);
+  // A run with dye has it last, after the temperature when there is heat.
+  for (const bool heat : {false, true}) {
+    SimulationState dyed = s;
+    dyed.HEAT = heat;
+    dyed.C = Field2D(s.U.idim(), s.U.jdim());
+    FieldView view_of_dye(dyed, testing::test_font());
+    for (int k = 0; k < (heat ? 6 : 5); ++k)
+      view_of_dye.next_quantity();
+    EXPECT_EQ(view_of_dye.settings().quantity, Quantity::kDye) << heat;
+    view_of_dye.next_quantity();
+    EXPECT_EQ(view_of_dye.settings().quantity, Quantity::kSpeed) << heat;
+  }
+
   Image image{320, 200, {}};
   view.draw(image);
   const ColorScale followed = view.settings().scale;
@@ -272,6 +294,31 @@ TEST(FieldView, ObstacleCellsAreDrawnSolid) {
   ASSERT_TRUE(s.is_solid(8, 5));
   // The map gives a cell 12 x 12 pixels here: the 8 cells cover over 800.
   EXPECT_GT(solid_pixels(s), 800);
+
+  // Where a picture covers cells in part, a cell a quarter covered is the
+  // map tinted a quarter of the way to the solid grey.
+  FieldViewSettings settings;
+  Image whole{400, 240, {}};
+  draw_field_view(s, settings, testing::test_font(), whole);
+  s.FRACTION.assign(s.SOLID.size(), 0.0F);
+  for (std::size_t k = 0; k < s.SOLID.size(); ++k)
+    s.FRACTION[k] = s.SOLID[k] != 0 ? 1.0F : 0.0F;
+  s.FRACTION[static_cast<std::size_t>(5) * s.SOLID_STRIDE + 12] = 0.25F;  // beside the block
+  Image tinted{400, 240, {}};
+  draw_field_view(s, settings, testing::test_font(), tinted);
+  // (The streamlines' ink over it blends with what lies under it.)
+  int tint = 0, other = 0;  // values tinted as the share says, and others
+  const int solid_grey[3] = {90, 90, 96};
+  for (std::size_t k = 0; k < whole.rgb.size(); ++k) {
+    if (whole.rgb[k] == tinted.rgb[k])
+      continue;
+    const long expected = std::lround(whole.rgb[k] + 0.25 * (solid_grey[k % 3] - whole.rgb[k]));
+    (tinted.rgb[k] == expected ? tint : other) += 1;
+  }
+  // One cell of about 14 x 7 pixels (the y axis' numbers take room beside
+  // the map), three colours each, much of it open map.
+  EXPECT_GT(tint, 120);
+  EXPECT_LT(tint + other, 16 * 16 * 3);
 }
 
 }  // namespace

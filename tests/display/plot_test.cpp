@@ -424,6 +424,25 @@ TEST_F(PlotTest, CaptureWaitTicksUntilCAndKeepsThePicture) {
             testing::read_file(bench.dir / "expected.png"));
 }
 
+// Where a picture covers cells in part, a cell is filled in brown for as
+// large a share of its block as it is covered.
+TEST_F(PlotTest, CellsCoveredInPartAreFilledInProportion) {
+  s = plotted_problem(10, 5)
+          .obstacles({"..........", "..........", "....#.....", "..........", ".........."})
+          .state();
+  compute_plot_geometry(s, bench.display.geometry);
+  draw();
+  const int block = plot_area_colors()[6];
+  ASSERT_GT(block, 500);
+  s.FRACTION.assign(s.SOLID.size(), 0.0F);
+  s.FRACTION[static_cast<std::size_t>(4) * s.SOLID_STRIDE + 6] = 1;  // the solid cell
+  s.FRACTION[static_cast<std::size_t>(4) * s.SOLID_STRIDE + 8] = 0.5F;
+  s.FRACTION[static_cast<std::size_t>(2) * s.SOLID_STRIDE + 3] = 0.25F;
+  draw();
+  const int more = plot_area_colors()[6] - block;
+  EXPECT_NEAR(more, 0.75 * block, 0.1 * block);
+}
+
 TEST_F(PlotTest, CapturedPicturesAreTrueToScaleByDefault) {
   testing::WorkingFolder here(bench.dir.path());
   bench.front_end.waiting_keys = {"C"};

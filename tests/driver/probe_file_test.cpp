@@ -59,6 +59,29 @@ TEST(ProbeFile, EachProbeGetsTheInterpolatedValuesOfALinearField) {
 }
 
 // A probe file that cannot be written is found before anything is computed.
+// With heat each probe adds T, interpolated between the cell centres as P
+// is, the frame's cells among them, so that a point next to a side sees it.
+TEST(ProbeFile, HeatAddsTheTemperatureColumn) {
+  testing::WorkingFolder folder;
+  SimulationState s = testing::Problem(6, 4).cells(0.5F, 0.25F).heat(0.01F).state();
+  // T = 2 + x + 3y at every cell centre, the frame included.
+  for (int J = 0; J <= s.T.jdim(); ++J)
+    for (int I = 0; I <= s.T.idim(); ++I)
+      s.T(I, J) = static_cast<Real>(2 + (I - 1.5) * 0.5 + 3 * (J - 1.5) * 0.25);
+  ProbeRecorder probes;
+  probes.points = {{1.3F, 0.6F}, {0.1F, 0.95F}};
+  probes.start(s);
+  probes.flush();
+  const std::string text = testing::read_file(probe_file_path({}, 1));
+  EXPECT_EQ(text.substr(0, 17), "TIME,X,Y,U,V,P,T\n");
+  const auto rows = series_rows(text);
+  ASSERT_EQ(rows.size(), 2U);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 7U);
+    EXPECT_NEAR(row[6], 2 + row[1] + 3 * row[2], 1E-5) << row[1] << "," << row[2];
+  }
+}
+
 TEST(ProbeFile, AFileThatCannotBeWrittenIsFoundBeforehand) {
   testing::WorkingFolder folder;
   EXPECT_EQ(probe_file_problem({}), "");

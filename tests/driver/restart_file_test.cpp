@@ -120,7 +120,7 @@ TEST_F(RestartFile, TheGetAnswerReportsAFailureAndAsksAgain) {
   testing::write_file(kRestartFile, " 9  9  1  1  1 \r\n");
   f.machine().screen.locate(5, 1);
   EXPECT_TRUE(read_restart_with_report(f.program()));
-  EXPECT_EQ(f.machine().screen.row_text(5).substr(0, 35), "1 records outside this grid skipped");
+  EXPECT_EQ(f.machine().screen.row_text(5).substr(0, 35), "1 records skipped, for 7 x 7 cells ");
 }
 
 }  // namespace

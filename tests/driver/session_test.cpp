@@ -294,7 +294,7 @@ TEST(Session, RestartFilesBetweenGridsOfDifferentSizes) {
   ASSERT_EQ(result.status, 0) << result.stderr_;
   EXPECT_EQ(row(dir, "small_in_big", 4).substr(0, 10), "          ");
   // 34 x 34 records; the small grid's arrays hold subscripts 0 to 19.
-  EXPECT_EQ(row(dir, "big_in_small", 4).substr(0, 39), "795 records outside this grid skipped  ");
+  EXPECT_EQ(row(dir, "big_in_small", 4).substr(0, 40), "795 records skipped, for 32 x 32 cells  ");
 }
 
 TEST(Session, ListingsOnThePrinter) {

@@ -79,6 +79,55 @@ TEST(CsvFile, BodiesAddTheSolidColumnAndShowTheirCellsAtRest) {
   EXPECT_EQ(solids, 3u);
 }
 
+// A run with heat adds its temperature, before the solid flag; a solid cell
+// shows the temperature it keeps.
+TEST(CsvFile, HeatAddsTheTemperatureColumn) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state({"....", ".#..", "...."});
+  s.HEAT = true;
+  s.T = Field2D(s.U.idim(), s.U.jdim());
+  for (int J = 0; J <= s.T.jdim(); ++J)
+    for (int I = 0; I <= s.T.idim(); ++I)
+      s.T(I, J) = static_cast<Real>(I + 0.125 * J);
+  write_csv(s, dir.path(), "F.csv");
+  const auto lines = testing::lines_of(dir / "F.csv");
+  ASSERT_EQ(lines.size(), 1u + 12);
+  EXPECT_EQ(lines[0], "x,y,u,v,p,speed,vorticity,temperature,solid");
+  std::size_t row = 1;
+  for (int J = 2; J <= 4; ++J) {
+    for (int I = 2; I <= 5; ++I, ++row) {
+      const auto v = numbers_of(lines[row]);
+      ASSERT_EQ(v.size(), 9u) << lines[row];
+      EXPECT_EQ(v[7], s.T(I, J)) << lines[row];
+    }
+  }
+}
+
+// A run with dye adds its concentration after the temperature, before the
+// solid flag; a solid cell shows none.
+TEST(CsvFile, DyeAddsItsColumnAfterTheTemperature) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state({"....", ".#..", "...."});
+  s.HEAT = true;
+  s.T = Field2D(s.U.idim(), s.U.jdim());
+  s.C = Field2D(s.U.idim(), s.U.jdim());
+  for (int J = 0; J <= s.C.jdim(); ++J)
+    for (int I = 0; I <= s.C.idim(); ++I)
+      s.C(I, J) = s.is_solid(I, J) ? 0 : static_cast<Real>(0.0625 * I + 0.25 * J);
+  write_csv(s, dir.path(), "F.csv");
+  const auto lines = testing::lines_of(dir / "F.csv");
+  ASSERT_EQ(lines.size(), 1u + 12);
+  EXPECT_EQ(lines[0], "x,y,u,v,p,speed,vorticity,temperature,dye,solid");
+  std::size_t row = 1;
+  for (int J = 2; J <= 4; ++J) {
+    for (int I = 2; I <= 5; ++I, ++row) {
+      const auto v = numbers_of(lines[row]);
+      ASSERT_EQ(v.size(), 10u) << lines[row];
+      EXPECT_EQ(v[8], s.C(I, J)) << lines[row];
+    }
+  }
+}
+
 TEST(CsvFile, ValuesThatNeedAllNineDigitsKeepThem) {
   ScratchDir dir;
   SimulationState s = testing::Problem(1, 1).state();

@@ -84,6 +84,37 @@ TEST(VtiFile, WithoutBodiesTheCellDataAreTheFourQuantitiesAlone) {
             "   ");
 }
 
+// A run with heat adds the temperature array, the centre values in row order.
+TEST(VtiFile, HeatAddsTheTemperatureArray) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state();
+  s.HEAT = true;
+  s.T = Field2D(s.U.idim(), s.U.jdim());
+  for (int J = 0; J <= s.T.jdim(); ++J)
+    for (int I = 0; I <= s.T.idim(); ++I)
+      s.T(I, J) = static_cast<Real>(I - 0.5 * J);
+  write_vti(s, s.TIME, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  ASSERT_EQ(f.cells.count("temperature"), 1u);
+  EXPECT_EQ(f.cells.at("temperature"), derive_field(s, Quantity::kTemperature).values);
+  EXPECT_EQ(f.cells.at("temperature")[4], s.T(2, 3));
+}
+
+// A run with dye adds the dye array, the centre values in row order.
+TEST(VtiFile, DyeAddsTheDyeArray) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state();
+  s.C = Field2D(s.U.idim(), s.U.jdim());
+  for (int J = 0; J <= s.C.jdim(); ++J)
+    for (int I = 0; I <= s.C.idim(); ++I)
+      s.C(I, J) = static_cast<Real>(0.125 * I * J);
+  write_vti(s, s.TIME, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  ASSERT_EQ(f.cells.count("dye"), 1u);
+  EXPECT_EQ(f.cells.count("temperature"), 0u);
+  EXPECT_EQ(f.cells.at("dye")[4], s.C(2, 3));
+}
+
 TEST(VtiFile, BodiesAddTheSolidFlagsAndShowTheirCellsAtRest) {
   ScratchDir dir;
   // The flow goes on inside the bodies, where the file shows rest.
@@ -112,6 +143,29 @@ TEST(VtiFile, BodiesAddTheSolidFlagsAndShowTheirCellsAtRest) {
     }
   }
   EXPECT_EQ(solids, 3u);
+}
+
+TEST(VtiFile, CellsCoveredInPartMakeTheSolidArrayTheirShares) {
+  ScratchDir dir;
+  SimulationState s = testing::linear_shear_state({"....", ".##.", "#..."});
+  s.FRACTION.assign(s.SOLID.size(), 0.0f);
+  for (int J = 2; J <= 4; ++J)
+    for (int I = 2; I <= 5; ++I)
+      s.FRACTION[static_cast<std::size_t>(J) * s.SOLID_STRIDE + I] =
+          s.is_solid(I, J) ? 0.75f : 0.125f * static_cast<float>(I - 2);
+  write_vti(s, dir.path(), "F.vti");
+  const testing::VtiFile f = read_vti(dir / "F.vti");
+  EXPECT_TRUE(f.flags.empty());
+  EXPECT_NE(f.xml.find("<DataArray type=\"Float32\" Name=\"solid\" format=\"appended\" "
+                       "offset=\"320\"/>\n      </CellData>"),
+            std::string::npos)
+      << f.xml;
+  const auto& solid = f.cells.at("solid");
+  ASSERT_EQ(solid.size(), 12u);
+  std::size_t k = 0;
+  for (int J = 2; J <= 4; ++J)
+    for (int I = 2; I <= 5; ++I, ++k)
+      EXPECT_EQ(solid[k], s.solid_fraction(I, J)) << I << "," << J;
 }
 
 TEST(VtiFile, AnAxisymmetricRunSaysSo) {

@@ -32,8 +32,10 @@ TEST(BatchRun, GivesTheFieldsOfTheRunTypedAtTheScreensToTheLastBit) {
   const auto batch = run_flowsim(
       dir.path(), "--batch FLOW --set NU=.0025 --until 1.5 --restart-out runs/BATCH.DAT");
   ASSERT_EQ(batch.status, 0) << batch.stderr_;
-  EXPECT_EQ(batch.stderr_, "flowsim: 192 cycles, TIME 1.5, largest ITER 153, wall time " +
-                               batch.stderr_.substr(batch.stderr_.find("wall time ") + 10));
+  // The summary line begins with the run's name: the setup and the --set values.
+  EXPECT_EQ(batch.stderr_,
+            "flowsim: FLOW NU=.0025: 192 cycles, TIME 1.5, largest ITER 153, wall time " +
+                batch.stderr_.substr(batch.stderr_.find("wall time ") + 10));
   const std::string restart = read_file(dir / "RESTART.DAT");
   EXPECT_EQ(file_line_count(dir / "RESTART.DAT"), 34 * 34);
   EXPECT_EQ(read_file(dir / "runs" / "BATCH.DAT"), restart);
@@ -126,7 +128,7 @@ TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
   EXPECT_EQ(missed.status, 0);
   EXPECT_EQ(missed.stderr_.rfind("flowsim: warning: No plot follows the first one: TIME never "
                                  "equals PLT = .25 exactly. DELT = .0078125 would plot.\n"
-                                 "flowsim: 31 cycles, TIME 0.30999997, ",
+                                 "flowsim: FLOW DELT=.01: 31 cycles, TIME 0.30999997, ",
                                  0),
             0u)
       << missed.stderr_;
@@ -136,13 +138,15 @@ TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
                 "A DELT below both: 3.90625E-03\n"),
             std::string::npos)
       << blows_up.stderr_;
-  // The grid that the point iteration cannot start: the hint names multigrid,
-  // and with multigrid on it is left out.
+  // The grid that the point iteration cannot start: the hint names multigrid
+  // and the batch option that reads a developed field, and with multigrid on
+  // it is left out.
   const std::string large = "--batch FLOW --set IBAR=64 --set JBAR=64 --until .05";
   const auto point = run_flowsim(dir.path(), large);
   EXPECT_EQ(point.stderr_.rfind("flowsim: warning: The point iteration cannot get through the "
                                 "first cycle of this grid from its start field: try "
-                                "--pressure=multigrid, ",
+                                "--pressure=multigrid, or --restart-in FILE for a developed "
+                                "field.\n",
                                 0),
             0u)
       << point.stderr_;
@@ -181,6 +185,26 @@ TEST(BatchRun, FromRestartDataTheFloorOfEpsiIsJudgedByTheFieldsRead) {
 // The summary never shows the placeholder TIME of a cycle at the limit, but
 // the TIME of the last cycle that ended; a large grid stuck in its first
 // cycle gets the menu's hint to multigrid.
+// Restart data of a larger grid fill this one only in part: the grid they
+// need is named before the run, and again as the likely cause when the
+// first cycle fails.
+TEST(BatchRun, RestartDataOfAnotherGridAreNamedBeforeTheRunAndAfterItsFailure) {
+  ScratchDir dir;
+  const auto big = run_flowsim(dir.path(), "--batch CYLINDER --until .01 --restart-out C.DAT");
+  ASSERT_EQ(big.status, 0) << big.stderr_;
+  const auto run = run_flowsim(dir.path(), "--batch FLOW --until 1 --restart-in C.DAT");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.stderr_.rfind("flowsim: 8321 records of C.DAT lie outside this grid and were "
+                              "skipped: they are for a grid of 220 x 41 cells\n",
+                              0),
+            0u)
+      << run.stderr_;
+  EXPECT_TRUE(
+      run.stderr_.ends_with("(ITER = 300)\nflowsim: Likely cause: the restart data are "
+                            "for 220 x 41 cells\n"))
+      << run.stderr_;
+}
+
 TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
   const struct {
     const char* sets;
@@ -189,15 +213,18 @@ TEST(BatchRun, TheIterationLimitEndsWithStatusFourAndKeepsTheFields) {
     long cells;       // the restart file's records: (IBAR + 2) * (JBAR + 2)
   } cases[] = {
       // No divergence is below a limit of 0: the first cycle iterates to the limit.
-      {"--set EPSI=0", "flowsim: 1 cycles, stopped at the iteration limit, largest ITER 300, ",
+      {"--set EPSI=0",
+       "flowsim: FLOW EPSI=0: 1 cycles, stopped at the iteration limit, largest ITER 300, ",
        "flowsim: the pressure iteration reached its limit in cycle 1 (ITER = 300)\n", 34 * 34},
       // DELT far above the viscous limit: the flow blows up within a few cycles.
       {"--set NU=.05",
-       "flowsim: 13 cycles, TIME 0.09375 at the last completed cycle, stopped at the iteration "
+       "flowsim: FLOW NU=.05: 13 cycles, TIME 0.09375 at the last completed cycle, stopped at the "
+       "iteration "
        "limit, largest ITER 300, ",
        "flowsim: the pressure iteration reached its limit in cycle 13 (ITER = 300)\n", 34 * 34},
       {"--set IBAR=64 --set JBAR=64",
-       "flowsim: 1 cycles, stopped at the iteration limit, largest ITER 300, ",
+       "flowsim: FLOW IBAR=64 JBAR=64: 1 cycles, stopped at the iteration limit, largest ITER "
+       "300, ",
        "flowsim: the pressure iteration reached its limit in cycle 1 (ITER = 300)\n"
        "flowsim: For grids this large, run flowsim with --pressure=multigrid\n",
        66 * 66},

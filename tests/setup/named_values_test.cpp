@@ -72,16 +72,31 @@ TEST(NamedValues, AcceptedAndRefusedValuesAsTheEditorTakesThem) {
       {"HDCPY", "yn", nullptr, "yn is not an answer of the line of HDCPY (it takes Y or N)"},
       // "NU (viscosity) =" and a blank leave 18 of the 35 columns.
       {"NU", "0.0000000000000001", "0.0000000000000001", nullptr},
-      {"NU", "0.00000000000000001", nullptr, "the line of NU holds 18 characters"},
+      {"NU", "0.00000000000000001", "1E-17", nullptr},
+      // More digits than single precision keeps: the shortest text of the
+      // value held, when it fits; else what would fit.
+      {"NU", "0.018000000000000002", ".018", nullptr},
+      {"TWFIN", "100.00000000000000001", "100", nullptr},
+      {"PLTDT", "0.1234567890123", nullptr,
+       "the line of PLTDT holds 6 characters; .12346 would fit"},
+      {"PLTDT", "-0.0000012345678", nullptr,
+       "the line of PLTDT holds 6 characters; -1E-6 would fit"},
+      {"IBAR", "1234567890123456789", nullptr, "the line of IBAR holds 15 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
     SetupTables t = shipped_flow();
     const SetupTables before = t;
-    const auto wrong = set_named_value(t, c.name, c.value);
+    std::string note;
+    const auto wrong = set_named_value(t, c.name, c.value, &note);
     if (c.stored != nullptr) {
       EXPECT_FALSE(wrong) << *wrong;
       EXPECT_EQ(t.LVALUE[value_line_of(c.name)], c.stored);
+      // A text shortened is told, naming the text taken.
+      if (std::string_view(c.stored).size() < std::string_view(c.value).size())
+        EXPECT_NE(note.find(std::string(" taken as ") + c.stored + ","), std::string::npos) << note;
+      else
+        EXPECT_EQ(note, "");
     } else {
       ASSERT_TRUE(wrong);
       EXPECT_EQ(*wrong, c.why);
@@ -103,6 +118,48 @@ TEST(NamedValues, PressureIsSetOnThePressureLineOfTheSetup) {
   SetupTables flow = shipped_flow();
   EXPECT_EQ(set_named_value(flow, "PRESSURE", "M"),
             "the setup has no line for PRESSURE (--pressure chooses the method)");
+}
+
+// The heat lines are found by their labels as PRESSURE is, and a blank value
+// turns heat off (KAPPA) or leaves a side insulated.
+TEST(NamedValues, HeatLinesAreSetByNameAndMayBeBlank) {
+  SetupTables heated;
+  ASSERT_EQ(load_setup_file("HEATED.DAT", heated).kind, LoadResult::kLoaded);
+  InputParameters in;
+  apply_value_lines(heated, in);
+  EXPECT_TRUE(in.HEAT);
+  EXPECT_EQ(in.TL, (SideTemperature{true, 0.5F}));
+  EXPECT_EQ(in.TT, SideTemperature{});
+  EXPECT_FALSE(set_named_value(heated, "tt", ".25"));
+  EXPECT_FALSE(set_named_value(heated, "TL", ""));
+  EXPECT_FALSE(set_named_value(heated, "BETA", "2E-3"));
+  apply_value_lines(heated, in);
+  EXPECT_EQ(in.TT, (SideTemperature{true, 0.25F}));
+  EXPECT_EQ(in.TL, SideTemperature{});
+  EXPECT_EQ(in.BETA, 2E-3F);
+  EXPECT_FALSE(set_named_value(heated, "KAPPA", ""));
+  apply_value_lines(heated, in);
+  EXPECT_FALSE(in.HEAT);
+  EXPECT_EQ(set_named_value(heated, "TR", "hot"),
+            "'h' cannot be typed into the line of TR (it takes 0123456789.-E)");
+  SetupTables flow = shipped_flow();
+  EXPECT_EQ(set_named_value(flow, "KAPPA", "1"), "the setup has no line for KAPPA");
+  apply_value_lines(flow, in);
+  EXPECT_FALSE(in.HEAT);
+}
+
+// The shipped BENARD carries a blank KDYE line: no dye until it has a value.
+TEST(NamedValues, TheDyeLineTurnsTheDyeOn) {
+  SetupTables benard;
+  ASSERT_EQ(load_setup_file("BENARD.DAT", benard).kind, LoadResult::kLoaded);
+  InputParameters in;
+  apply_value_lines(benard, in);
+  EXPECT_TRUE(in.HEAT);
+  EXPECT_FALSE(in.DYE);
+  EXPECT_FALSE(set_named_value(benard, "kdye", "1E-4"));
+  apply_value_lines(benard, in);
+  EXPECT_TRUE(in.DYE);
+  EXPECT_EQ(in.KDYE, 1E-4F);
 }
 
 // The answers named are the letters the line allows, once each, as a setup

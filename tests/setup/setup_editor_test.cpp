@@ -167,15 +167,37 @@ TEST(LoadScreen, FailedLoadsShowTheirMessageAndReturnToThePrompt) {
   }
 }
 
+// A refused picture stands under a heading naming it, one place a row over
+// the list of setups, as many as fit above the last row and the rest counted.
+TEST(LoadScreen, ARefusedPictureShowsItsNameAndItsPlaces) {
+  Visit v(runnable_pages(), "CASE<Enter><Enter>");
+  write_file("CASE.DAT", testing::flow_dat_with({{"IBAR", "16"}, {"JBAR", "3"}}));
+  // White rows above and below a row of every other cell black.
+  const std::string white = "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+  write_file("CASE.PGM", "P2 16 3 1\n" + white + "1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0\n" + white);
+  EXPECT_FALSE(v.run());
+  ASSERT_EQ(v.front_end().at_pauses.size(), 1u);
+  const std::vector<std::string>& shown = v.front_end().at_pauses[0];
+  const auto padded = [](std::string text) {
+    text.resize(40, ' ');
+    return text;
+  };
+  EXPECT_EQ(shown[17], padded("     Wrong picture CASE.PGM !!!"));
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(shown[18 + k], padded("     Thin wall at x=" + std::to_string(2 + 2 * k) + " y=2"));
+  EXPECT_EQ(shown[24], padded("     and 2 more"));
+  EXPECT_EQ(shown[25], std::string(40, ' '));
+}
+
 TEST(LoadScreen, ListsTheSetupsThatLoadAndEndsAFullListWithDots) {
   Visit few(runnable_pages(), "");
   write_file("NOTSETUP.DAT", "\"flow\", 1 \r\n");
   write_file("channel.dat", setup_file_bytes(runnable_pages()));  // hides the shipped one
   EXPECT_FALSE(few.run());
   EXPECT_EQ(few.at(19, 3, 20), "Setups you can load:");
-  EXPECT_EQ(few.row(20), "  FLOW  channel  CAVITY  CYLINDER       ");  // byte order
-  EXPECT_EQ(few.row(21), "  DEEP  PIPE  SHEAR  STEP  TUREK1       ");
-  EXPECT_EQ(few.row(22), "  TUREK2                                ");
+  EXPECT_EQ(few.row(20), "  FLOW  channel  BENARD  CAVITY         ");  // byte order
+  EXPECT_EQ(few.row(21), "  CYLINDER  DEEP  HEATED  PIPE  SHEAR   ");
+  EXPECT_EQ(few.row(22), "  STEP  TUREK1  TUREK2                  ");
 
   Visit many(runnable_pages(), "");
   for (int n = 1; n <= 40; ++n) {

@@ -293,6 +293,36 @@ TEST(HeaderCheck, AnyFileThatDoesNotBeginWithFlowIsAWrongFileWhateverFollows) {
 
 // A file that does not fit the tables or the screens is refused with what is
 // wrong, and the tables keep what they held.
+// A file past 9 pages or 35 lines loads when it carries heat lines, and is
+// refused as ever when it does not.
+TEST(HeatLines, RaiseTheCapacityOnlyForFilesThatCarryThem) {
+  WorkingFolder folder;
+  std::vector<FixturePage> pages = runnable_pages();
+  FixturePage heat{"HEAT", {}};
+  for (const char* name : {"KAPPA", "BETA", "TI", "TL", "TR", "TT", "TB"})
+    heat.lines.push_back({std::string(name) + " =", "1", "0123456789.-E"});
+  pages.insert(pages.end() - 1, heat);
+  for (int k = 0; k < 5; ++k)
+    pages.insert(pages.end() - 1, FixturePage{"MORE", {}});
+  write_file("HOT.DAT", setup_file_bytes(pages));
+  SetupTables t;
+  ASSERT_EQ(load_setup_file("HOT.DAT", t).kind, LoadResult::kLoaded);
+  EXPECT_EQ(t.NPAGES, 11);
+  InputParameters in;
+  apply_value_lines(t, in);
+  EXPECT_TRUE(in.HEAT);
+  EXPECT_EQ(format_setup_file(t), setup_file_bytes(pages));
+  for (FixtureLine& line : pages[4].lines)
+    line.label = "X" + line.label;
+  write_file("COLD.DAT", setup_file_bytes(pages));
+  const LoadResult cold = load_setup_file("COLD.DAT", t);
+  EXPECT_EQ(cold.kind, LoadResult::kRefused);
+  EXPECT_EQ(cold.reason, "More than 9 pages");
+  pages.erase(pages.end() - 6, pages.end() - 1);
+  write_file("COLD.DAT", setup_file_bytes(pages));
+  EXPECT_EQ(load_setup_file("COLD.DAT", t).reason, "More than 35 lines");
+}
+
 TEST(BrokenFiles, AreRefusedWithAReasonAndLeaveTheTablesAlone) {
   WorkingFolder folder;
   const SetupTables before = loaded(setup_file_bytes(runnable_pages()));

@@ -105,7 +105,7 @@ TEST(ShippedSetups, EveryFileLoadsPassesTheChecksAndRunsToItsEndTime) {
     apply_value_lines(t, s);
     EXPECT_TRUE(unusable_values(t, s).empty());
     if ((kShortMultigridRuns && for_multigrid(s)) || name == "CYLINDER.DAT" ||
-        name.starts_with("TUREK"))
+        name.starts_with("TUREK") || s.HEAT)
       s.TWFIN = static_cast<Real>(2 * Wide{s.PLTDT});
     const RunSummary r = run_to_end(s);
     EXPECT_FALSE(r.limit_reached) << "pressure iteration at its limit in cycle " << r.cycles;

@@ -97,6 +97,28 @@ TEST(FastTentativeVelocity, SameBitsBesideRandomSolidCells) {
   }
 }
 
+// The buoyancy of a heated run, beside solid cells or not: every lane set
+// gives the plain step's bits for a random temperature field.
+TEST(FastTentativeVelocity, SameBitsWithBuoyancy) {
+  constexpr struct { int IBAR, JBAR; } shapes[] = {{3, 2}, {5, 3}, {7, 9}, {13, 9}};
+  for (const auto& shape : shapes) {
+    for (const bool bodies : {false, true}) {
+      std::mt19937 rng(static_cast<unsigned>(shape.IBAR * 31 + shape.JBAR));
+      testing::Problem problem = testing::random_problem(
+          static_cast<Real>(shape.IBAR), static_cast<Real>(shape.JBAR), kWalls, 0, 1.7F);
+      problem.heat(0.01F, 0.7F, 0.25F).body_force(0.3F, -9.81F);
+      if (bodies)
+        problem.obstacles(random_solid_cells(shape.IBAR, shape.JBAR, rng));
+      SimulationState plain = random_state(problem, static_cast<unsigned>(shape.IBAR));
+      for (int J = 0; J <= plain.TOLD.jdim(); ++J)
+        for (int I = 0; I <= plain.TOLD.idim(); ++I)
+          plain.TOLD(I, J) = testing::random_value(rng, 2);
+      expect_every_lane_set_gives_the_plain_step(
+          plain, ::testing::Message() << shape.IBAR << "x" << shape.JBAR << " bodies " << bodies);
+    }
+  }
+}
+
 // Infinities, NaNs, values at the ends of the single-precision range and
 // results that overflow or fall below it: every lane still does what the
 // plain statement does.

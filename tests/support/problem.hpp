@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,9 +120,34 @@ class Problem {
   Problem& printer_copy(std::string HDCPY) {
     return with([&](InputParameters& in) { in.HDCPY = std::move(HDCPY); });
   }
+  // Heat on, with the diffusivity, the expansion coefficient of the buoyancy
+  // and the start temperature; the sides insulated until `side_temperatures`.
+  Problem& heat(Real KAPPA, Real BETA = 0, Real TI = 0) {
+    return with(
+        [&](InputParameters& in) { in.HEAT = true, in.KAPPA = KAPPA, in.BETA = BETA, in.TI = TI; });
+  }
+  // The sides' temperatures, left, right, top and bottom; none: insulated.
+  Problem& side_temperatures(std::optional<Real> TL, std::optional<Real> TR, std::optional<Real> TT,
+                             std::optional<Real> TB) {
+    const auto side = [](std::optional<Real> t) {
+      return t ? SideTemperature{true, *t} : SideTemperature{};
+    };
+    return with([&](InputParameters& in) {
+      in.TL = side(TL), in.TR = side(TR), in.TT = side(TT), in.TB = side(TB);
+    });
+  }
+  // Dye on, as a KDYE line turns it on, with its diffusivity.
+  Problem& dye(Real KDYE) {
+    return with([&](InputParameters& in) { in.DYE = true, in.KDYE = KDYE; });
+  }
   // Solid cells drawn as rows of text (see picture_of).
   Problem& obstacles(const std::vector<std::string>& rows) { return obstacles(picture_of(rows)); }
   // Solid cells as a picture made otherwise.
+  // Partly covered cells keep their shares and walls (--sub-cell).
+  Problem& sub_cell() {
+    sub_cell_ = true;
+    return *this;
+  }
   Problem& obstacles(SolidPicture picture) {
     return with([&](InputParameters& in) { in.OBSTACLES = std::move(picture); });
   }
@@ -137,6 +163,7 @@ class Problem {
   SimulationState state() const {
     SimulationState s;
     static_cast<InputParameters&>(s) = in_;
+    s.SUB_CELL = sub_cell_;
     derived_constant_pass(s);
     return s;
   }
@@ -160,6 +187,7 @@ class Problem {
 
  private:
   InputParameters in_;
+  bool sub_cell_ = false;
 };
 
 }  // namespace flowsim::testing

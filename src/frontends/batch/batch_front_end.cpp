@@ -11,7 +11,17 @@ BatchFrontEnd::BatchFrontEnd(BatchProgress& progress) : progress_(progress) {
 }
 
 BatchFrontEnd::~BatchFrontEnd() {
+  if (user_signal_)
+    std::signal(SIGUSR1, SIG_DFL);
   stop_signal::uninstall();
+}
+
+void BatchFrontEnd::stop_on_user_signal() {
+  struct sigaction action {};
+  action.sa_handler = stop_signal::on_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  user_signal_ = true;
 }
 
 int BatchFrontEnd::stop_signal() const {

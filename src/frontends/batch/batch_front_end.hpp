@@ -39,10 +39,15 @@ class BatchFrontEnd : public FrontEnd {
   Real completed_time() const { return completed_time_; }
   // The stop signal that ended the run, 0 when none came.
   int stop_signal() const;
+  // SIGUSR1 (the warning a batch scheduler sends before a time limit) also
+  // stops the run after its cycle, as SIGTERM does: a run with a checkpoint
+  // then writes it and ends.
+  void stop_on_user_signal();
 
  private:
   BatchProgress& progress_;
   const SimulationState* sim_ = nullptr;
+  bool user_signal_ = false;
   long cycles_ = 0;
   Real started_time_ = 0;    // TIME of the cycle under way
   Real completed_time_ = 0;  // TIME of the cycle before it

@@ -119,8 +119,9 @@ void BatchProgress::finish(const SimulationState& s, long cycles, std::optional<
               " at the last completed cycle, stopped at the iteration limit";
   else
     reached = "stopped at the iteration limit";
-  out_ << "flowsim: " << cycles << " cycles, " << reached << ", largest ITER " << largest_iter_
-       << ", wall time " << (wall < 60 ? std::string(seconds) : clock_time(wall)) << std::endl;
+  out_ << "flowsim: " << (name_.empty() ? std::string() : shown_text(name_) + ": ") << cycles
+       << " cycles, " << reached << ", largest ITER " << largest_iter_ << ", wall time "
+       << (wall < 60 ? std::string(seconds) : clock_time(wall)) << std::endl;
 }
 
 }  // namespace flowsim

@@ -27,6 +27,10 @@ class BatchProgress {
   // TIME holds a placeholder; `limit_after` is then the TIME of the last cycle
   // that ran to its end, and the summary says where the run stopped.
   void finish(const SimulationState& s, long cycles, std::optional<Real> limit_after = {});
+  // The run's name, which begins the summary line: the setup and the --set
+  // values ("FLOW NU=.02 DELT=.005"), so that the lines of many runs side
+  // by side say which run each is.
+  void name_run(std::string name) { name_ = std::move(name); }
   // The wall time since the start, in seconds.
   double seconds() const;
 
@@ -40,6 +44,7 @@ class BatchProgress {
   Clock::time_point shown_;
   bool bar_drawn_ = false;
   Int16 largest_iter_ = 0;
+  std::string name_;
 };
 
 }  // namespace flowsim

@@ -7,9 +7,13 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "display/field_view.hpp"
+#include "driver/checkpoint_file.hpp"
+#include "driver/checkpoint_format.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "driver/run_export.hpp"
@@ -54,6 +58,8 @@ const char* signal_name(int sig) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGUSR1:
+      return "SIGUSR1";
     default:
       return "a signal";
   }
@@ -61,8 +67,9 @@ const char* signal_name(int sig) {
 
 // The setup visit without its screens: the file loaded by the load prompt's
 // name rule, the changes of --set made as typed into the lines, the value
-// lines applied and checked as the editor's Apply does.
-void batch_setup(Program& p, const BatchOptions& o) {
+// lines applied and checked as the editor's Apply does. Returns the notes of
+// values taken in a shorter text.
+std::vector<std::string> batch_setup(Program& p, const BatchOptions& o) {
   // At the load prompt an empty name (RETURN, or a name cut to nothing at its
   // first ".") loads FLOW.DAT, the default. A batch run names its setup on
   // purpose, so a name that the rule would turn into the default without
@@ -86,9 +93,13 @@ void batch_setup(Program& p, const BatchOptions& o) {
   } catch (const SystemError& error) {
     throw std::invalid_argument("cannot load the setup " + file + ": " + error.message());
   }
+  std::vector<std::string> notes;
   for (const BatchOptions::Set& set : o.sets) {
-    if (const auto wrong = set_named_value(p.setup, set.name, set.value))
+    std::string note;
+    if (const auto wrong = set_named_value(p.setup, set.name, set.value, &note))
       throw std::invalid_argument("--set " + set.name + "=" + set.value + ": " + *wrong);
+    if (!note.empty())
+      notes.push_back("flowsim: " + note);
   }
   apply_value_lines(p.setup, p.sim);
   const std::vector<UnusableValue> bad = unusable_values(p.setup, p.sim);
@@ -114,13 +125,24 @@ void batch_setup(Program& p, const BatchOptions& o) {
     throw std::invalid_argument("TIME stops growing at " + real_text(follow.at) +
                                 ", before the end time " + real_text(p.sim.TWFIN) +
                                 ": DELT is too small for it");
+  return notes;
 }
+
+// What the setup check tells at the screens in the words of their keys, as a
+// batch run tells it, in the words of its options.
+constexpr std::pair<std::string_view, std::string_view> kBatchWords[] = {
+    {"or G for a developed field from RESTART.DAT.", "or --restart-in FILE for a developed field."},
+};
 
 // A warning of the setup check as one line: its rows as the page shows them.
 std::string warning_line(const std::vector<std::string>& rows) {
   std::string line = "flowsim: warning:";
   for (const std::string& row : rows)
     line += " " + row;
+  for (const auto& [keys, options] : kBatchWords) {
+    if (const auto at = line.find(keys); at != std::string::npos)
+      line.replace(at, keys.size(), options);
+  }
   return line;
 }
 
@@ -131,8 +153,9 @@ std::string warning_line(const std::vector<std::string>& rows) {
 // by the fields once they are read.
 std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o) {
   SetupCheckOptions options;
-  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || o.restart_in;
-  options.fields_read = o.restart_in.has_value();
+  const bool fields_read = o.restart_in || o.resume;
+  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || fields_read;
+  options.fields_read = fields_read;
   std::vector<std::string> lines;
   for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings)
     lines.push_back(warning_line(rows));
@@ -174,19 +197,51 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
   std::vector<std::string> warnings = setup_warnings(p, o);
   if (o.restart_out)
     check_output_file(*o.restart_out, "--restart-out");
+  if (o.checkpoint)
+    check_output_file(*o.checkpoint, "--checkpoint");
   std::optional<BatchExport> run_export;
   if (o.run.export_settings) {
     open_export_folder(*o.run.export_settings);
     run_export.emplace(*o.run.export_settings, progress);
     p.observer = &*run_export;
   }
+  // The checkpoint follows the run between its cycles and hands every moment
+  // on to the export.
+  std::optional<Checkpointer> checkpointer;
+  if (o.checkpoint || o.resume) {
+    checkpointer.emplace(o.checkpoint.value_or(std::filesystem::path()), o.checkpoint_every,
+                         run_export ? &*run_export : nullptr);
+    checkpointer->report = [&progress](const std::string& message) {
+      progress.note("flowsim: " + message);
+    };
+    p.observer = &*checkpointer;
+  }
+  if (o.checkpoint)
+    front_end.stop_on_user_signal();
   start_run(p);
+  if (o.resume) {
+    try {
+      checkpointer->resume(p, *o.resume);
+    } catch (const CheckpointRefused& refused) {
+      throw std::invalid_argument(refused.what());
+    }
+    // The loop makes a cycle before its end test: a run already at its end
+    // time would go one cycle beyond it.
+    if (!(p.sim.TIME < p.sim.TWFIN))
+      throw std::invalid_argument(o.resume->string() + " holds a run at TIME " +
+                                  real_text(p.sim.TIME) + ", which reaches the end time " +
+                                  real_text(p.sim.TWFIN) + ": give a later --until");
+  }
   if (o.restart_in) {
     try {
       const RestartReadResult read = read_restart(p.sim, *o.restart_in);
-      if (read.skipped > 0)
+      if (read.skipped > 0) {
+        p.flags.restart_note = restart_grid_note(read);
         progress.note("flowsim: " + std::to_string(read.skipped) + " records of " +
-                      o.restart_in->string() + " lie outside this grid and were skipped");
+                      o.restart_in->string() + " lie outside this grid and were skipped: they " +
+                      "are for a grid of " + std::to_string(read.IBAR) + " x " +
+                      std::to_string(read.JBAR) + " cells");
+      }
     } catch (const SystemError& error) {
       throw std::invalid_argument("cannot read the restart file " + o.restart_in->string() + ": " +
                                   error.message());
@@ -218,13 +273,19 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
   front_end.follow(p.sim);
   int stop_signal = 0;
   try {
-    first_pass(p);
+    // A run continued from its checkpoint had its first pass in the run it
+    // continues.
+    if (!o.resume)
+      first_pass(p);
     // The bodies and the references of their numbers, as the run takes them.
     if (!p.forces.bodies().bodies.empty())
       progress.note(force_reference_text(p.forces.bodies(), p.forces.reference()));
     else if (!p.forces.note().empty())
       progress.note("flowsim: " + p.forces.note());
-    run_cycles(p);
+    if (o.resume)
+      continue_run(p);
+    else
+      run_cycles(p);
     // A signal counts only when it ended the run before its end time: one
     // that comes while a finished run writes its files stops nothing.
     if (p.sim.TIME < p.sim.TWFIN)
@@ -245,7 +306,8 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
     progress.note(body_numbers_line(numbers));
   // A printer that fails is noted under the plot and the listings go on to
   // the screen only; no one sees that screen here.
-  const bool outputs_failed = p.display.printer_off || (run_export && run_export->failed());
+  const bool outputs_failed = p.display.printer_off || (run_export && run_export->failed()) ||
+                              (checkpointer && checkpointer->failed());
   if (p.display.printer_off)
     progress.note("flowsim: the printer file " + printer.string() +
                   " could not be written; the listings after the failure were not printed");
@@ -263,7 +325,10 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
               std::string("stopped by ") + signal_name(stop_signal) + " after cycle " +
                   std::to_string(front_end.cycles()) +
                   (o.restart_out ? "; the restart file " + o.restart_out->string() + " was written"
-                                 : std::string())};
+                                 : std::string()) +
+                  (o.checkpoint && checkpointer->written() > 0 && !checkpointer->failed()
+                       ? "; the checkpoint " + o.checkpoint->string() + " was written"
+                       : std::string())};
   } else if (p.flags.nonfinite_cycle) {
     ending = {kBatchNotFinite, nonfinite_text(*p.flags.nonfinite_cycle)};
   } else if (p.flags.nonconverged_cycle) {
@@ -303,7 +368,12 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   FieldView field_view(p.sim, font, field_settings, &p.history);
   if (o.run.field_view)
     machine.field_view = &field_view;
-  batch_setup(p, o);
+  for (const std::string& note : batch_setup(p, o))
+    progress.note(note);
+  std::string name = std::filesystem::path(load_file_name(o.setup)).stem().string();
+  for (const BatchOptions::Set& set : o.sets)
+    name += " " + set.name + "=" + set.value;
+  progress.name_run(name);
   choose_setup_pressure_method(p);
   if (!o.summary)
     return run_loaded_setup(p, o, progress, front_end, printer).status;

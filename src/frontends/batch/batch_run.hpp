@@ -25,6 +25,12 @@ struct BatchOptions {
   std::optional<std::filesystem::path> restart_in;   // --restart-in FILE
   std::optional<std::filesystem::path> restart_out;  // --restart-out FILE
   std::optional<std::filesystem::path> summary;      // --summary FILE: the run's numbers as JSON
+  // --checkpoint FILE: the whole state of the run, when it ends, at every
+  // --checkpoint-every T of simulated time (0: not so) and after a stop
+  // signal (SIGUSR1 too); --resume FILE: the run continued from one.
+  std::optional<std::filesystem::path> checkpoint;
+  Real checkpoint_every = 0;
+  std::optional<std::filesystem::path> resume;
   // --export, --pressure, --probe and --field-view (with --export: the field
   // view's picture beside each moment's files).
   RunOptions run;

@@ -1,0 +1,498 @@
+#include "driver/checkpoint_file.hpp"
+
+#include <cmath>
+#include <optional>
+
+#include "core/errors.hpp"
+#include "driver/checkpoint_format.hpp"
+#include "platform/files.hpp"
+#include "setup/setup_file.hpp"
+#include "solver/derived_fields.hpp"
+#include "solver/dye_transport.hpp"
+
+namespace flowsim {
+namespace {
+
+// The fields kept to the bit, by the names their sections carry. A later
+// field is a row here and a section of its own. The temperature and the dye,
+// with their old levels, are kept only by a run that has them.
+enum class KeptBy { kEveryRun, kHeat, kDye };
+struct KeptField {
+  const char* name;
+  Field2D Fields::*field;
+  KeptBy by = KeptBy::kEveryRun;
+};
+constexpr KeptField kKeptFields[] = {
+    {"U", &Fields::U},
+    {"V", &Fields::V},
+    {"P", &Fields::P},
+    {"UOLD", &Fields::UOLD},
+    {"VOLD", &Fields::VOLD},
+    {"T", &Fields::T, KeptBy::kHeat},
+    {"TOLD", &Fields::TOLD, KeptBy::kHeat},
+    {"C", &Fields::C, KeptBy::kDye},
+    {"COLD", &Fields::COLD, KeptBy::kDye},
+};
+
+// Whether a run of this state keeps the field.
+bool kept_by(const SimulationState& s, const KeptField& kept) {
+  switch (kept.by) {
+    case KeptBy::kHeat:
+      return s.HEAT;
+    case KeptBy::kDye:
+      return has_dye(s);
+    case KeptBy::kEveryRun:
+      break;
+  }
+  return true;
+}
+
+void put_optional(ByteWriter& out, const std::optional<Real>& value) {
+  out.u8(value ? 1 : 0);
+  out.real(value.value_or(0));
+}
+
+void put_position(ByteWriter& out, const RunSeriesFile::Position& at, std::size_t first_series) {
+  out.i32(at.run);
+  out.u8(at.writing ? 1 : 0);
+  out.u64(at.bytes);
+  out.u64(first_series);
+}
+
+struct SeriesAt {
+  RunSeriesFile::Position at;
+  std::size_t first_series = 0;
+};
+
+SeriesAt get_position(ByteReader& in) {
+  SeriesAt s;
+  s.at.run = in.i32();
+  s.at.writing = in.u8() != 0;
+  s.at.bytes = in.u64();
+  s.first_series = static_cast<std::size_t>(in.u64());
+  return s;
+}
+
+// The options of the run that shape its files: a continuation with others
+// would not be the same run.
+ByteWriter run_options(const Program& p, const RunExport* run_export) {
+  ByteWriter out;
+  out.u64(p.probes.points.size());
+  for (const ProbePoint& point : p.probes.points) {
+    out.real(point.X);
+    out.real(point.Y);
+  }
+  out.u8(p.options.pressure == PressureMethod::kMultigrid ? 1 : 0);
+  put_optional(out, p.forces.set_U);
+  put_optional(out, p.forces.set_L);
+  out.u8(run_export ? 1 : 0);
+  out.real(run_export ? run_export->series().settings().every : Real{0});
+  return out;
+}
+
+// What differs between the run's options and those of the checkpoint.
+std::string options_difference(std::string_view kept, const Program& p,
+                               const RunExport* run_export) {
+  ByteReader a(kept);
+  const ByteWriter now = run_options(p, run_export);
+  ByteReader b(now.bytes());
+  auto same_count = [&] { return a.u64() == b.u64(); };
+  if (!same_count())
+    return "the --probe options";
+  for (std::size_t k = 0; k < p.probes.points.size(); ++k) {
+    if (a.u32() != b.u32() || a.u32() != b.u32())
+      return "the --probe options";
+  }
+  if (a.u8() != b.u8())
+    return "the pressure method";
+  for (int k = 0; k < 2; ++k) {
+    if (a.u8() != b.u8() || a.u32() != b.u32())
+      return "the --reference option";
+  }
+  if (a.u8() != b.u8())
+    return "--export";
+  if (a.u32() != b.u32())
+    return "--export-every";
+  return {};
+}
+
+ByteWriter setup_section(const SetupTables& t) {
+  ByteWriter out;
+  out.text(format_setup_file(t));
+  out.i32(t.OBSTACLES.columns);
+  out.i32(t.OBSTACLES.rows);
+  out.text(std::string(t.OBSTACLES.solid.begin(), t.OBSTACLES.solid.end()));
+  return out;
+}
+
+// What differs between the setup of the run and that of the checkpoint: the
+// first value line, else the pages, else the obstacle picture.
+std::string setup_difference(std::string_view kept, const SetupTables& now) {
+  ByteReader in(kept);
+  ItemReader items = ItemReader::from_bytes(in.text());
+  SetupTables then;
+  if (load_setup_items(items, then).kind != LoadResult::kLoaded)
+    return "its setup cannot be read";
+  then.OBSTACLES.columns = in.i32();
+  then.OBSTACLES.rows = in.i32();
+  const std::string solid = in.text();
+  then.OBSTACLES.solid.assign(solid.begin(), solid.end());
+  for (int line = 1; line < SetupTables::kMaxLines + 1; ++line) {
+    if (then.LVALUE[line] != now.LVALUE[line])
+      return "its line " + std::to_string(line) + " (" + now.LLABEL[line] + ") reads " +
+             then.LVALUE[line] + ", not " + now.LVALUE[line];
+  }
+  if (then.OBSTACLES != now.OBSTACLES)
+    return "its obstacle picture differs";
+  if (!(then == now))
+    return "its pages differ";
+  return {};
+}
+
+ByteWriter field_section(const char* name, const Field2D& f) {
+  ByteWriter out;
+  out.text(name);
+  out.i32(f.idim());
+  out.i32(f.jdim());
+  out.reals(f.data(), static_cast<std::size_t>(f.idim() + 1) * (f.jdim() + 1));
+  return out;
+}
+
+ByteWriter history_section(const RunHistory& h, const std::vector<std::string>& lines) {
+  ByteWriter out;
+  out.u64(h.changes);
+  out.u64(lines.size());
+  for (const std::string& line : lines)
+    out.text(line);
+  out.u64(h.series.size());
+  for (const TimeSeries& series : h.series) {
+    out.text(series.label);
+    out.text(series.group);
+    out.u64(series.capacity);
+    out.u64(series.keep_every);
+    out.u64(series.offered);
+    out.reals(series.time.data(), series.time.size());
+    out.reals(series.value.data(), series.value.size());
+  }
+  return out;
+}
+
+RunHistory read_history(ByteReader& in) {
+  RunHistory h;
+  h.changes = in.u64();
+  h.lines.resize(in.count(8));
+  for (std::string& line : h.lines)
+    line = in.text();
+  h.series.resize(in.count(8));
+  for (TimeSeries& series : h.series) {
+    series.label = in.text();
+    series.group = in.text();
+    series.capacity = static_cast<std::size_t>(in.u64());
+    series.keep_every = static_cast<std::size_t>(in.u64());
+    series.offered = static_cast<std::size_t>(in.u64());
+    for (std::vector<Real>* values : {&series.time, &series.value}) {
+      ByteReader peek = in;
+      values->resize(peek.count(4));
+      in.reals(values->data(), values->size());
+    }
+    if (series.time.size() != series.value.size() || series.keep_every == 0)
+      throw CheckpointRefused("a series is damaged");
+  }
+  return h;
+}
+
+ByteWriter export_section(const RunExport::Position& at) {
+  ByteWriter out;
+  out.i32(at.series.run);
+  out.i32(at.series.number);
+  out.u64(at.series.entries.size());
+  for (const SeriesEntry& entry : at.series.entries) {
+    out.real(entry.TIME);
+    out.text(entry.file);
+  }
+  out.u8(at.series.last ? 1 : 0);
+  out.real(at.series.last ? at.series.last->first : Real{0});
+  out.i32(at.series.last ? at.series.last->second : 0);
+  out.i64(at.next);
+  return out;
+}
+
+RunExport::Position read_export(ByteReader& in) {
+  RunExport::Position at;
+  at.series.run = in.i32();
+  at.series.number = in.i32();
+  at.series.entries.resize(in.count(12));
+  for (SeriesEntry& entry : at.series.entries) {
+    entry.TIME = in.real();
+    entry.file = in.text();
+  }
+  const bool last = in.u8() != 0;
+  const Real time = in.real();
+  const Int32 cycle = in.i32();
+  if (last)
+    at.series.last = {time, cycle};
+  at.next = in.i64();
+  return at;
+}
+
+// Everything read from a checkpoint before any of it is applied.
+struct Loaded {
+  CheckpointContents contents;
+  std::string bytes;
+  std::string_view setup, options, run, flags, display, history, probes, forces, exported, heat;
+  std::vector<std::pair<const KeptField*, std::string_view>> fields;
+};
+
+}  // namespace
+
+void Checkpointer::write(const Program& p) const {
+  const SimulationState& s = p.sim;
+  ByteWriter body;
+  body.section("SETP", setup_section(p.setup));
+  body.section("OPTS", run_options(p, export_));
+  ByteWriter run;
+  run.real(s.TIME);
+  run.i32(s.CYCLE);
+  run.i32(s.ITER);
+  run.i32(s.NOCONV);
+  run.real(s.PLT);
+  run.real(s.PRT);
+  run.real(s.OPTREQ);
+  run.real(s.CF);
+  run.real(s.VELMX);
+  body.section("RUNV", run);
+  ByteWriter flags;
+  flags.real(p.flags.ALTERED);
+  flags.real(p.flags.CAPTURE);
+  flags.real(p.flags.CFSAVE);
+  flags.real(p.flags.VELMXSAVE);
+  flags.u8(p.flags.fallback_cycle ? 1 : 0);
+  flags.i32(p.flags.fallback_cycle.value_or(0));
+  flags.i64(p.flags.fallbacks);
+  body.section("FLAG", flags);
+  ByteWriter display;
+  display.real(p.display.VELO);
+  display.real(p.display.COLOR);
+  display.i32(p.display.captured_plots);
+  display.u8(p.display.captures_counted ? 1 : 0);
+  display.u8(p.display.printer_off ? 1 : 0);
+  body.section("DISP", display);
+  for (const KeptField& kept : kKeptFields) {
+    if (kept_by(s, kept))
+      body.section("FELD", field_section(kept.name, s.*kept.field));
+  }
+  body.section("HIST", history_section(p.history, lines_));
+  ByteWriter probes, forces;
+  put_position(probes, p.probes.position(), p.probes.first_series());
+  put_position(forces, p.forces.position(), p.forces.first_series());
+  body.section("PROB", probes);
+  body.section("FORC", forces);
+  if (s.HEAT) {
+    ByteWriter heat;
+    put_position(heat, p.probes.heat().position(), 0);
+    body.section("HEAT", heat);
+  }
+  if (export_)
+    body.section("EXPO", export_section(export_->position()));
+  const std::string bytes = checkpoint_file_bytes(subscript(s.IBAR), subscript(s.JBAR), body);
+  SafeFileWriter out(file_.parent_path(), file_.filename().string());
+  out.write(bytes);
+  out.commit();
+}
+
+void Checkpointer::write_reported(const Program& p) {
+  try {
+    write(p);
+    ++written_;
+  } catch (const SystemError& error) {
+    failed_ = true;
+    if (report)
+      report(std::string(error.what()) + ": checkpoint not written");
+  }
+}
+
+void Checkpointer::at(Program& p, RunMoment moment) {
+  // Without a file of its own it only continues a run (--resume alone).
+  const bool writes = !file_.empty();
+  switch (moment) {
+    case RunMoment::kRunStart:
+      lines_.clear();
+      next_ = every_ > 0 ? multiple_after(p.sim.TIME, every_) : 1;
+      break;
+    case RunMoment::kPlot:
+      lines_ = p.history.lines;
+      break;
+    case RunMoment::kCycle:
+      break;
+    case RunMoment::kBetweenCycles:
+      if (writes && every_ > 0 && Wide{p.sim.TIME} >= static_cast<Wide>(next_) * every_) {
+        write_reported(p);
+        next_ = multiple_after(p.sim.TIME, every_);
+      }
+      break;
+    case RunMoment::kLoopEnd:
+      // A run stopped at the iteration limit holds a placeholder TIME, and
+      // fields that are not finite cannot go on: neither is a run to go on
+      // from, and the checkpoint of an earlier moment stays.
+      if (!writes)
+        break;
+      if (p.flags.nonconverged_cycle || p.flags.nonfinite_cycle || !fields_finite(p.sim)) {
+        if (report)
+          report(file_.string() + " not written: the run cannot go on from where it stopped");
+        failed_ = true;
+      } else {
+        write_reported(p);
+      }
+      break;
+  }
+  if (export_)
+    export_->at(p, moment);
+}
+
+void Checkpointer::resume(Program& p, const std::filesystem::path& file) {
+  SimulationState& s = p.sim;
+  const std::string name = file.string();
+  Loaded c;
+  try {
+    c.bytes = ReadableFile(file).read_all();
+  } catch (const SystemError& error) {
+    throw CheckpointRefused("cannot read the checkpoint " + name + ": " + error.what());
+  }
+  c.contents = parse_checkpoint(c.bytes, name);
+  if (c.contents.IBAR != subscript(s.IBAR) || c.contents.JBAR != subscript(s.JBAR))
+    throw CheckpointRefused(name + " was written for a grid of " + std::to_string(c.contents.IBAR) +
+                            " x " + std::to_string(c.contents.JBAR) + " cells, not " +
+                            std::to_string(subscript(s.IBAR)) + " x " +
+                            std::to_string(subscript(s.JBAR)));
+  for (const CheckpointSection& section : c.contents.sections) {
+    const std::pair<const char*, std::string_view*> named[] = {
+        {"SETP", &c.setup},    {"OPTS", &c.options}, {"RUNV", &c.run},    {"FLAG", &c.flags},
+        {"DISP", &c.display},  {"HIST", &c.history}, {"PROB", &c.probes}, {"FORC", &c.forces},
+        {"EXPO", &c.exported}, {"HEAT", &c.heat},
+    };
+    bool known = false;
+    for (const auto& [tag, view] : named) {
+      if (section.tag == tag) {
+        *view = section.body;
+        known = true;
+      }
+    }
+    if (section.tag == "FELD") {
+      ByteReader in(section.body);
+      const std::string field = in.text();
+      const KeptField* kept = nullptr;
+      for (const KeptField& k : kKeptFields)
+        kept = field == k.name ? &k : kept;
+      if (!kept)
+        throw CheckpointRefused(name + " holds the field " + field +
+                                ", which this flowsim does not compute");
+      c.fields.emplace_back(kept, section.body);
+      known = true;
+    }
+    if (!known)
+      throw CheckpointRefused(name + " holds a section " + section.tag +
+                              " that this flowsim does not know");
+  }
+  for (const std::string_view* needed :
+       {&c.setup, &c.options, &c.run, &c.flags, &c.display, &c.history, &c.probes, &c.forces}) {
+    if (needed->empty())
+      throw CheckpointRefused(name + " is damaged: a part of the run is missing");
+  }
+  const auto kept_here = std::count_if(std::begin(kKeptFields), std::end(kKeptFields),
+                                       [&s](const KeptField& k) { return kept_by(s, k); });
+  if (c.fields.size() != static_cast<std::size_t>(kept_here) || s.HEAT == c.heat.empty())
+    throw CheckpointRefused(name + " is damaged: a field is missing");
+  if ((export_ != nullptr) != !c.exported.empty())
+    throw CheckpointRefused(name + " was written by a run " +
+                            (export_ ? "without --export: leave it out"
+                                     : "with --export: give it again, with the same folder"));
+
+  try {
+    if (const std::string why = setup_difference(c.setup, p.setup); !why.empty())
+      throw CheckpointRefused(name + " holds another setup: " + why);
+    if (const std::string why = options_difference(c.options, p, export_); !why.empty())
+      throw CheckpointRefused(name + " was written by a run with other options: " + why +
+                              " must be those of that run");
+    // Every part is read into copies first, so that nothing is applied from
+    // a file that fails half-way.
+    ByteReader run(c.run), flags(c.flags), display(c.display), history(c.history);
+    RunVariables v;
+    v.TIME = run.real();
+    v.CYCLE = run.i32();
+    v.ITER = static_cast<Int16>(run.i32());
+    v.NOCONV = static_cast<Int16>(run.i32());
+    v.PLT = run.real();
+    v.PRT = run.real();
+    v.OPTREQ = run.real();
+    const Real CF = run.real(), VELMX = run.real();
+    DriverFlags f;
+    f.ALTERED = flags.real();
+    f.CAPTURE = flags.real();
+    f.CFSAVE = flags.real();
+    f.VELMXSAVE = flags.real();
+    const bool fell_back = flags.u8() != 0;
+    const Int32 fallback_cycle = flags.i32();
+    if (fell_back)
+      f.fallback_cycle = fallback_cycle;
+    f.fallbacks = static_cast<long>(flags.i64());
+    DisplayState d = p.display;
+    d.VELO = display.real();
+    d.COLOR = display.real();
+    d.captured_plots = display.i32();
+    d.captures_counted = display.u8() != 0;
+    d.printer_off = display.u8() != 0;
+    Fields fields;
+    for (const auto& [kept, body] : c.fields) {
+      ByteReader in(body);
+      in.text();
+      const int idim = in.i32(), jdim = in.i32();
+      const Field2D& now = s.*kept->field;
+      if (idim != now.idim() || jdim != now.jdim())
+        throw CheckpointRefused(name + " is damaged: the field " + kept->name +
+                                " has another size");
+      Field2D read(idim, jdim);
+      in.reals(read.data(), static_cast<std::size_t>(idim + 1) * (jdim + 1));
+      fields.*kept->field = std::move(read);
+    }
+    RunHistory h = read_history(history);
+    ByteReader probes(c.probes), forces(c.forces);
+    const SeriesAt probes_at = get_position(probes), forces_at = get_position(forces);
+    std::optional<RunExport::Position> export_at;
+    if (!c.exported.empty()) {
+      ByteReader in(c.exported);
+      export_at = read_export(in);
+    }
+    const std::size_t series = h.series.size();
+    if (probes_at.first_series > series || forces_at.first_series > series)
+      throw CheckpointRefused(name + " is damaged: its series do not match");
+
+    static_cast<RunVariables&>(s) = v;
+    s.CF = CF;
+    s.VELMX = VELMX;
+    for (const KeptField& kept : kKeptFields) {
+      if (kept_by(s, kept))
+        s.*kept.field = std::move(fields.*kept.field);
+    }
+    f.TICKSND = p.flags.TICKSND;
+    p.flags = f;
+    p.display = d;
+    p.history = std::move(h);
+    lines_ = p.history.lines;
+    next_ = every_ > 0 ? multiple_after(s.TIME, every_) : 1;
+    p.forces.resume(s, &p.history, forces_at.at, forces_at.first_series);
+    p.probes.resume(s, &p.history, probes_at.at, probes_at.first_series);
+    if (!c.heat.empty()) {
+      ByteReader heat(c.heat);
+      p.probes.heat().resume(s, get_position(heat).at);
+    }
+    if (export_)
+      export_->resume(p, *export_at);
+  } catch (const CheckpointRefused& refused) {
+    const std::string what = refused.what();
+    if (what.rfind(name, 0) == 0)
+      throw;
+    throw CheckpointRefused(name + " is damaged: " + what);
+  }
+}
+
+}  // namespace flowsim

@@ -1,0 +1,68 @@
+// The checkpoint of a run (--checkpoint FILE): the whole state that the run
+// goes on from, so that a run stopped and continued (--resume FILE) gives
+// the same fields, restart file, exports, probes and forces, byte for byte,
+// as the run made in one piece.
+//
+// It holds the setup with its obstacle picture and the options that shape
+// the run's files (probes, pressure method, export interval), every field to
+// the bit (U, V, P, UOLD, VOLD), TIME, CYCLE and the plot and listing times,
+// the driver's flags, the display's counters, the run's history (the series
+// of the strip chart and the end-of-run numbers), and where the probe file,
+// the force file and the export series stand. The solid mask, the inflow
+// shares and the bodies are made again from the setup; the multigrid work
+// arrays are not kept, as each call builds its grids from the state and
+// starts its correction from zero. The layout is driver/checkpoint_format.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/program.hpp"
+#include "driver/run_export.hpp"
+
+namespace flowsim {
+
+// Writes the checkpoint whenever the run stands between two cycles at the
+// moments asked for: every `every` of simulated time (0: never so), and when
+// the cycle loop ends, before anything of the end is written, so that what
+// the end adds (the last exported fields) is made again by the continuation
+// only when it ends there too. It passes every moment on to the export, when
+// there is one.
+class Checkpointer : public RunObserver {
+ public:
+  Checkpointer(std::filesystem::path file, Real every, RunExport* run_export)
+      : file_(std::move(file)), every_(every), export_(run_export) {}
+
+  void at(Program& p, RunMoment moment) override;
+  // Writes the checkpoint of the run as it stands. Throws SystemError.
+  void write(const Program& p) const;
+  // Continues the run of `p` from the checkpoint `file`, after the
+  // preparation of its setup (start_run) and in place of its first pass; the
+  // run then goes on through continue_run. Throws CheckpointRefused, with
+  // nothing applied, for a file that is not a whole checkpoint of this
+  // setup, and SystemError or std::runtime_error when the files of the
+  // probes or forces cannot be taken up again.
+  void resume(Program& p, const std::filesystem::path& file);
+
+  // Tells a checkpoint that could not be written; the run goes on.
+  std::function<void(const std::string&)> report;
+  bool failed() const { return failed_; }
+  int written() const { return written_; }
+
+ private:
+  void write_reported(const Program& p);
+
+  std::filesystem::path file_;
+  Real every_ = 0;
+  RunExport* export_ = nullptr;
+  std::int64_t next_ = 1;  // with an interval T: the next checkpoint at next_ * T
+  // The history's numbers as the last plot left them: the loop's end reads
+  // them afresh, which a run in one piece does only at its own end.
+  std::vector<std::string> lines_;
+  bool failed_ = false;
+  int written_ = 0;
+};
+
+}  // namespace flowsim

@@ -1,0 +1,151 @@
+// Checkpoints of batch runs: a run in two legs gives the files of the run in
+// one piece, byte for byte, also when its first leg was stopped by SIGTERM;
+// a checkpoint that is not whole, or not of this run, is refused.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "support/test_support.hpp"
+
+namespace flowsim {
+namespace {
+
+using testing::read_file;
+using testing::run_flowsim;
+using testing::ScratchDir;
+
+namespace fs = std::filesystem;
+
+// Every file under `a` has its twin under `b`, with the same bytes, and `b`
+// holds no other.
+void expect_same_files(const fs::path& a, const fs::path& b) {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(a)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "err.txt" ||
+        entry.path().extension() == ".bin" || entry.path().filename() == ".flowsim.lock")
+      continue;
+    ++count;
+    const fs::path twin = b / fs::relative(entry.path(), a);
+    EXPECT_EQ(read_file(entry.path()), read_file(twin)) << twin;
+  }
+  EXPECT_GE(count, 2u);
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(Checkpoint, TwoLegsGiveTheFilesOfTheRunInOnePiece) {
+  const struct {
+    const char* run;  // the options of both legs
+    const char* half;
+    const char* end;
+  } cases[] = {
+      // The cavity with multigrid: each call builds its grids afresh.
+      {"--batch CAVITY --set IBAR=48 --set JBAR=48 --set DELX=.02083333 --set DELY=.02083333 "
+       "--pressure=multigrid --probe .5,.5",
+       ".15", ".3"},
+      // A body, its forces and a probe, into an export folder with its
+      // series, numbered on across the legs.
+      {"--batch CYLINDER --pressure=multigrid --probe .5,.2 --export out", ".1", ".25"},
+      // A heated cavity: the temperature goes on to the bit, and HEAT.csv
+      // and the probes' T column are written on where the first leg stood.
+      {"--batch HEATED --set IBAR=32 --set JBAR=32 --set DELX=.03125 --set DELY=.03125 "
+       "--probe .5,.5",
+       "1", "2"},
+      // Dye released at a point goes on where the first leg left it.
+      {"--batch FLOW --dye .5,.5 --export out", "1", "2"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir one, two;
+    const std::string end = std::string(" --until ") + c.end + " --restart-out R.DAT";
+    const auto whole = run_flowsim(one.path(), std::string(c.run) + end);
+    ASSERT_EQ(whole.status, 0) << whole.stderr_;
+    const auto first =
+        run_flowsim(two.path(), std::string(c.run) + " --until " + c.half + " --checkpoint c.bin");
+    ASSERT_EQ(first.status, 0) << first.stderr_;
+    const auto second = run_flowsim(two.path(), std::string(c.run) + end + " --resume c.bin");
+    ASSERT_EQ(second.status, 0) << second.stderr_;
+    expect_same_files(one.path(), two.path());
+  }
+}
+
+TEST(Checkpoint, ARunStoppedBySigtermGoesOnFromItsCheckpoint) {
+  ScratchDir one, two;
+  const int err = ::open((two / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(err, 0);
+  const int pid = testing::spawn_flowsim(two.path(),
+                                         {"--batch", "FLOW", "--until", "1E5", "--probe", ".5,.5",
+                                          "--export", "out", "--checkpoint", "c.bin"},
+                                         err);
+  ::close(err);
+  ASSERT_GT(pid, 0);
+  for (int wait = 0; wait < 6000 && !fs::exists(two / "out" / "FIELDS_0003.vti"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::kill(pid, SIGTERM);
+  ASSERT_EQ(testing::exit_status_of(pid), 143);
+  const std::string told = read_file(two / "err.txt");
+  EXPECT_TRUE(told.ends_with("; the checkpoint c.bin was written\n")) << told;
+  // FLOW steps by 1/128: the run goes on to a whole TIME two beyond the stop.
+  const auto after = told.find("stopped by SIGTERM after cycle ");
+  ASSERT_NE(after, std::string::npos) << told;
+  const long cycles = std::stol(told.substr(after + 31));
+  const std::string until = " --until " + std::to_string(cycles / 128 + 2);
+  const auto resumed = run_flowsim(
+      two.path(),
+      "--batch FLOW --probe .5,.5 --export out --restart-out R.DAT --resume c.bin" + until);
+  ASSERT_EQ(resumed.status, 0) << resumed.stderr_;
+  const auto whole = run_flowsim(
+      one.path(), "--batch FLOW --probe .5,.5 --export out --restart-out R.DAT" + until);
+  ASSERT_EQ(whole.status, 0) << whole.stderr_;
+  expect_same_files(one.path(), two.path());
+}
+
+TEST(Checkpoint, RefusesACheckpointThatIsNotWholeOrNotOfThisRun) {
+  ScratchDir dir;
+  const auto made = run_flowsim(dir.path(), "--batch FLOW --until .1 --checkpoint c.bin");
+  ASSERT_EQ(made.status, 0) << made.stderr_;
+  const std::string bytes = read_file(dir / "c.bin");
+  std::string flipped = bytes, version = bytes;
+  flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x10);
+  version[8] = 2;
+  const struct {
+    std::string bytes;
+    const char* sets;
+    const char* message;
+  } cases[] = {
+      {bytes.substr(0, bytes.size() - 7), "", "flowsim: d.bin is truncated: "},
+      {bytes.substr(0, 20), "", "flowsim: d.bin is truncated: its header ends early\n"},
+      {flipped, "", "flowsim: d.bin is damaged: its checksum does not match\n"},
+      {version, "",
+       "flowsim: d.bin is a checkpoint of format version 2; this flowsim reads version 1\n"},
+      {"FLOW\r\n", "", "flowsim: d.bin is not a checkpoint file\n"},
+      {bytes, " --set IBAR=20",
+       "flowsim: d.bin was written for a grid of 32 x 32 cells, not 20 x 32\n"},
+      {bytes, " --set NU=.02",
+       "flowsim: d.bin holds another setup: its line 10 (NU (viscosity) =) reads .01, not .02\n"},
+      {bytes, " --probe .5,.5",
+       "flowsim: d.bin was written by a run with other options: the --probe options must be "
+       "those of that run\n"},
+      // The loop makes a cycle before its end test: a run at its end goes no further.
+      {bytes, " --until .05",
+       "flowsim: d.bin holds a run at TIME 0.1015625, which reaches the end time 0.05: give a "
+       "later --until\n"},
+  };
+  for (const auto& c : cases) {
+    write_bytes(dir / "d.bin", c.bytes);
+    const auto run =
+        run_flowsim(dir.path(), std::string("--batch FLOW --until .2 --resume d.bin") + c.sets);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.stderr_.substr(0, std::string(c.message).size()), c.message) << run.stderr_;
+  }
+}
+
+}  // namespace
+}  // namespace flowsim
