@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/number_form.hpp"
 #include "display/color_maps.hpp"
+#include "display/key_list.hpp"
 #include "display/raster.hpp"
 #include "display/streamlines.hpp"
 #include "display/strip_chart.hpp"
@@ -107,7 +109,14 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
     c1[x] = std::min(c0[x] + 1, columns - 1);
     wx[x] = static_cast<float>(f - c0[x]);
   }
-  in_bands(m.height, [&](int first, int last) {
+  // Only the pixels inside the image: a zoomed view or a strip of a long
+  // region places the domain partly outside it.
+  const int x_first = std::clamp(-m.left, 0, m.width),
+            x_last = std::clamp(image.width - m.left, 0, m.width);
+  const int y_first = std::clamp(-m.top, 0, m.height),
+            y_last = std::clamp(image.height - m.top, 0, m.height);
+  in_bands(y_last - y_first, [&](int first_band, int last_band) {
+    const int first = y_first + first_band, last = y_first + last_band;
     std::vector<float> row(static_cast<std::size_t>(columns));
     // Plain pointers held in locals: the byte stores below could alias any
     // memory, and would otherwise make every vector's data be read afresh.
@@ -116,7 +125,6 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
     const int* right_cell = c1.data();
     const float* weight = wx.data();
     const Rgb* colors = table.data();
-    const int width = m.width;
     for (int y = first; y < last; ++y) {
       const Wide f = std::clamp((m.height - y - 0.5) / m.height * rows - 0.5, 0.0, rows - 1.0);
       const int r0 = std::min(static_cast<int>(f), rows - 1), r1 = std::min(r0 + 1, rows - 1);
@@ -127,8 +135,8 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
       for (int c = 0; c < columns; ++c)
         across[c] = lower[c] + wy * (upper[c] - lower[c]);
       std::uint8_t* p =
-          &image.rgb[(static_cast<std::size_t>(m.top + y) * image.width + m.left) * 3];
-      for (int x = 0; x < width; ++x, p += 3) {
+          &image.rgb[(static_cast<std::size_t>(m.top + y) * image.width + m.left + x_first) * 3];
+      for (int x = x_first; x < x_last; ++x, p += 3) {
         const float a = across[left_cell[x]];
         const float t = a + weight[x] * (across[right_cell[x]] - a);
         const Rgb c = colors[static_cast<int>(std::clamp(t + 0.5f, 0.0f, 255.0f))];
@@ -170,14 +178,28 @@ void draw_map(Image& image, const CellField& field, const ColorScale& scale, con
   }
 }
 
+// The spacing of the streamlines in pixels, and the step along them, for the
+// domain drawn at the place given (at most its visible part `shown` pixels
+// across its shorter side).
+struct StreamlineSpacing {
+  Wide dsep = 0, step = 0;
+};
+StreamlineSpacing streamline_spacing(int shown, int k) {
+  const Wide dsep = std::clamp(shown / 28.0, 6.0 * k, 40.0);
+  return {dsep, std::max(1.0, dsep / 6)};
+}
+
+std::vector<Streamline> trace_streamlines(const SimulationState& s, const MapPlace& m,
+                                          const StreamlineSpacing& spacing) {
+  return evenly_spaced_streamlines(
+      s, {static_cast<Real>(spacing.dsep / m.ppu), static_cast<Real>(spacing.step / m.ppu)});
+}
+
 // The ink of the streamlines, with an arrowhead every few separations along
 // each, for a picture of the given size.
-InkLayer streamline_ink(const SimulationState& s, const MapPlace& m, int k, int width_px,
-                        int height_px) {
-  const Wide dsep = std::clamp(std::min(m.width, m.height) / 28.0, 6.0 * k, 40.0);
-  const Wide step = std::max(1.0, dsep / 6);
-  const std::vector<Streamline> lines = evenly_spaced_streamlines(
-      s, {static_cast<Real>(dsep / m.ppu), static_cast<Real>(step / m.ppu)});
+InkLayer streamline_ink(const std::vector<Streamline>& lines, const MapPlace& m,
+                        const StreamlineSpacing& spacing, int k, int width_px, int height_px) {
+  const Wide dsep = spacing.dsep, step = spacing.step;
   InkLayer ink(width_px, height_px);
   const Wide width = 0.6 + 0.6 * k;
   const Wide arrow = std::max(5.0 * k, 0.55 * dsep);
@@ -255,21 +277,95 @@ bool parse_quantity(std::string_view name, Quantity& q) {
 
 namespace {
 
-// The domain fitted into a box of the picture, centred; false when there is
-// no room or no domain.
-bool place_map(const SimulationState& s, int left, int top, int width, int height, MapPlace& m) {
+// The domain's extent in units of length; false when there is none to draw.
+bool domain_extent(const SimulationState& s, Wide& xlen, Wide& ylen) {
   const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
-  const Wide xlen = (ilast - 1) * Wide{s.DELX};
-  const Wide ylen = (jlast - 1) * Wide{s.DELY};
-  if (width < 4 || height < 4 || ilast < 2 || jlast < 2 || !(xlen > 0) || !(ylen > 0) ||
-      !std::isfinite(xlen) || !std::isfinite(ylen))
+  xlen = (ilast - 1) * Wide{s.DELX};
+  ylen = (jlast - 1) * Wide{s.DELY};
+  return ilast >= 2 && jlast >= 2 && xlen > 0 && ylen > 0 && std::isfinite(xlen) &&
+         std::isfinite(ylen);
+}
+
+// The part of the domain that the view shows, in units of length: all of it,
+// or the zoomed rectangle around the settings' centre, kept inside it.
+struct Shown {
+  Wide x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Shown shown_part(const FieldViewSettings& settings, Wide xlen, Wide ylen) {
+  const Wide w = xlen / settings.zoom, h = ylen / settings.zoom;
+  const Wide x0 = std::clamp(settings.centre_x * xlen - w / 2, 0.0, xlen - w);
+  const Wide y0 = std::clamp(settings.centre_y * ylen - h / 2, 0.0, ylen - h);
+  return {x0, y0, x0 + w, y0 + h};
+}
+
+// One strip of the picture: the pixels it takes and the part of the domain
+// it shows.
+struct Strip {
+  int left = 0, top = 0, width = 0, height = 0;
+  Wide x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+// The shown part laid into a box of the picture at one scale (`ppu` pixels
+// per unit of length): in one strip, or cut across x into up to
+// `most_strips` strips stacked from the top, when that draws it larger (a
+// long channel in a window of ordinary proportions); each strip with `below`
+// pixels under it for its axis and `gap` more before the next. Centred in
+// the box; `bottom` is where the last strip's axis ends.
+struct MapLayout {
+  Wide ppu = 0;
+  Wide xlen = 0, ylen = 0;
+  std::vector<Strip> strips;
+  int right = 0, bottom = 0;
+};
+bool lay_out_map(const SimulationState& s, const FieldViewSettings& settings, int left, int top,
+                 int width, int height, int below, int gap, int most_strips, MapLayout& layout) {
+  Wide xlen = 0, ylen = 0;
+  if (width < 4 || height < 4 || !domain_extent(s, xlen, ylen))
     return false;
-  m.ppu = std::min(width / xlen, height / ylen);
-  m.width = std::max(1, static_cast<int>(std::floor(xlen * m.ppu)));
-  m.height = std::max(1, static_cast<int>(std::floor(ylen * m.ppu)));
-  m.left = left + (width - m.width) / 2;
-  m.top = top + (height - m.height) / 2;
+  const Shown part = shown_part(settings, xlen, ylen);
+  const Wide pw = part.x1 - part.x0, ph = part.y1 - part.y0;
+  int strips = 1;
+  Wide ppu = 0;
+  for (int n = 1; n <= most_strips; ++n) {
+    const Wide room = height - n * below - (n - 1) * static_cast<Wide>(gap);
+    const Wide scale = std::min(width / (pw / n), room / (n * ph));
+    // More strips only for a clearly larger picture: one strip reads best.
+    if (scale > ppu * (n == 1 ? 1.0 : 1.25)) {
+      ppu = scale;
+      strips = n;
+    }
+  }
+  if (!(ppu > 0))
+    return false;
+  layout.ppu = ppu;
+  layout.xlen = xlen;
+  layout.ylen = ylen;
+  layout.strips.clear();
+  const int strip_w = std::max(1, static_cast<int>(std::floor(pw / strips * ppu)));
+  const int strip_h = std::max(1, static_cast<int>(std::floor(ph * ppu)));
+  const int used = strips * (strip_h + below) + (strips - 1) * gap;
+  const int strip_left = left + (width - strip_w) / 2;
+  int y = top + (height - used) / 2;
+  for (int n = 0; n < strips; ++n) {
+    const Wide x0 = part.x0 + pw * n / strips, x1 = part.x0 + pw * (n + 1) / strips;
+    layout.strips.push_back({strip_left, y, strip_w, strip_h, x0, x1, part.y0, part.y1});
+    y += strip_h + below + gap;
+  }
+  layout.right = strip_left + strip_w;
+  layout.bottom = y - gap;
   return true;
+}
+
+// The whole domain placed so that a strip's part of it fills an image of the
+// strip's size.
+MapPlace strip_place(const MapLayout& layout, const Strip& strip) {
+  MapPlace m;
+  m.ppu = layout.ppu;
+  m.width = std::max(1, static_cast<int>(std::floor(layout.xlen * layout.ppu)));
+  m.height = std::max(1, static_cast<int>(std::floor(layout.ylen * layout.ppu)));
+  m.left = -static_cast<int>(std::floor(strip.x0 * layout.ppu));
+  m.top = static_cast<int>(std::floor(strip.y1 * layout.ppu)) - m.height;
+  return m;
 }
 
 // The range of the colour bar, from the fluid cells only: the solid cells of
@@ -298,26 +394,92 @@ void follow_field(const SimulationState& s, FieldViewSettings& settings, const C
   settings.have_scale = true;
 }
 
-// The colour map with its streamlines at the place given, the scale chosen
-// (or kept, when the range is held) on the way.
+// The colour map with its streamlines in each strip of the layout, the scale
+// chosen (or kept, when the range is held) on the way.
 void paint_map(const SimulationState& s, FieldViewSettings& settings, Image& image,
-               const MapPlace& m, int k) {
-  // The streamlines need only the velocities: they are traced and inked on a
-  // second thread while the colour map is drawn, and laid over it after.
-  std::optional<InkLayer> ink;
+               const MapLayout& layout, int k) {
+  const Strip& first = layout.strips.front();
+  const StreamlineSpacing spacing = streamline_spacing(std::min(first.width, first.height), k);
+  // The streamlines need only the velocities: they are traced on a second
+  // thread while the colour map is drawn, and inked over each strip after.
+  std::vector<Streamline> lines;
   std::jthread streamlines(
-      [&] { ink.emplace(streamline_ink(s, m, k, image.width, image.height)); });
+      [&] { lines = trace_streamlines(s, strip_place(layout, first), spacing); });
   const CellField field = derive_field(s, settings.quantity);
   follow_field(s, settings, field);
-  draw_map(image, field, settings.scale, m, s);
+  std::vector<Image> pieces;
+  for (const Strip& strip : layout.strips) {
+    pieces.push_back(blank_image(strip.width, strip.height, kViewBackground));
+    draw_map(pieces.back(), field, settings.scale, strip_place(layout, strip), s);
+  }
   streamlines.join();
-  ink->apply(image, kDarkInk, kLightInk);
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    const Strip& strip = layout.strips[n];
+    streamline_ink(lines, strip_place(layout, strip), spacing, k, strip.width, strip.height)
+        .apply(pieces[n], kDarkInk, kLightInk);
+    lay_over(image, pieces[n], strip.left, strip.top);
+  }
+}
+
+// Round numbers from `low` to `high` in the program's short number form, and
+// their values, about `steps` steps apart.
+std::vector<std::pair<double, std::string>> length_ticks(Wide low, Wide high, int steps) {
+  ColorScale range;
+  range.low = static_cast<Real>(low);
+  range.high = static_cast<Real>(high);
+  std::vector<std::pair<double, std::string>> ticks;
+  for (double v : scale_ticks(range, steps))
+    ticks.push_back({v, bare_number_form(static_cast<Real>(v))});
+  return ticks;
+}
+
+// A strip's frame, and its axes in the setup's units of length: x under it,
+// y at its left, a mark at each round number and the number beside it (one
+// that would overlap the one before it left out).
+void draw_strip_axes(Image& image, const Font& font, const Strip& strip, Wide ppu, int k) {
+  outline_rect(image, strip.left - 1, strip.top - 1, strip.width + 2, strip.height + 2, kViewFrame);
+  const int line = Font::kHeight * k;
+  const int x_steps = std::clamp(strip.width / (80 * k), 2, 10);
+  int last_right = -(1 << 20);
+  for (const auto& [value, text] : length_ticks(strip.x0, strip.x1, x_steps)) {
+    const int tx = strip.left + static_cast<int>(std::lround((value - strip.x0) * ppu));
+    const int axis_y = strip.top + strip.height + 1;
+    fill_rect(image, tx, axis_y, k, 4 * k, kViewFrame);
+    const int tw = text_width(text, k);
+    const int lx = tx - tw / 2;
+    if (lx < last_right + Font::kWidth * k)
+      continue;
+    draw_text(image, font, lx, axis_y + 5 * k, text, kViewText, k);
+    last_right = lx + tw;
+  }
+  const int y_steps = std::clamp(strip.height / (30 * k), 2, 8);
+  int last_top = 1 << 20;
+  for (const auto& [value, text] : length_ticks(strip.y0, strip.y1, y_steps)) {
+    const int ty =
+        strip.top + strip.height - 1 - static_cast<int>(std::lround((value - strip.y0) * ppu));
+    fill_rect(image, strip.left - 1 - 4 * k, ty, 4 * k, k, kViewFrame);
+    const int label_top = ty - line / 2;
+    if (label_top + line > last_top)
+      continue;
+    draw_text(image, font, strip.left - 6 * k - text_width(text, k), label_top, text, kViewText, k);
+    last_top = label_top;
+  }
+}
+
+// The key row along the bottom, and the cue of the program's wait above it.
+void draw_key_row(Image& image, const Font& font, const std::string& keys, const std::string& cue,
+                  int margin, int k) {
+  const int line = Font::kHeight * k;
+  const int y = image.height - margin - line;
+  draw_text(image, font, margin, y, keys, kViewDimText, k);
+  if (!cue.empty())
+    draw_text(image, font, margin, y - line - margin / 2, cue, kViewCue, k);
 }
 
 }  // namespace
 
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
-                     Image& image, const RunHistory* history) {
+                     Image& image, const RunHistory* history, const FieldScreen& screen) {
   const int w = image.width, h = image.height;
   image = blank_image(w, h, kViewBackground);
   if (w <= 0 || h <= 0)
@@ -328,47 +490,66 @@ void draw_field_view(const SimulationState& s, FieldViewSettings& settings, cons
   const int line = Font::kHeight * k;
   const int bar_width = 16 * k;
   const int labels = 9 * Font::kWidth * k;
+  // The numbers of the y axis left of the map, of the x axis under each strip.
+  const int y_numbers = 5 * Font::kWidth * k + 6 * k;
+  const int x_numbers = line + 6 * k;
   const int area_top = 2 * margin + line;
-  const int area_width = w - margin - (3 * margin + bar_width + 6 * k + labels);
-  const int area_height = h - area_top - (2 * margin + line);
+  const int area_left = margin + y_numbers;
+  const int area_width = w - area_left - (3 * margin + bar_width + 6 * k + labels);
+  // The key row, and the cue of the program's wait in a row of its own above it.
+  const int cue_rows = screen.key_row && !screen.cue.empty() ? line + margin / 2 : 0;
+  const int area_height = h - area_top - (screen.key_row ? 2 * margin + line + cue_rows : margin);
   // The strip chart takes a quarter of the picture under the map, and what
   // the map leaves of its box up to half the picture.
   const bool chart = history != nullptr && !history->series.empty() && !settings.chart_hidden;
   const int gap = 2 * margin;
   int band = chart ? h / 4 : 0;
-  MapPlace m;
-  bool room = place_map(s, margin, area_top, area_width, area_height - band - (chart ? gap : 0), m);
+  constexpr int kMostStrips = 4;
+  MapLayout layout;
+  auto lay_out = [&] {
+    return lay_out_map(s, settings, area_left, area_top, area_width,
+                       area_height - band - (chart ? gap : 0), x_numbers, margin, kMostStrips,
+                       layout);
+  };
+  bool room = lay_out();
   if (chart && room) {
-    const int grow = std::min(area_height - band - gap - m.height, std::max(0, h / 2 - band));
+    const int used = layout.bottom - layout.strips.front().top;
+    const int grow = std::min(area_height - band - gap - used, std::max(0, h / 2 - band));
     band += std::max(grow, 0);
-    room = place_map(s, margin, area_top, area_width, area_height - band - gap, m);
+    room = lay_out();
   }
   // Without room for the map the scale still follows the field, for the legend.
   if (room)
-    paint_map(s, settings, image, m, k);
+    paint_map(s, settings, image, layout, k);
   else
     follow_field(s, settings, derive_field(s, settings.quantity));
   const FieldLegend legend = field_legend(s, settings, history);
   draw_text(image, font, margin, margin, legend.title, kViewText, k);
-  draw_text(image, font, margin, h - margin - line, legend.keys, kViewDimText, k);
+  if (screen.key_row)
+    draw_key_row(image, font, legend.keys, screen.cue, margin, k);
   // The chart's numbers stand in the colour bar's column when the map is as
   // wide as its box.
   if (chart)
     draw_strip_chart(*history, font, image, margin, area_top + area_height - band, w - 2 * margin,
                      band, k);
-  if (!room)
-    return;
-  outline_rect(image, m.left - 1, m.top - 1, m.width + 2, m.height + 2, kViewFrame);
-  draw_color_bar(image, font, settings.scale, legend, m.left + m.width + 2 * margin, m.top,
-                 bar_width, m.height, k);
+  if (room) {
+    for (const Strip& strip : layout.strips)
+      draw_strip_axes(image, font, strip, layout.ppu, k);
+    const Strip& first = layout.strips.front();
+    const Strip& last = layout.strips.back();
+    draw_color_bar(image, font, settings.scale, legend, layout.right + 2 * margin, first.top,
+                   bar_width, last.top + last.height - first.top, k);
+  }
+  if (!screen.key_list.empty())
+    lay_over_centre(image, key_list_image(font, screen.key_list, k));
 }
 
 void draw_field_map(const SimulationState& s, FieldViewSettings& settings, Image& image) {
   const int w = image.width, h = image.height;
   image = blank_image(w, h, kViewBackground);
-  MapPlace m;
-  if (place_map(s, 0, 0, w, h, m))
-    paint_map(s, settings, image, m, 1);
+  MapLayout layout;
+  if (lay_out_map(s, settings, 0, 0, w, h, 0, 0, 1, layout))
+    paint_map(s, settings, image, layout, 1);
   else
     follow_field(s, settings, derive_field(s, settings.quantity));
 }
@@ -381,9 +562,16 @@ FieldLegend field_legend(const SimulationState& s, const FieldViewSettings& sett
     legend.title += " (log scale)";
   legend.title +=
       "    TIME = " + bare_number_form(s.TIME) + "    CYCLE = " + std::to_string(s.CYCLE);
-  legend.keys = "F2 screen   F3 quantity   F4 hold range";
-  if (history != nullptr && !history->series.empty())
-    legend.keys += "   F9 chart";
+  const bool series = history != nullptr && !history->series.empty();
+  if (settings.zoom > 1)
+    legend.title += "    zoom " + std::to_string(settings.zoom) + "x";
+  for (const FieldViewKey& key : kFieldViewKeys) {
+    if ((key.shown == FieldViewKey::kWithChart && !series) ||
+        (key.shown == FieldViewKey::kZoomed && settings.zoom == 1))
+      continue;
+    legend.keys +=
+        (legend.keys.empty() ? "" : "   ") + std::string(key.keys) + " " + std::string(key.what);
+  }
   if (settings.range_held)
     legend.keys += "   (range held)";
   legend.bar.resize(64);
@@ -413,6 +601,35 @@ void FieldView::next_quantity() {
 
 void FieldView::toggle_hold() {
   settings_.range_held = !settings_.range_held && settings_.have_scale;
+  ++changes_;
+}
+
+void FieldView::show_screen_state(std::string cue, std::vector<KeyHelp> key_list) {
+  if (cue == screen_.cue && key_list == screen_.key_list)
+    return;
+  screen_.cue = std::move(cue);
+  screen_.key_list = std::move(key_list);
+  ++changes_;
+}
+
+Image FieldView::key_list_picture(const std::vector<KeyHelp>& keys, int scale) {
+  return key_list_image(font_, keys, scale);
+}
+
+void FieldView::zoom() {
+  settings_.zoom = settings_.zoom >= kMostZoom ? 1 : 2 * settings_.zoom;
+  if (settings_.zoom == 1)
+    settings_.centre_x = settings_.centre_y = 0.5;
+  ++changes_;
+}
+
+void FieldView::pan(int dx, int dy) {
+  if (settings_.zoom == 1)
+    return;
+  // A quarter of the shown part per key, kept where the part stays inside.
+  const Wide half = 0.5 / settings_.zoom;
+  settings_.centre_x = std::clamp(settings_.centre_x + dx * half / 2, half, 1 - half);
+  settings_.centre_y = std::clamp(settings_.centre_y + dy * half / 2, half, 1 - half);
   ++changes_;
 }
 

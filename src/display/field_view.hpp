@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/time_series.hpp"
 #include "display/color_scale.hpp"
@@ -34,7 +35,13 @@ struct FieldViewSettings {
   ColorScale scale;           // the scale of the last picture
   bool have_scale = false;    // a picture has been drawn since the quantity was chosen
   bool chart_hidden = false;  // the user hid the strip chart
+  int zoom = 1;               // 1, 2 or 4: the map shows 1/zoom of the region across and up
+  Wide centre_x = 0.5;        // the centre of the part shown, as fractions of the region
+  Wide centre_y = 0.5;
 };
+
+// The largest zoom; Z goes 1, 2, 4 and back to 1.
+inline constexpr int kMostZoom = 4;
 
 // The quantity's name as the view and the command line write it: "speed",
 // "vorticity", "pressure", "u", "v".
@@ -42,11 +49,21 @@ std::string_view quantity_name(Quantity q);
 // The quantity of a name as above; false for any other text.
 bool parse_quantity(std::string_view name, Quantity& q);
 
+// What the picture shows as a screen beyond the fields: the key row, the cue
+// of the program's wait beside it, and the list of keys over the middle when
+// it is open. A picture for a file has none of them.
+struct FieldScreen {
+  bool key_row = true;
+  std::string cue = {};
+  std::vector<KeyHelp> key_list = {};
+};
+
 // Draws the field view of the state over the whole image, with the strip
 // chart of the history's series unless the settings hide it. Keeps the scale
 // it used in the settings, unless the range is held.
 void draw_field_view(const SimulationState& s, FieldViewSettings& settings, const Font& font,
-                     Image& image, const RunHistory* history = nullptr);
+                     Image& image, const RunHistory* history = nullptr,
+                     const FieldScreen& screen = {});
 
 // The colour map with its streamlines alone, filling the image (the domain in
 // its proportions, centred, the background around it): for a front end that
@@ -67,12 +84,21 @@ class FieldView : public FieldPicture {
       : s_(s), font_(font), settings_(settings), history_(history) {}
 
   bool ready() const override;
-  void draw(Image& image) override { draw_field_view(s_, settings_, font_, image, history_); }
+  void draw(Image& image) override {
+    draw_field_view(s_, settings_, font_, image, history_, screen_);
+  }
+  void draw_for_file(Image& image) override {
+    draw_field_view(s_, settings_, font_, image, history_, {.key_row = false});
+  }
+  void show_screen_state(std::string cue, std::vector<KeyHelp> key_list) override;
+  Image key_list_picture(const std::vector<KeyHelp>& keys, int scale) override;
   void draw_map(Image& image) override { draw_field_map(s_, settings_, image); }
   FieldLegend legend() const override { return field_legend(s_, settings_, history_); }
   void next_quantity() override;
   void toggle_hold() override;
   void toggle_chart() override;
+  void zoom() override;
+  void pan(int dx, int dy) override;
   FieldChart chart(const ChartGrid& grid) const override;
   std::uint64_t change_count() const override { return changes_; }
 
@@ -83,6 +109,7 @@ class FieldView : public FieldPicture {
   const Font& font_;
   FieldViewSettings settings_;
   const RunHistory* history_;
+  FieldScreen screen_;
   std::uint64_t changes_ = 0;
 };
 

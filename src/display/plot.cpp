@@ -13,6 +13,14 @@
 // The screen rounds each coordinate to the nearest pixel, halves to even, and
 // clips every line, however large or non-finite its ends; the plot relies on
 // that for the vectors of an unstable run.
+//
+// Grids whose cells are smaller than the screen can show apart (a side under
+// 1.5 pixels, as at 256 x 256 cells) would draw their cell centres on an
+// uneven comb of pixel columns and rows (moire stripes) and the vectors of
+// the edge cells over the frame. There a vector starts from every pixel
+// inside the frame instead, the vector of the cell under it, cut short
+// inside the frame; COLOR and VELO still count every cell. Coarser grids are
+// drawn as ever, cell by cell.
 #include "display/plot.hpp"
 
 #include <algorithm>
@@ -62,6 +70,60 @@ void draw_solid_cells(Screen& screen, const SimulationState& s, const PlotGeomet
                         static_cast<Wide>(row), kSolidColor);
         }
       }
+    }
+  }
+}
+
+// Cells narrower or lower than this many pixels are drawn pixel by pixel.
+constexpr Wide kSmallestCell = 1.5;
+
+bool drawn_by_pixels(const PlotGeometry& g) {
+  return std::min(Wide{g.CELLW}, Wide{g.CELLH}) < kSmallestCell;
+}
+
+// The vector of cell (I, J), scaled to pixels, as the plot draws it.
+struct CellVector {
+  Wide dx = 0, dy = 0;  // screen y grows downward, so a positive V points up
+};
+CellVector cell_vector(const SimulationState& s, const PlotGeometry& g, int I, int J) {
+  const Real VECU = static_cast<Real>((Wide{shown_u(s, I, J)} + Wide{shown_u(s, I - 1, J)}) * 0.5 *
+                                      Wide{g.VSCALX});
+  const Real VECV = static_cast<Real>((Wide{shown_v(s, I, J)} + Wide{shown_v(s, I, J - 1)}) * 0.5 *
+                                      Wide{g.VSCALY});
+  return {Wide{VECU}, -Wide{VECV}};
+}
+
+// A vector from every pixel inside the frame, each cut where it would reach
+// the frame: the frame stays whole, and every vector within it. Drawn from
+// the bottom row up, left to right, as the cells are.
+void draw_pixel_vectors(Screen& screen, const SimulationState& s, const PlotGeometry& g) {
+  const int ilast = loop_last(s.ILAST), jlast = loop_last(s.JLAST);
+  const Wide right = (ilast - 1) * Wide{g.CELLW} + Wide{g.XORG};
+  const Wide top = Wide{g.YORG} - (jlast - 1) * Wide{g.CELLH};
+  // The pixels strictly inside the frame's lines.
+  const Wide x_in0 = std::nearbyint(Wide{g.XORG}) + 1, x_in1 = std::nearbyint(right) - 1;
+  const Wide y_in0 = std::nearbyint(top) + 1, y_in1 = std::nearbyint(Wide{g.YORG}) - 1;
+  for (Wide y = y_in1; y >= y_in0; --y) {
+    const int J = 2 + static_cast<int>(std::floor((Wide{g.YORG} - y) / Wide{g.CELLH}));
+    for (Wide x = x_in0; x <= x_in1; ++x) {
+      const int I = 2 + static_cast<int>(std::floor((x - Wide{g.XORG}) / Wide{g.CELLW}));
+      if (I > ilast || J > jlast || s.is_solid(I, J))
+        continue;
+      const int pen = pen_color(cell_color(shown_u(s, I, J), shown_v(s, I, J), g, s.CF));
+      const CellVector v = cell_vector(s, g, I, J);
+      if (std::isnan(v.dx) || std::isnan(v.dy))
+        continue;
+      // The share of the vector that stays inside, along each axis.
+      Wide t = 1;
+      auto keep_within = [&t](Wide p, Wide d, Wide low, Wide high) {
+        if (d > 0)
+          t = std::min(t, (high - p) / d);
+        else if (d < 0)
+          t = std::min(t, (low - p) / d);
+      };
+      keep_within(x, v.dx, x_in0, x_in1);
+      keep_within(y, v.dy, y_in0, y_in1);
+      screen.line(x, y, x + t * v.dx, y + t * v.dy, pen);
     }
   }
 }
@@ -196,23 +258,24 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
   d.VELO = 0;
   const int jlast = loop_last(s.JLAST);
   const int ilast = loop_last(s.ILAST);
+  const bool by_pixels = drawn_by_pixels(g);
   for (int J = 2; J <= jlast; ++J) {
     for (int I = 2; I <= ilast; ++I) {
       if (s.is_solid(I, J))
         continue;
       const Real U = shown_u(s, I, J), V = shown_v(s, I, J);
-      const Real VECU =
-          static_cast<Real>((Wide{U} + Wide{shown_u(s, I - 1, J)}) * 0.5 * Wide{g.VSCALX});
-      const Real VECV =
-          static_cast<Real>((Wide{V} + Wide{shown_v(s, I, J - 1)}) * 0.5 * Wide{g.VSCALY});
-      const Real XP = static_cast<Real>(I * Wide{g.CELLW} + Wide{g.XOFF});
-      const Real YP = static_cast<Real>(Wide{g.YOFF} - J * Wide{g.CELLH});
       d.COLOR = cell_color(U, V, g, s.CF);
       d.VELO = static_cast<Real>(Wide{d.COLOR} * Wide{s.JLAST} / Wide{s.ILAST} + Wide{d.VELO});
-      // Screen y grows downward, so a positive V points up.
-      screen.line_by(XP, YP, VECU, -Wide{VECV}, pen_color(d.COLOR));
+      if (by_pixels)
+        continue;
+      const CellVector v = cell_vector(s, g, I, J);
+      const Real XP = static_cast<Real>(I * Wide{g.CELLW} + Wide{g.XOFF});
+      const Real YP = static_cast<Real>(Wide{g.YOFF} - J * Wide{g.CELLH});
+      screen.line_by(XP, YP, v.dx, v.dy, pen_color(d.COLOR));
     }
   }
+  if (by_pixels)
+    draw_pixel_vectors(screen, s, g);
 
   // The plot before the first cycle of a run starts the elapsed-time clock.
   // With the 32-bit counter no run comes back to 0 by wrapping, so the

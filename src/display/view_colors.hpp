@@ -10,5 +10,6 @@ inline constexpr Rgb kViewBackground{24, 24, 28};
 inline constexpr Rgb kViewText{230, 230, 230};
 inline constexpr Rgb kViewDimText{150, 150, 160};
 inline constexpr Rgb kViewFrame{200, 200, 200};
+inline constexpr Rgb kViewCue{255, 214, 90};  // what the program waits for
 
 }  // namespace flowsim

@@ -12,6 +12,9 @@
 namespace flowsim {
 namespace {
 
+constexpr const char* kMultigridHint =
+    "For grids this large, run flowsim with --pressure=multigrid";
+
 void write_at(Screen& screen, int row, int col, std::string_view text) {
   screen.locate(row, col);
   screen.print_line(text);
@@ -36,7 +39,7 @@ void nonconvergence_note(Program& p) {
              "Pressure iteration did not converge in cycle " +
                  std::to_string(*p.flags.nonconverged_cycle) +
                  " (ITER = " + std::to_string(p.sim.ITER) + ")");
-    if (const char* hint = nonconvergence_hint(p))
+    if (const char* hint = menu_nonconvergence_hint(p))
       write_at(screen, 2, 1, hint);
   }
   screen.set_color(fg, bg);
@@ -124,11 +127,26 @@ const char* nonconvergence_hint(const Program& p) {
   const bool needed = p.options.pressure == PressureMethod::kSetup &&
                       p.flags.nonconverged_cycle == Int16{1} &&
                       Wide{p.sim.IBAR} * p.sim.JBAR >= 48.0 * 48.0;
-  return needed ? "For grids this large, run flowsim with --pressure=multigrid" : nullptr;
+  return needed ? kMultigridHint : nullptr;
+}
+
+namespace {
+// Whether the note offers the multigrid method: the setup's iteration stopped
+// in the first cycle of a large grid through which the flow has a way.
+bool multigrid_offered(const Program& p) {
+  return nonconvergence_hint(p) == kMultigridHint;
+}
+}  // namespace
+
+const char* menu_nonconvergence_hint(const Program& p) {
+  return multigrid_offered(p) ? "For grids this large, press M to run again with multigrid"
+                              : nonconvergence_hint(p);
 }
 
 MenuChoice command_menu(Program& p) {
   Screen& screen = p.machine.screen;
+  // The note is told once, so the offer it makes is taken before it.
+  const bool offer = multigrid_offered(p);
   nonconvergence_note(p);
   for (;;) {
     write_at(screen, 20, 60, "(E)nd           ");
@@ -149,6 +167,10 @@ MenuChoice command_menu(Program& p) {
       } else if (key == "C" || key == "c") {
         continue_dialogue(p);
         return MenuChoice::kContinue;
+      } else if (offer && (key == "M" || key == "m")) {
+        p.options.given = PressureMethod::kMultigrid;
+        choose_setup_pressure_method(p);
+        return MenuChoice::kRunAgain;
       }
     }
   }

@@ -88,7 +88,10 @@ struct Program {
 };
 
 // What the command menu asks the driver to do next.
-enum class MenuChoice { kEnd, kAlter, kContinue };
+// kRunAgain: the same setup from its start, with the pressure method just
+// chosen (multigrid, after a first cycle the setup's iteration could not get
+// through).
+enum class MenuChoice { kEnd, kAlter, kContinue, kRunAgain };
 
 // The title screen and its wait for the space bar.
 void title_screen(Program& p);
@@ -96,6 +99,8 @@ void title_screen(Program& p);
 // restart and capture questions, first boundary pass, plot, time-level copy
 // and input listing.
 void prepare_run(Program& p);
+// The same preparation without the setup visit: the setup as it stands.
+void prepare_setup_run(Program& p);
 // The preparation after the setup, in its parts around the restart and
 // capture questions, for a run whose questions are answered by its options:
 // derived constants, plot geometry and initial field; then the first boundary
@@ -124,7 +129,11 @@ std::string nonfinite_text(Int32 cycle);
 // The line that tells of the multigrid calls that handed their cycle to the
 // setup's iteration, first in `cycle`.
 std::string fallback_text(Int32 cycle, long count);
-// The command menu; returns the user's choice after End, Alter or Continue.
+// The hint of the menu itself: the multigrid hint names the menu's key that
+// takes the method and runs again (batch runs name the option instead).
+const char* menu_nonconvergence_hint(const Program& p);
+// The command menu; returns the user's choice after End, Alter or Continue,
+// or M where the menu's note offers multigrid.
 MenuChoice command_menu(Program& p);
 
 // The whole program from the title screen to End. Returns the exit status.

@@ -115,11 +115,18 @@ void prepare_run(Program& p) {
   check.pressure_given = p.options.given.has_value();
   check.reference_U = p.forces.set_U;
   check.reference_L = p.forces.set_L;
+  // M on the check page takes multigrid for this run and the ones after it,
+  // as --pressure=multigrid would.
+  check.choose_multigrid = [&p] { p.options.given = PressureMethod::kMultigrid; };
   problem_setup_visit(m, p.setup, s, check, p.first_setup);
   p.first_setup.reset();
   choose_setup_pressure_method(p);
   m.screen.clear();
   m.screen.set_color(14, 0, 0);
+  prepare_setup_run(p);
+}
+
+void prepare_setup_run(Program& p) {
   start_run(p);
   restart_question(p);
   capture_question(p);
@@ -273,6 +280,13 @@ int run_program(Program& p) {
         break;
       case MenuChoice::kContinue:
         continue_run(p);
+        break;
+      case MenuChoice::kRunAgain:
+        p.machine.screen.set_text_mode(40);
+        p.machine.screen.set_color(14, 0, 0);
+        p.machine.screen.clear();
+        prepare_setup_run(p);
+        run_cycles(p);
         break;
     }
   }

@@ -9,13 +9,115 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/image.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/palette.hpp"
+#include "platform/screen.hpp"
 
 namespace flowsim {
+
+// A key as the list of keys (F1 or ?) and the key rows name it, with what it does.
+struct KeyHelp {
+  std::string keys;  // "F2", "Alt+Enter", "E"
+  std::string what;  // "screen", "full screen", "End"
+  bool operator==(const KeyHelp&) const = default;
+};
+
+// The field view's own keys, in the order of its key row, and when the row
+// names each: always, while the run keeps series for the strip chart, or
+// while the view is zoomed.
+struct FieldViewKey {
+  enum Shown { kAlways, kWithChart, kZoomed };
+  std::string_view keys, what;
+  Shown shown = kAlways;
+};
+inline constexpr FieldViewKey kFieldViewKeys[] = {
+    {"F2", "screen"},     {"F3", "quantity"},
+    {"F4", "hold range"}, {"F9", "chart", FieldViewKey::kWithChart},
+    {"Z", "zoom"},        {"arrows", "move", FieldViewKey::kZoomed},
+    {"F1", "keys"},
+};
+
+// The keys of the run's pace that the window and the terminal keep for
+// themselves (the program never reads them).
+inline constexpr FieldViewKey kRunPaceKeys[] = {
+    {"F5", "pause the run, go on"},
+    {"F6", "slower"},
+    {"F7", "faster"},
+    {"F8", "paused: on to the next plot"},
+};
+
+// The program's keys that the graphics screen names in its command area
+// (rows 20 to 23 from column 60: "(O)ptions", "(E)nd", ...), each "(X)rest"
+// as the key X doing "Xrest".
+inline std::vector<KeyHelp> command_area_keys(const Screen& screen) {
+  std::vector<KeyHelp> found;
+  for (int row = 20; row <= 23; ++row) {
+    const std::string row_text = screen.row_text(row);
+    if (row_text.size() < 60)
+      continue;
+    const std::string text = row_text.substr(59);
+    const std::size_t open = text.find('(');
+    if (open == std::string::npos || open + 2 >= text.size() || text[open + 2] != ')')
+      continue;
+    std::string what = text.substr(open + 1, 1) + text.substr(open + 3);
+    what.erase(what.find_last_not_of(' ') + 1);
+    what.erase(0, what.find_first_not_of(' '));
+    found.push_back({text.substr(open + 1, 1), what});
+  }
+  return found;
+}
+
+// What the field view says the program waits for, as the graphics screen
+// tells it: the menu's entries after a run, or a held plot's C; empty while
+// the run goes on (`waiting` false) or when the screen waits for nothing of
+// its command area.
+inline std::string screen_cue(const Screen& screen, bool waiting) {
+  if (!waiting || screen.mode() != ScreenMode::kGraphics || screen.cursor_visible())
+    return {};
+  const std::vector<KeyHelp> keys = command_area_keys(screen);
+  if (keys.size() == 1 && keys.front().keys == "O")
+    return "Plot held: C goes on, Esc stops the run";
+  if (keys.empty() || keys.front().keys != "E")
+    return {};
+  std::string cue = "Run ended:";
+  for (const KeyHelp& key : keys)
+    cue += " (" + key.keys + ")" + key.what.substr(1);
+  if (screen.row_text(2).find("press M") != std::string::npos)
+    cue += " (M)ultigrid";
+  return cue;
+}
+
+// The list that F1 (or ?) opens over the graphics screen: the field view's
+// keys (where the front end can show it), the front end's own, then the
+// program's keys of the screen as it stands (its command area, and Esc, which
+// stops a run while it goes on).
+inline std::vector<KeyHelp> screen_key_list(const Screen& screen, bool view_keys,
+                                            const std::vector<KeyHelp>& front_end_keys,
+                                            bool running) {
+  std::vector<KeyHelp> list;
+  if (view_keys) {
+    for (const FieldViewKey& key : kFieldViewKeys)
+      list.push_back({key.keys == "F1" ? "F1 ?" : std::string(key.keys),
+                      key.keys == "arrows" ? "move the zoomed part" : std::string(key.what)});
+  }
+  list.insert(list.end(), front_end_keys.begin(), front_end_keys.end());
+  for (const FieldViewKey& key : kRunPaceKeys)
+    list.push_back({std::string(key.keys), std::string(key.what)});
+  for (const KeyHelp& key : command_area_keys(screen))
+    list.push_back(key);
+  if (running)
+    list.push_back({"Esc", "stop the run (the menu follows)"});
+  else if (screen_cue(screen, true).starts_with("Plot held"))
+    list.push_back({"C Esc", "go on, stop the run"});
+  else if (screen.row_text(2).find("press M") != std::string::npos)
+    list.push_back({"M", "Multigrid: run the setup again with it"});
+  return list;
+}
 
 // The texts and the colour bar of the field view, for a front end that writes
 // them itself (a terminal).
@@ -74,11 +176,26 @@ class FieldPicture {
   virtual void toggle_hold() = 0;
   // Hides the strip chart under the map, or shows it again.
   virtual void toggle_chart() = 0;
+  // Z: the next zoom around the centre of the part shown (2x, 4x, then the
+  // whole region again); the arrows move the zoomed part by a quarter of it
+  // (dx right, dy up).
+  virtual void zoom() {}
+  virtual void pan(int /*dx*/, int /*dy*/) {}
   // The strip chart as it stands, for a front end that draws it itself; no
   // panels when there is none to show.
   virtual FieldChart chart(const ChartGrid& grid) const = 0;
   // Counts every change of the choices above, so that a front end redraws.
   virtual std::uint64_t change_count() const = 0;
+  // What the screen around the view tells, for the picture as a screen shows
+  // it: the cue of the program's wait, and the list of keys (F1) when it is
+  // open (empty when closed). A change counts as a change of the choices.
+  virtual void show_screen_state(std::string /*cue*/, std::vector<KeyHelp> /*key_list*/) {}
+  // The picture for a file: no key row, cue or list of keys (a picture is not
+  // a screen). By default the picture itself.
+  virtual void draw_for_file(Image& image) { draw(image); }
+  // The list of keys alone, as a box drawn over the plot screen; an empty
+  // image when the view cannot draw one.
+  virtual Image key_list_picture(const std::vector<KeyHelp>& /*keys*/, int /*scale*/) { return {}; }
 
   // The picture at the given size.
   Image picture(int width, int height) {
@@ -88,6 +205,26 @@ class FieldPicture {
   }
 };
 
+// Z and the arrow keys (as the keyboard's poll results) while the view is
+// shown: its zoom and the move of the zoomed part. False for any other key,
+// which goes on to the program.
+inline bool field_view_zoom_key(FieldPicture& view, const std::string& key) {
+  constexpr int kScanLeft = 75, kScanRight = 77;
+  if (key == "z" || key == "Z")
+    view.zoom();
+  else if (key == keys::extended(keys::kScanUp))
+    view.pan(0, 1);
+  else if (key == keys::extended(keys::kScanDown))
+    view.pan(0, -1);
+  else if (key == keys::extended(kScanLeft))
+    view.pan(-1, 0);
+  else if (key == keys::extended(kScanRight))
+    view.pan(1, 0);
+  else
+    return false;
+  return true;
+}
+
 // Writes the field view's picture, width x height pixels, to a PNG file
 // beside another picture or file, when a size was asked for (both above zero)
 // and there is a view with fields to show. Returns whether it wrote; throws
@@ -96,7 +233,9 @@ inline bool write_field_png(const std::filesystem::path& path, FieldPicture* vie
                             int height) {
   if (width <= 0 || height <= 0 || view == nullptr || !view->ready())
     return false;
-  write_png(path, view->picture(width, height));
+  Image image{width, height, {}};
+  view->draw_for_file(image);
+  write_png(path, image);
   return true;
 }
 

@@ -22,7 +22,13 @@
 // coefficients (as --reference sets them, or by default the mean inflow and
 // its extent across the flow); the cell Reynolds number stays the drive's.
 //
-// The warnings: DELT above either limit; values that can only give nonsense
+// The computed figures are written to four significant digits (the
+// Reynolds number of a cavity of 1 at NU .001 is 999.9999 in single
+// precision, and means 1000), with one row under the cell Reynolds number on
+// what it means for ALPHA: central differences stay free of wiggles up to 2.
+//
+// The warnings: DELT above either limit (with a step below both, one that
+// meets the plot times where one is found); values that can only give nonsense
 // (NU, DELX, DELY or DELT negative, ALPHA outside 0..1, OMG outside 0..2 for
 // the point method, PLTDT or TWFIN not above 0); plot times that the running
 // sum of DELT never meets exactly (the plot test of the run is exact
@@ -55,6 +61,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -367,6 +375,35 @@ std::vector<std::string> plot_warning(const InputParameters& in, const PlotFollo
   return rows;
 }
 
+// The cell Reynolds number's meaning for ALPHA, in one row: central
+// differences (ALPHA 0) stay free of wiggles while it is at most 2; above
+// that the upwind share (ALPHA towards 1) keeps the run smooth.
+std::string cell_reynolds_row(Wide cell_reynolds) {
+  return cell_reynolds <= 2 ? "  at most 2: ALPHA 0 (central) fits"
+                            : "  over 2: ALPHA near 1 (upwind)";
+}
+
+// The rows that name a DELT below every limit (`limits`: "both", or "all"
+// with a heat or dye limit), for a DELT above one: the step near the limit that also meets every
+// plot time where there is one, else nine tenths of the lower limit, rounded down to two digits.
+std::vector<std::string> stable_step_rows(const InputParameters& in, Wide below,
+                                          const char* limits) {
+  const std::string lead = std::string("A DELT below ") + limits + ": ";
+  if (const auto step = in.PLTDT > 0 && in.TWFIN > 0
+                            ? plotting_step(in.DELT, in.PLTDT, in.TWFIN, below)
+                            : std::nullopt) {
+    if (step->PLTDT == in.PLTDT)
+      return {lead + bare_number_form(step->DELT)};
+    return {lead + bare_number_form(step->DELT),
+            "with PLTDT = " + bare_number_form(step->PLTDT) + " (it plots)."};
+  }
+  const Wide digit = std::pow(10.0, std::floor(std::log10(0.9 * below)) - 1);
+  Real delt = static_cast<Real>(std::floor(0.9 * below / digit) * digit);
+  if (!(Wide{delt} < below))
+    delt = std::nextafter(delt, Real{0});
+  return {lead + bare_number_form(delt)};
+}
+
 // The speed that a run from the start field is expected to reach: that of
 // what drives the flow fastest, or of the start field. A flow driven only by
 // a body force or by pressure sides has no speed known beforehand: 0.
@@ -378,6 +415,14 @@ Wide expected_speed(const InputParameters& in, bool start_field) {
 }
 
 }  // namespace
+
+std::string check_figure_form(Wide value) {
+  if (!std::isfinite(value) || value == 0)
+    return number_form(static_cast<Real>(value));
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.*e", kFigureDigits - 1, value);
+  return number_form(static_cast<Real>(std::strtod(digits, nullptr)));
+}
 
 PlotFollow follow_plots(Real DELT, Real PLTDT, Real TWFIN) {
   PlotFollow f;
@@ -623,26 +668,25 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
   } else if (viscous) {
     if (body) {
       c.figures.push_back("Reynolds number (body) Re =" +
-                          number_form(static_cast<Real>(Wide{body->U} * body->L / in.NU)));
+                          check_figure_form(Wide{body->U} * body->L / in.NU));
       c.figures.push_back("  U " + bare_number_form(body->U) + " (" + body->U_source + "), L " +
                           bare_number_form(body->L));
     } else {
       c.figures.push_back("Reynolds number      Re =" +
-                          number_form(static_cast<Real>(drive.speed * drive.length / in.NU)));
+                          check_figure_form(drive.speed * drive.length / in.NU));
       if (drive.inflow)
         c.figures.push_back(std::string("  from the inflow on the ") + drive.inflow);
     }
-    c.figures.push_back("Cell Reynolds number    =" +
-                        number_form(static_cast<Real>(drive.speed * drive.cell / in.NU)));
+    const Wide cell_reynolds = drive.speed * drive.cell / in.NU;
+    c.figures.push_back("Cell Reynolds number    =" + check_figure_form(cell_reynolds));
+    c.figures.push_back(cell_reynolds_row(cell_reynolds));
   } else {
     c.figures.push_back("Reynolds number: NU is not above 0");
   }
   if (viscous_limit)
-    c.figures.push_back("Viscous limit      DELT <" +
-                        number_form(static_cast<Real>(*viscous_limit)));
+    c.figures.push_back("Viscous limit      DELT <" + check_figure_form(*viscous_limit));
   if (convective_limit)
-    c.figures.push_back("Convective limit   DELT <" +
-                        number_form(static_cast<Real>(*convective_limit)));
+    c.figures.push_back("Convective limit   DELT <" + check_figure_form(*convective_limit));
   c.figures.insert(c.figures.end(), heat.rows.begin(), heat.rows.end());
   c.figures.push_back("Time step          DELT =" + number_form(in.DELT));
   // Values that can only give nonsense, one row each.
@@ -682,11 +726,14 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
                           "out. The run would stop in its", "first cycle, multigrid or not."});
   } else if (!options.multigrid && nonsense.empty() &&
              first_cycle_stalls(in, options.start_field)) {
-    c.warnings.push_back({std::string("The ") +
-                              (point_iteration_chosen(in.OMG) ? "point" : "line") +
-                              " iteration cannot get",
-                          "through the first cycle of this grid", "from its start field: try",
-                          "--pressure=multigrid, or G for a", "developed field from RESTART.DAT."});
+    // Where the page offers its key, the warning names it; else the option.
+    c.choose_multigrid = options.choose_multigrid;
+    c.warnings.push_back(
+        {std::string("The ") + (point_iteration_chosen(in.OMG) ? "point" : "line") +
+             " iteration cannot get",
+         "through the first cycle of this grid", "from its start field: try",
+         c.choose_multigrid ? "M for multigrid, or G for a" : "--pressure=multigrid, or G for a",
+         "developed field from RESTART.DAT."});
   }
   if (way.covered) {
     c.warnings.push_back(
@@ -694,14 +741,24 @@ SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& optio
          std::string("on the ") + kSideNames[*way.covered] + ": nothing flows in."});
   }
 
-  if (viscous_limit && in.DELT > *viscous_limit)
+  const bool above_viscous = viscous_limit && in.DELT > *viscous_limit;
+  const bool above_convective = convective_limit && in.DELT > *convective_limit;
+  if (above_viscous)
     c.warnings.push_back({"DELT is above the viscous limit:", "the run is likely to blow up."});
-  if (convective_limit && in.DELT > *convective_limit)
+  if (above_convective)
     c.warnings.push_back({"DELT is above the convective limit:", "the run is likely to blow up."});
   if (heat.limit && in.DELT > *heat.limit)
     c.warnings.push_back(
         {heat.by_dye ? "DELT is above the dye limit:" : "DELT is above the heat limit:",
          "the run is likely to blow up."});
+  // The last of them names a step below every limit.
+  if ((above_viscous || above_convective || (heat.limit && in.DELT > *heat.limit)) && in.DELT > 0) {
+    const Wide below =
+        std::min({viscous_limit.value_or(kNoLimit), convective_limit.value_or(kNoLimit),
+                  heat.limit.value_or(kNoLimit)});
+    for (std::string& row : stable_step_rows(in, below, heat.limit ? "all" : "both"))
+      c.warnings.back().push_back(std::move(row));
+  }
 
   if (in.DELT > 0 && in.PLTDT > 0 && in.TWFIN > 0) {
     const PlotFollow follow = follow_plots(in.DELT, in.PLTDT, in.TWFIN);
@@ -755,10 +812,19 @@ bool setup_check_page(Machine& machine, const SetupCheck& check) {
     write_at(kLastRow, 3, "... and " + std::to_string(check.warnings.size() - shown) + " more.");
   screen.set_color(14, 0);
   write_at(22, 3, std::string(34, kSingleLine));
-  write_at(23, 3, "C runs the setup anyway; any other");
-  write_at(24, 3, "key goes back to page 1.");
+  if (check.choose_multigrid) {
+    write_at(23, 3, "C runs the setup anyway, M with");
+    write_at(24, 3, "multigrid; any other key: page 1.");
+  } else {
+    write_at(23, 3, "C runs the setup anyway; any other");
+    write_at(24, 3, "key goes back to page 1.");
+  }
   machine.beep();
   const std::string key = machine.next_key();
+  if (check.choose_multigrid && (key == "M" || key == "m")) {
+    check.choose_multigrid();
+    return true;
+  }
   return key == "C" || key == "c";
 }
 

@@ -4,6 +4,7 @@
 // block: the user may run the setup anyway.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct SetupCheckOptions {
   bool pressure_given = false;
   std::optional<Real> reference_U = std::nullopt;  // --reference U,L of the bodies' numbers
   std::optional<Real> reference_L = std::nullopt;
+  // For the setup visit: what the check page's M key does when the setup's
+  // iteration cannot get through the first cycle (the run then takes the
+  // multigrid method); without it the page offers no such key.
+  std::function<void()> choose_multigrid = nullptr;
 };
 
 // What the check found: one screen row per figure, and each warning as the
@@ -31,7 +36,16 @@ struct SetupCheck {
   static constexpr std::size_t kRowWidth = 36;
   std::vector<std::string> figures;
   std::vector<std::vector<std::string>> warnings;
+  // Set when the first cycle stalls and the page may offer multigrid: M
+  // calls it and runs the setup.
+  std::function<void()> choose_multigrid = nullptr;
 };
+
+// A figure that the check computes (a Reynolds number, a limit of the time
+// step), rounded to the digits it means: kFigureDigits significant digits
+// in the program's number form (" 1000 " for 999.9999, " .02441 ").
+inline constexpr int kFigureDigits = 4;
+std::string check_figure_form(Wide value);
 
 // How the plots of a run follow one another, summed exactly as the run sums
 // TIME (DELT after DELT) and PLT (PLTDT after PLTDT).
@@ -91,7 +105,8 @@ Wide largest_face_speed(const SimulationState& s);
 SetupCheck check_setup(const InputParameters& in, const SetupCheckOptions& options);
 
 // Shows the check's page on the 40-column text screen and waits for a key;
-// returns true for C (run anyway), false for any other key (back to page 1).
+// returns true for C (run anyway), or for M where the check offers multigrid
+// (after choosing it), false for any other key (back to page 1).
 bool setup_check_page(Machine& machine, const SetupCheck& check);
 
 }  // namespace flowsim

@@ -9,6 +9,7 @@
 
 #include "display/raster.hpp"
 #include "display/strip_chart.hpp"
+#include "display/view_colors.hpp"
 #include "field_cases.hpp"
 #include "solver/region_shape.hpp"
 #include "support/scripted_machine.hpp"
@@ -61,6 +62,64 @@ TEST(FieldView, ChartPictureMatchesItsGolden) {
   Image image{640, 400, {}};
   draw_field_view(s, settings, testing::test_font(), image, &history);
   expect_golden_picture("channel_chart.png", image);
+}
+
+// The list of keys (F1) over the middle and the cue of the program's wait
+// above the key row, as the window shows them at the menu.
+TEST(FieldView, TheListOfKeysAndTheCueMatchTheirGolden) {
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  FieldViewSettings settings;
+  Image image{640, 400, {}};
+  const FieldScreen screen{true,
+                           "Run ended: (E)nd (C)ontinue (S)ave (A)lter",
+                           {{"F2", "screen"}, {"F1 ?", "all keys"}, {"E", "End"}}};
+  draw_field_view(s, settings, testing::test_font(), image, nullptr, screen);
+  expect_golden_picture("channel_keys.png", image);
+}
+
+// The axes in the setup's units of length: a long channel cut into strips
+// stacked to fill the picture, each with its own axes; the cavity-like
+// channel zoomed 2x around a point moved left of the centre (Z, then the
+// left arrow), which the part shown keeps inside the region.
+TEST(FieldView, StripsAndZoomMatchTheirGoldens) {
+  const struct {
+    const char* golden;
+    int columns, rows;
+    int zoom;
+    int pans_left;
+  } cases[] = {
+      {"long_channel_strips.png", 48, 4, 1, 0},
+      {"channel_zoom.png", 16, 8, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const SimulationState s = testing::poiseuille_channel(c.columns, c.rows, 0.25F, 0.125F);
+    FieldView view(s, testing::test_font());
+    while (view.settings().zoom < c.zoom)
+      view.zoom();
+    for (int k = 0; k < c.pans_left; ++k)
+      view.pan(-1, 0);
+    expect_golden_picture(c.golden, view.picture(640, 400));
+  }
+}
+
+// A picture for a file is no screen: no key row (the map takes its room),
+// whatever the screen shows.
+TEST(FieldView, APictureForAFileHasNoKeyRowCueOrList) {
+  const SimulationState s = testing::poiseuille_channel(16, 8, 0.25F, 0.125F);
+  FieldView view(s, testing::test_font());
+  view.show_screen_state("Run ended: (E)nd", {{"F2", "screen"}});
+  auto dim_pixels = [](const Image& image) {
+    int n = 0;
+    for (std::size_t k = 0; k + 2 < image.rgb.size(); k += 3)
+      n += image.rgb[k] == kViewDimText.r && image.rgb[k + 1] == kViewDimText.g &&
+           image.rgb[k + 2] == kViewDimText.b;
+    return n;
+  };
+  Image file{400, 300, {}};
+  view.draw_for_file(file);
+  EXPECT_EQ(dim_pixels(file), 0);
+  EXPECT_GT(dim_pixels(view.picture(400, 300)), 0);
 }
 
 // F9's operation hides the chart and shows it again; hidden, and without
@@ -256,8 +315,9 @@ TEST(FieldView, ObstacleCellsAreDrawnSolid) {
     const long expected = std::lround(whole.rgb[k] + 0.25 * (solid_grey[k % 3] - whole.rgb[k]));
     (tinted.rgb[k] == expected ? tint : other) += 1;
   }
-  // One cell of 12 x 12 pixels, three colours each, much of it open map.
-  EXPECT_GT(tint, 150);
+  // One cell of about 14 x 7 pixels (the y axis' numbers take room beside
+  // the map), three colours each, much of it open map.
+  EXPECT_GT(tint, 120);
   EXPECT_LT(tint + other, 16 * 16 * 3);
 }
 

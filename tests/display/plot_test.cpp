@@ -135,6 +135,45 @@ TEST_F(PlotTest, StartsOnABlackScreen) {
   EXPECT_EQ(vector_pixels(), 0);
 }
 
+// Cells smaller than the screen shows apart (256 x 256 of them): a flow out
+// of the left side draws no vector over the frame or beyond it, and every
+// pixel inside the frame takes a vector, so no column or row stays dark;
+// COLOR and VELO still count the cells. 160 x 160 cells (1.5 pixels high)
+// are still drawn cell by cell, with the columns between centres dark.
+TEST_F(PlotTest, CellsUnderOnePixelAndAHalfAreDrawnPixelByPixelInsideAWholeFrame) {
+  for (const int n : {256, 160}) {
+    SCOPED_TRACE(n);
+    s = plotted_problem(n, n).state();
+    compute_plot_geometry(s, bench.display.geometry);
+    uniform_flow(-1, 0);
+    s.CF = 8;
+    draw();
+    const PlotGeometry& g = bench.display.geometry;
+    const int left = static_cast<int>(std::lround(Wide{g.XORG}));
+    const int right = static_cast<int>(std::lround(n * Wide{g.CELLW} + Wide{g.XORG}));
+    const int top = static_cast<int>(std::lround(Wide{g.YORG} - n * Wide{g.CELLH}));
+    const int bottom = static_cast<int>(std::lround(Wide{g.YORG}));
+    int dark_inside = 0, frame_not_whole = 0, lit_outside = 0;
+    for (int y = top; y <= bottom; ++y) {
+      lit_outside += pixel(left - 1, y) != 0;
+      frame_not_whole += pixel(left, y) != 3;
+      frame_not_whole += pixel(right, y) != 3;
+      for (int x = left + 1; x < right && y > top && y < bottom; ++x)
+        dark_inside += pixel(x, y) == 0;
+    }
+    for (int x = left; x <= right; ++x)
+      frame_not_whole += (pixel(x, top) != 3) + (pixel(x, bottom) != 3);
+    if (n == 256) {
+      EXPECT_EQ(frame_not_whole, 0);
+      EXPECT_EQ(lit_outside, 0);
+    }
+    EXPECT_EQ(dark_inside == 0, n == 256);
+    EXPECT_GT(cell_color(-1, 0, g, s.CF), 0.0f);
+    EXPECT_EQ(bench.display.COLOR, cell_color(-1, 0, g, s.CF));
+    EXPECT_GT(bench.display.VELO, 0.0f);
+  }
+}
+
 TEST_F(PlotTest, TallDomainFrame) {
   s = plotted_problem(4, 20).state();
   compute_plot_geometry(s, bench.display.geometry);

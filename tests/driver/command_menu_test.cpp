@@ -123,7 +123,8 @@ TEST_F(CommandMenu, ARunStoppedByThePressureLimitSaysSoInRowOne) {
 }
 
 // The note names the multigrid method when the setup's method failed in the
-// first cycle of a grid of 48 x 48 cells or more, and only then.
+// first cycle of a grid of 48 x 48 cells or more, and only then; its key M
+// then takes the method and runs the setup again, and is ignored otherwise.
 TEST_F(CommandMenu, TheNoteNamesTheMultigridMethodForALargeGridStoppedInCycleOne) {
   const struct {
     Real IBAR, JBAR;
@@ -139,16 +140,18 @@ TEST_F(CommandMenu, TheNoteNamesTheMultigridMethodForALargeGridStoppedInCycleOne
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.IBAR << "x" << c.JBAR << " cycle " << c.cycle);
-    start("e");
+    start("me");
     f->sim().IBAR = c.IBAR;
     f->sim().JBAR = c.JBAR;
     f->program().options.pressure = c.method;
     f->program().flags.nonconverged_cycle = c.cycle;
     f->sim().ITER = 300;
-    EXPECT_EQ(command_menu(f->program()), MenuChoice::kEnd);
+    EXPECT_EQ(command_menu(f->program()), c.hint ? MenuChoice::kRunAgain : MenuChoice::kEnd);
     EXPECT_EQ(
-        at(f->machine(), 2, 1, 59) == "For grids this large, run flowsim with --pressure=multigrid",
+        at(f->machine(), 2, 1, 57) == "For grids this large, press M to run again with multigrid",
         c.hint);
+    EXPECT_EQ(f->program().options.pressure == PressureMethod::kMultigrid,
+              c.hint || c.method == PressureMethod::kMultigrid);
     TearDown();
   }
 }

@@ -329,7 +329,7 @@ TEST(Session, ListingsOnThePrinter) {
 // A cavity of 96 x 96 cells started from rest: with --pressure=multigrid it
 // runs to its end through the plot, whose panel names the method, to the
 // menu and a saved restart file; the setup's point iteration stops in cycle 1
-// and the menu's note names the option.
+// and the menu's note names the key that switches to multigrid.
 TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   ScratchDir dir;
   testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"IBAR", "96"},
@@ -349,7 +349,7 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   EXPECT_EQ(row(dir, "saved", 1).substr(0, 38), "Restart data saved in file RESTART.DAT");
   EXPECT_EQ(file_line_count(dir / "RESTART.DAT"), 98 * 98);
 
-  // Without the option the setup check warns first, naming the option; C runs
+  // Without the option the setup check warns first, naming its key; C runs
   // the setup anyway.
   const std::string pages = "<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>";
   const auto point =
@@ -358,15 +358,47 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   std::string check_page;
   for (int r = 1; r <= 25; ++r)
     check_page += row(dir, "check", r);
-  EXPECT_NE(check_page.find("--pressure=multigrid"), std::string::npos) << check_page;
+  EXPECT_NE(check_page.find("M for multigrid"), std::string::npos) << check_page;
   EXPECT_EQ(row(dir, "stopped", 1).substr(0, 59),
             "Pressure iteration did not converge in cycle 1 (ITER = 300)");
-  EXPECT_EQ(row(dir, "stopped", 2).substr(0, 59),
-            "For grids this large, run flowsim with --pressure=multigrid");
+  EXPECT_EQ(row(dir, "stopped", 2).substr(0, 57),
+            "For grids this large, press M to run again with multigrid");
   EXPECT_EQ(row(dir, "stopped", 14).find("MULTIGRID"), std::string::npos);
   const auto bad = testing::run_flowsim(dir.path(), "--pressure=fast");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.stderr_.find("--pressure is multigrid or setup"), std::string::npos);
+}
+
+// CYLINDER with the line iteration forced cannot get through its first cycle:
+// M switches to multigrid without leaving the program, on the setup check's
+// page (the run then starts with it) and at the menu after the stopped cycle
+// (the setup runs again from its start, through the same questions).
+TEST(Session, TheMultigridKeyRunsALargeSetupOnFromTheCheckPageAndFromTheMenu) {
+  const std::string load = "<Space>CYLINDER<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>";
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"check page", load + "<Snap check>M<Enter>II<Cycle 2><Esc><Snap end>E"},
+      {"menu", load + "C<Enter>II<Snap stopped>MII<Cycle 2><Esc><Snap end>E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const auto result = run_headless(dir.path(), c.script, "--pressure=setup");
+    ASSERT_EQ(result.status, 0) << result.stderr_;
+    if (std::filesystem::exists(dir / "snaps" / "check.txt")) {
+      EXPECT_EQ(row(dir, "check", 17).substr(2, 27), "M for multigrid, or G for a");
+      EXPECT_EQ(row(dir, "check", 23).substr(2, 31), "C runs the setup anyway, M with");
+    } else {
+      EXPECT_EQ(row(dir, "stopped", 1).substr(0, 46),
+                "Pressure iteration did not converge in cycle 1");
+      EXPECT_EQ(row(dir, "stopped", 2).substr(0, 57),
+                "For grids this large, press M to run again with multigrid");
+    }
+    EXPECT_EQ(row(dir, "end", 14).substr(59, 18), "PRESSURE=MULTIGRID");
+    EXPECT_EQ(row(dir, "end", 1).find("did not converge"), std::string::npos);
+  }
 }
 
 // The setup's PRESSURE line chooses the method from the moment the setup is

@@ -133,10 +133,10 @@ TEST(BatchRun, WarnsOfWhatTheSetupCheckFindsAndRunsAnyway) {
             0u)
       << missed.stderr_;
   const auto blows_up = run_flowsim(dir.path(), "--batch FLOW --set NU=.05 --until .05");
-  EXPECT_NE(
-      blows_up.stderr_.find(
-          "flowsim: warning: DELT is above the viscous limit: the run is likely to blow up.\n"),
-      std::string::npos)
+  EXPECT_NE(blows_up.stderr_.find(
+                "flowsim: warning: DELT is above the viscous limit: the run is likely to blow up. "
+                "A DELT below both: 3.90625E-03\n"),
+            std::string::npos)
       << blows_up.stderr_;
   // The grid that the point iteration cannot start: the hint names multigrid
   // and the batch option that reads a developed field, and with multigrid on

@@ -4,8 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -354,12 +356,17 @@ TEST_F(TerminalFrontEndTest, F2ShowsTheFieldViewInHalfBlocksOnALarger256ColourTe
   EXPECT_EQ(session.status(), 0) << session.file("err.txt");
 }
 
+// F2 then says why there is none, in the row under the screen (over its last
+// row where the terminal has no other).
 TEST_F(TerminalFrontEndTest, TheFieldViewNeedsMoreThan80By25And256Colours) {
   struct Case {
     int columns, rows;
     const char* term;
+    const char* why;
   };
-  for (const Case& c : {Case{80, 25, "tmux-256color"}, Case{120, 40, "screen"}}) {
+  for (const Case& c :
+       {Case{80, 25, "tmux-256color", "it needs a terminal larger than 80 x 25"},
+        Case{120, 40, "screen", "it needs a terminal of 256 colours (this one has 8)"}}) {
     SCOPED_TRACE(c.term);
     TmuxSession session(c.columns, c.rows, "--ui=terminal --field-view", c.term);
     ASSERT_NO_FATAL_FAILURE(run_default_problem(session, c.columns, c.rows));
@@ -370,6 +377,8 @@ TEST_F(TerminalFrontEndTest, TheFieldViewNeedsMoreThan80By25And256Colours) {
     EXPECT_EQ(half_blocks(lines, 1, c.rows), 0);
     const int top = (c.rows - 25) / 2, left = (c.columns - 80) / 2;
     EXPECT_EQ(text_at(lines, top + 20, left + 60, 5), "(E)nd");
+    EXPECT_EQ(text_at(lines, std::min(top + 26, c.rows), left + 1, 20 + std::strlen(c.why)),
+              std::string("No field view here: ") + c.why);
     session.type("e");
     EXPECT_EQ(session.status(), 0) << session.file("err.txt");
   }

@@ -151,6 +151,10 @@ TEST(SetupCheck, EachWarningKind) {
       {"PLTDT .1", [](InputParameters& in) { in.PLTDT = .1f; }, "PLTDT = .1015625 would plot."},
       {"viscous", [](InputParameters& in) { in.NU = 1; }, "above the viscous limit"},
       {"convective", [](InputParameters& in) { in.UTB = 8; }, "above the convective limit"},
+      // A step above a limit is followed by one below both that plots.
+      {"viscous step", [](InputParameters& in) { in.NU = .05f; }, "A DELT below both: 3.90625E-03"},
+      {"convective step", [](InputParameters& in) { in.UTB = 8; },
+       "A DELT below both: 1.953125E-03"},
       {"NU", [](InputParameters& in) { in.NU = -.01f; }, "NU = -.01 is negative."},
       {"DELX", [](InputParameters& in) { in.DELX = -.03125f; }, "DELX = -.03125 is negative."},
       {"DELY", [](InputParameters& in) { in.DELY = -.03125f; }, "DELY = -.03125 is negative."},
@@ -179,13 +183,40 @@ TEST(SetupCheck, EachWarningKind) {
 
 TEST(SetupCheck, FiguresOfTheShippedCavity) {
   const SetupCheck c = check_setup(shipped("FLOW"), {});
-  ASSERT_EQ(c.figures.size(), 5u);
+  ASSERT_EQ(c.figures.size(), 6u);
   EXPECT_EQ(c.figures[0], "Reynolds number      Re = 100 ");
   EXPECT_EQ(c.figures[1], "Cell Reynolds number    = 3.125 ");
-  EXPECT_EQ(c.figures[2], "Viscous limit      DELT < 2.441406E-02 ");
-  EXPECT_EQ(c.figures[3], "Convective limit   DELT < .03125 ");
+  EXPECT_EQ(c.figures[2], "  over 2: ALPHA near 1 (upwind)");
+  EXPECT_EQ(c.figures[3], "Viscous limit      DELT < .02441 ");
+  EXPECT_EQ(c.figures[4], "Convective limit   DELT < .03125 ");
+  // The large cavity's Reynolds number, 999.9999 in single precision, is
+  // the 1000 it means; its cells are fine enough for central differences.
+  const SetupCheck large = check_setup(shipped("CAVITY"), {});
+  EXPECT_EQ(large.figures[0], "Reynolds number      Re = 1000 ");
+  EXPECT_EQ(large.figures[1], "Cell Reynolds number    = 7.812 ");
   // A channel driven by pressure has no moving wall.
   EXPECT_EQ(check_setup(shipped("CHANNEL"), {}).figures[0], "Reynolds number: no wall moves");
+}
+
+// The check's figures: four significant digits in the number form.
+TEST(SetupCheck, FiguresAreRoundedToTheDigitsTheyMean) {
+  const struct {
+    Wide value;
+    const char* text;
+  } cases[] = {
+      {999.9999, " 1000 "},
+      {0.0244140625, " .02441 "},
+      {6.666666e-3, " .006667 "},
+      {3.125, " 3.125 "},
+      {100, " 100 "},
+      {1.23456e-8, " 1.235E-08 "},
+      {12345678, " 1.235E+07 "},
+      {-0.5, "-.5 "},
+      {0, " 0 "},
+      {std::numeric_limits<Wide>::infinity(), " INF "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check_figure_form(c.value), c.text) << c.value;
 }
 
 TEST(SetupCheck, InflowSidesDriveTheFlow) {
@@ -205,19 +236,27 @@ TEST(SetupCheck, InflowSidesDriveTheFlow) {
        "STEP",
        none,
        {"Reynolds number (body) Re = 50 ", "  U 1 (mean inflow), L 1",
-        "Cell Reynolds number    = 9.375 ", "Viscous limit      DELT < 2.297794E-02 ",
-        "Convective limit   DELT < 2.083333E-02 "}},
+        "Cell Reynolds number    = 9.375 ", "  over 2: ALPHA near 1 (upwind)",
+        "Viscous limit      DELT < .02298 ", "Convective limit   DELT < .02083 "}},
       {"uniform on the bottom",
        "FLOW",
        [](InputParameters& in) { in.UTB = 0, in.WB = 6, in.UBB = 2; },
        {"Reynolds number      Re = 200 ", "  from the inflow on the bottom",
-        "Cell Reynolds number    = 6.25 ", "Viscous limit      DELT < 2.441406E-02 ",
-        "Convective limit   DELT < .015625 "}},
+        "Cell Reynolds number    = 6.25 ", "  over 2: ALPHA near 1 (upwind)",
+        "Viscous limit      DELT < .02441 ", "Convective limit   DELT < .01562 "}},
       {"a faster wall",
        "FLOW",
        [](InputParameters& in) { in.WL = 7, in.VLB = .5f; },
        {"Reynolds number      Re = 100 ", "Cell Reynolds number    = 3.125 ",
-        "Viscous limit      DELT < 2.441406E-02 ", "Convective limit   DELT < .03125 "}},
+        "  over 2: ALPHA near 1 (upwind)", "Viscous limit      DELT < .02441 ",
+        "Convective limit   DELT < .03125 "}},
+      // Slow enough for central differences.
+      {"a slow wall",
+       "FLOW",
+       [](InputParameters& in) { in.UTB = .5f; },
+       {"Reynolds number      Re = 50 ", "Cell Reynolds number    = 1.563 ",
+        "  at most 2: ALPHA 0 (central) fits", "Viscous limit      DELT < .02441 ",
+        "Convective limit   DELT < .0625 "}},
   };
   for (const Case& c : cases) {
     InputParameters in = shipped(c.setup);

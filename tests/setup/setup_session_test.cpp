@@ -133,10 +133,10 @@ TEST(SetupCheckSession, AWarningShowsThePageAndCRunsAnyway) {
   const auto check = dir / "snaps" / "check.txt";
   EXPECT_EQ(snapshot_row(check, 3), padded("              SETUP CHECK", 40));
   EXPECT_EQ(snapshot_row(check, 6), padded("  Reynolds number      Re = 100", 40));
-  EXPECT_EQ(snapshot_row(check, 10), padded("  Time step          DELT = .01", 40));
-  EXPECT_EQ(snapshot_row(check, 12), padded("  No plot follows the first one: TIME", 40));
-  EXPECT_EQ(snapshot_row(check, 13), padded("  never equals PLT = .25 exactly.", 40));
-  EXPECT_EQ(snapshot_row(check, 14), padded("  DELT = .0078125 would plot.", 40));
+  EXPECT_EQ(snapshot_row(check, 11), padded("  Time step          DELT = .01", 40));
+  EXPECT_EQ(snapshot_row(check, 13), padded("  No plot follows the first one: TIME", 40));
+  EXPECT_EQ(snapshot_row(check, 14), padded("  never equals PLT = .25 exactly.", 40));
+  EXPECT_EQ(snapshot_row(check, 15), padded("  DELT = .0078125 would plot.", 40));
   EXPECT_EQ(snapshot_row(check, 23), padded("  C runs the setup anyway; any other", 40));
   EXPECT_EQ(snapshot_row(dir / "snaps" / "save.txt", 6), padded("          SAVE INPUT DATA?", 40));
   EXPECT_NE(read_file(dir / "snaps" / "menu.txt").find("(E)nd"), std::string::npos);

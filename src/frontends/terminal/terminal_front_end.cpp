@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontends/front_end_support.hpp"
 #include "frontends/terminal/curses.hpp"
@@ -119,6 +121,7 @@ class TerminalColors {
   }
 
   bool has_256() const { return depth_ == 256; }
+  int depth() const { return depth_; }
 
   // A pair of the 256 colours themselves (a 256-colour terminal only).
   void style256(int fg, int bg, attr_t& attributes, short& pair) {
@@ -213,8 +216,12 @@ struct TerminalFrontEnd::Impl {
   bool field_on_screen = false;
   std::uint64_t field_drawn_screen = 0;   // the screen's change count when last drawn
   std::uint64_t field_drawn_choices = 0;  // the view's change count when last drawn
-  SteadyClock::time_point field_last{};   // when it was last drawn
-  SteadyClock::duration field_cost{};     // how long that took
+  bool list_open = false;                 // F1 or ? opened the list of keys
+  // Why F2 shows no field view on this terminal, for a few seconds after it.
+  std::string notice;
+  SteadyClock::time_point notice_until{};
+  SteadyClock::time_point field_last{};  // when it was last drawn
+  SteadyClock::duration field_cost{};    // how long that took
 
   ~Impl() {
     if (screen != nullptr) {
@@ -246,9 +253,47 @@ struct TerminalFrontEnd::Impl {
            !screen.cursor_visible();
   }
 
+  // Why this terminal shows no field view; empty where it can.
+  std::string no_field_view_reason() const {
+    if (!colors.has_256())
+      return "No field view here: it needs a terminal of 256 colours (this one has " +
+             std::to_string(colors.depth()) + ")";
+    if (charset != Charset::kUnicode)
+      return "No field view here: it needs a UTF-8 terminal";
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    if (rows <= kNeedRows && columns <= kNeedColumns)
+      return "No field view here: it needs a terminal larger than 80 x 25";
+    return {};
+  }
+
+  // Z and the arrows while the field view is shown: its zoom.
+  bool field_zoom_key(const Screen& screen, const std::string& key) {
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    if (!field_shown(screen, rows, columns) || !field_view_zoom_key(*field_view, key))
+      return false;
+    pacer.invalidate();
+    return true;
+  }
+
+  // F1 and ? open and close the list of keys over the graphics screen while
+  // no line is typed, once a run has begun.
+  bool list_applies(const Screen& screen) const {
+    return field_view != nullptr && screen.mode() == ScreenMode::kGraphics &&
+           !screen.cursor_visible();
+  }
+
   // F2, F3, F4 and F9 belong to the field view where it can be shown; the
-  // program never sees them then.
+  // program never sees them then. Where it cannot, F2 says why.
   bool field_view_key(bool is_key_code, unsigned code) {
+    if (is_key_code && code == static_cast<unsigned>(KEY_F(2)) && field_view != nullptr) {
+      notice = no_field_view_reason();
+      notice_until = SteadyClock::now() + std::chrono::seconds(4);
+      pacer.invalidate();
+      if (!field_keys_taken())
+        return true;
+    }
     if (!is_key_code || !field_keys_taken())
       return false;
     if (code == static_cast<unsigned>(KEY_F(2)))
@@ -279,10 +324,69 @@ struct TerminalFrontEnd::Impl {
       }
       if (field_view_key(status == KEY_CODE_YES, static_cast<unsigned>(ch)))
         continue;
-      typed(machine, key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch)));
+      std::string key = key_for_terminal(status == KEY_CODE_YES, static_cast<unsigned>(ch));
+      if (field_zoom_key(machine.screen, key))
+        continue;
+      const bool list_key =
+          status == KEY_CODE_YES ? ch == static_cast<wint_t>(KEY_F(1)) : ch == '?';
+      if (list_key && list_applies(machine.screen)) {
+        list_open = !list_open;
+        pacer.invalidate();
+        continue;
+      }
+      typed(machine, std::move(key));
     }
     last_pump = SteadyClock::now();
+    if (!notice.empty() && last_pump >= notice_until) {
+      notice.clear();
+      pacer.invalidate();
+    }
+    if (running != shown_running) {
+      shown_running = running;
+      pacer.invalidate();  // the cue and the list follow the run's state
+    }
     stop_signal::act_on_pending();
+  }
+
+  bool shown_running = false;  // `running` as the frame last showed it
+
+  // The list of keys of the screen as it stands, when it is open.
+  std::vector<KeyHelp> key_list(const Screen& screen) const {
+    if (!list_open || !list_applies(screen))
+      return {};
+    return screen_key_list(screen, field_keys_taken(), {}, running);
+  }
+
+  // Text in a row from a column, cut at the terminal's edge.
+  void put_text(int y, int x, std::string_view text, int columns, std::uint8_t fg,
+                std::uint8_t bg) {
+    for (std::size_t i = 0; i < text.size() && x + static_cast<int>(i) < columns; ++i)
+      put(y, x + static_cast<int>(i),
+          TerminalCell{static_cast<char32_t>(static_cast<unsigned char>(text[i])), fg, bg});
+  }
+
+  // The list of keys as a box over the middle of the terminal.
+  void draw_key_list(const Screen& screen, int rows, int columns) {
+    const std::vector<KeyHelp> list = key_list(screen);
+    if (list.empty())
+      return;
+    std::size_t key_width = 0, width = 36;
+    for (const KeyHelp& key : list)
+      key_width = std::max(key_width, key.keys.size());
+    for (const KeyHelp& key : list)
+      width = std::max(width, key_width + 2 + key.what.size());
+    const int box_w = static_cast<int>(width) + 4, box_h = static_cast<int>(list.size()) + 4;
+    const int top = std::max(0, (rows - box_h) / 2), left = std::max(0, (columns - box_w) / 2);
+    for (int r = 0; r < box_h && top + r < rows; ++r)
+      put_text(top + r, left, std::string(static_cast<std::size_t>(box_w), ' '), columns, 15, 1);
+    put_text(top + 1, left + 2, "Keys of this screen (F1 or ? closes)", columns, 14, 1);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const int y = top + 3 + static_cast<int>(i);
+      if (y >= rows)
+        break;
+      put_text(y, left + 2, list[i].keys, columns, 15, 1);
+      put_text(y, left + 4 + static_cast<int>(key_width), list[i].what, columns, 7, 1);
+    }
   }
 
   void put(int y, int x, const TerminalCell& c) {
@@ -352,13 +456,15 @@ struct TerminalFrontEnd::Impl {
         put(top + r, left + c, frame.at(r, c));
     // The line of help of the pace keys, in the row below the screen when the
     // terminal has one.
-    if (top + kNeedRows < rows) {
-      std::string help = pace.help();
+    if (top + kNeedRows < rows || !notice.empty()) {
+      std::string help = notice.empty() ? pace.help() : notice;
       help.resize(kNeedColumns, ' ');
       for (int c = 0; c < kNeedColumns; ++c)
-        put(top + kNeedRows, left + c,
-            TerminalCell{static_cast<char32_t>(static_cast<unsigned char>(help[c])), 7, 0});
+        put(std::min(top + kNeedRows, rows - 1), left + c,
+            TerminalCell{static_cast<char32_t>(static_cast<unsigned char>(help[c])),
+                         static_cast<std::uint8_t>(notice.empty() ? 7 : 14), 0});
     }
+    draw_key_list(screen, rows, columns);
     if (frame.cursor_visible) {
       show_cursor(1);
       wmove(stdscr, top + frame.cursor_row, left + frame.cursor_col);
@@ -395,6 +501,11 @@ struct TerminalFrontEnd::Impl {
         put_styled(r, c, cell.ch, attributes, pair);
       }
     }
+    // The cue of the program's wait at the right end of the caption's row.
+    const std::string cue = screen_cue(screen, !running);
+    if (!cue.empty())
+      put_text(0, std::max(0, columns - 1 - static_cast<int>(cue.size())), cue, columns, 14, 0);
+    draw_key_list(screen, rows, columns);
     field_on_screen = true;
     field_drawn_screen = screen.change_count();
     field_drawn_choices = field_view->change_count();

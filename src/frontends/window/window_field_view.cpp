@@ -1,6 +1,7 @@
 #include "frontends/window/window_field_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/image.hpp"
 
@@ -18,10 +19,15 @@ void WindowFieldView::release() {
   texture_ = nullptr;
 }
 
-bool WindowFieldView::key(SDL_Keycode sym, Uint16 mod) {
+bool WindowFieldView::key(SDL_Keycode sym, Uint16 mod, const Screen& screen) {
   if (view_ == nullptr || (mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) != 0)
     return false;
   switch (sym) {
+    case SDLK_F1:
+      if (!list_applies(screen))
+        return false;
+      toggle_list();
+      return true;
     case SDLK_F2:
       wanted_ = !wanted_;
       return true;
@@ -37,6 +43,18 @@ bool WindowFieldView::key(SDL_Keycode sym, Uint16 mod) {
     default:
       return false;
   }
+}
+
+bool WindowFieldView::list_applies(const Screen& screen) const {
+  return view_ != nullptr && screen.mode() == ScreenMode::kGraphics && !screen.cursor_visible();
+}
+
+bool WindowFieldView::tell_screen_state(std::string cue, std::vector<KeyHelp> list) {
+  if (view_ == nullptr)
+    return false;
+  const std::uint64_t before = view_->change_count();
+  view_->show_screen_state(std::move(cue), std::move(list));
+  return view_->change_count() != before;
 }
 
 bool WindowFieldView::shown(const Screen& screen) const {

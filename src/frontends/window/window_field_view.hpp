@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/field_picture.hpp"
 #include "platform/screen.hpp"
@@ -32,9 +34,26 @@ class WindowFieldView {
 
   // The machine's field view, taken at every look at the events.
   void attach(FieldPicture* view) { view_ = view; }
-  // F2, F3, F4 and F9, when the program has a field view; true when the key was
-  // the view's (the program never sees it then).
-  bool key(SDL_Keycode sym, Uint16 mod);
+  // F2, F3, F4 and F9, when the program has a field view, and F1 over the
+  // graphics screen; true when the key was the view's (the program never
+  // sees it then).
+  bool key(SDL_Keycode sym, Uint16 mod, const Screen& screen);
+  // Z and the arrows while the view is shown (its zoom); true when taken.
+  bool zoom_key(const std::string& key, const Screen& screen) {
+    return shown(screen) && field_view_zoom_key(*view_, key);
+  }
+  // Whether F1 and ? open and close the list of keys now: over the graphics
+  // screen while no line is typed, once the program has a field view.
+  bool list_applies(const Screen& screen) const;
+  void toggle_list() { list_open_ = !list_open_; }
+  bool list_open() const { return list_open_; }
+  // Hands the view what the screen tells (the cue of a wait, the list of
+  // keys when it is open); true when that changed the picture.
+  bool tell_screen_state(std::string cue, std::vector<KeyHelp> list);
+  // The list of keys as a box, for the plot screen.
+  Image list_picture(const std::vector<KeyHelp>& list, int scale) const {
+    return view_ != nullptr ? view_->key_list_picture(list, scale) : Image{};
+  }
 
   // Whether the field view stands for the screen now.
   bool shown(const Screen& screen) const;
@@ -55,6 +74,7 @@ class WindowFieldView {
 
  private:
   bool wanted_ = false;             // F2 asked for it
+  bool list_open_ = false;          // F1 or ? opened the list of keys
   FieldPicture* view_ = nullptr;    // the machine's field view, if any
   SDL_Texture* texture_ = nullptr;  // the picture at the window's size
   int width_ = 0, height_ = 0;      // of the texture

@@ -149,7 +149,7 @@ struct WindowFrontEnd::Impl {
             toggle_fullscreen();
           break;
         }
-        if (field.key(k.sym, k.mod)) {
+        if (field.key(k.sym, k.mod, machine.screen)) {
           pacer.invalidate();
           break;
         }
@@ -171,6 +171,15 @@ struct WindowFrontEnd::Impl {
       show_help();
       return;
     }
+    if (field.zoom_key(key, machine.screen)) {
+      pacer.invalidate();
+      return;
+    }
+    if (key == "?" && field.list_applies(machine.screen)) {
+      field.toggle_list();
+      pacer.invalidate();
+      return;
+    }
     typeahead.typed(machine.keyboard, std::move(key), running);
   }
 
@@ -182,8 +191,43 @@ struct WindowFrontEnd::Impl {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
       handle(machine, event);
+    tell_screen_state(machine.screen);
     last_pump = SteadyClock::now();
     stop_signal::act_on_pending();
+  }
+
+  // The list of keys of the screen as it stands, when it is open.
+  std::vector<KeyHelp> key_list(const Screen& screen) const {
+    if (!field.list_open() || !field.list_applies(screen))
+      return {};
+    return screen_key_list(screen, true, window_own_keys(), running);
+  }
+
+  // The field view shows the cue of the program's wait and the list of keys
+  // as the screen stands; a change is presented at once.
+  void tell_screen_state(const Screen& screen) {
+    if (field.tell_screen_state(screen_cue(screen, !running), key_list(screen)))
+      pacer.invalidate();
+  }
+
+  // The list of keys over the middle of the plot screen, at the picture's scale.
+  void draw_key_list(const Screen& screen) {
+    const std::vector<KeyHelp> list = key_list(screen);
+    if (list.empty())
+      return;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    const Image box = field.list_picture(list, std::max(1, out_h / 500));
+    if (box.width <= 0 || box.height <= 0)
+      return;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                             SDL_TEXTUREACCESS_STATIC, box.width, box.height);
+    if (texture == nullptr)
+      return;
+    SDL_UpdateTexture(texture, nullptr, box.rgb.data(), box.width * 3);
+    const SDL_Rect place{(out_w - box.width) / 2, (out_h - box.height) / 2, box.width, box.height};
+    SDL_RenderCopy(renderer, texture, nullptr, &place);
+    SDL_DestroyTexture(texture);
   }
 
   static bool cursor_on(const Screen& screen, SteadyClock::time_point now) {
@@ -287,6 +331,7 @@ struct WindowFrontEnd::Impl {
     const Image image = render(screen, cursor);
     SDL_UpdateTexture(screen_texture, nullptr, image.rgb.data(), image.width * 3);
     draw();
+    draw_key_list(screen);
     SDL_RenderPresent(renderer);
     pacer.presented(screen.change_count(), cursor, now);
     ++presents;

@@ -56,6 +56,10 @@ constexpr KeyEntry kKeys[] = {
 
 }  // namespace
 
+std::vector<KeyHelp> window_own_keys() {
+  return {{"Alt+Enter", "full screen, window"}};
+}
+
 std::string key_for_keydown(SDL_Keycode sym, Uint16 mod) {
   const bool num_lock = (mod & KMOD_NUM) != 0;
   for (const KeyEntry& k : kKeys) {

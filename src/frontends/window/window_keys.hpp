@@ -13,7 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/field_picture.hpp"
+
 namespace flowsim {
+
+// The keys the window keeps for itself beyond the field view's and the
+// pace's, for the list of keys (F1 or ?).
+std::vector<KeyHelp> window_own_keys();
 
 // The poll result of a key press, or an empty string when the key gives a
 // character (it comes as text) or is not a key of the PC keyboard.
