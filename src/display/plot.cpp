@@ -182,16 +182,19 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
           std::string_view TICKSND) {
   Screen& screen = machine.screen;
   const PlotGeometry& g = d.geometry;
+  const bool drawn = d.screen_seen || CAPTURE == kCaptureOn;
 
-  // The plot starts on a black screen, whatever background was set before.
-  screen.set_color(screen.foreground(), 0);
-  screen.set_graphics_mode();
+  if (drawn) {
+    // The plot starts on a black screen, whatever background was set before.
+    screen.set_color(screen.foreground(), 0);
+    screen.set_graphics_mode();
 
-  screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},
-                   Wide{g.YORG} - (Wide{s.JLAST} - 1) * Wide{g.CELLH}, 3);
+    screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},
+                     Wide{g.YORG} - (Wide{s.JLAST} - 1) * Wide{g.CELLH}, 3);
 
-  if (s.has_solid_cells())
-    draw_solid_cells(screen, s, g);
+    if (s.has_solid_cells())
+      draw_solid_cells(screen, s, g);
+  }
 
   d.VELO = 0;
   const int jlast = loop_last(s.JLAST);
@@ -201,14 +204,16 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
       if (s.is_solid(I, J))
         continue;
       const Real U = shown_u(s, I, J), V = shown_v(s, I, J);
+      d.COLOR = cell_color(U, V, g, s.CF);
+      d.VELO = static_cast<Real>(Wide{d.COLOR} * Wide{s.JLAST} / Wide{s.ILAST} + Wide{d.VELO});
+      if (!drawn)
+        continue;
       const Real VECU =
           static_cast<Real>((Wide{U} + Wide{shown_u(s, I - 1, J)}) * 0.5 * Wide{g.VSCALX});
       const Real VECV =
           static_cast<Real>((Wide{V} + Wide{shown_v(s, I, J - 1)}) * 0.5 * Wide{g.VSCALY});
       const Real XP = static_cast<Real>(I * Wide{g.CELLW} + Wide{g.XOFF});
       const Real YP = static_cast<Real>(Wide{g.YOFF} - J * Wide{g.CELLH});
-      d.COLOR = cell_color(U, V, g, s.CF);
-      d.VELO = static_cast<Real>(Wide{d.COLOR} * Wide{s.JLAST} / Wide{s.ILAST} + Wide{d.VELO});
       // Screen y grows downward, so a positive V points up.
       screen.line_by(XP, YP, VECU, -Wide{VECV}, pen_color(d.COLOR));
     }
@@ -221,7 +226,8 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
     machine.clock.set_zero();
   s.PLT = static_cast<Real>(Wide{s.PLT} + Wide{s.PLTDT});
 
-  draw_panel(machine, s, d);
+  if (drawn)
+    draw_panel(machine, s, d);
 
   if (CAPTURE == kCaptureOn) {
     capture_picture(machine, d);

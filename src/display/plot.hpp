@@ -49,6 +49,10 @@ struct DisplayState {
   // PLOTnnnn-field.png; 0 by 0 writes none.
   int field_picture_width = 0;
   int field_picture_height = 0;
+  // Whether anyone looks at the screen. A batch run has no one: its plots then
+  // compute VELO and COLOR, start the clock, advance PLT and read the options
+  // key as always, but draw nothing, unless the picture is captured.
+  bool screen_seen = true;
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends
@@ -80,7 +84,8 @@ std::string capture_field_file_name(int n);
 // Draws the frame, the vectors and the panel, starts the clock when CYCLE is
 // 0, advances PLT, holds the picture while CAPTURE is 1000 (C releases it;
 // Esc releases it and sets stop_requested, so the run stops as after an Esc
-// typed during it), and sets OPTREQ from the options key.
+// typed during it), and sets OPTREQ from the options key. With no one to see
+// the screen and no capture, it draws nothing and does all the rest.
 void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
           std::string_view TICKSND);
 

@@ -361,6 +361,9 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   Machine machine(front_end, font, printer);
   auto program = std::make_unique<Program>(machine);
   Program& p = *program;
+  // Nothing reads a batch run's screen (it captures no plots), so its plots
+  // draw nothing.
+  p.display.screen_seen = false;
   apply_run_options(p, o.run);
   p.forces.file = true;  // a batch run writes the forces of whatever bodies it has
   FieldViewSettings field_settings;
