@@ -86,7 +86,9 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
   panel_item(screen, 11, 60, 2, "PRT  =" + number_form(s.PRT));
   panel_item(screen, 12, 60, 2, "PLT  =" + number_form(s.PLT));
   if (!d.pressure_method.empty())
-    panel_item(screen, 14, 60, 2, "PRESSURE=" + d.pressure_method);
+    panel_item(screen, 14, 60, 2,
+               d.pressure_method.starts_with(kAutoPanelName) ? d.pressure_method
+                                                             : "PRESSURE=" + d.pressure_method);
   panel_item(screen, 19, 60, 4, "COMMANDS:");
   panel_item(screen, 20, 60, 14, "(O)ptions");
 }

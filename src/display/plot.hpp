@@ -16,6 +16,9 @@
 
 namespace flowsim {
 
+// How the panel's name of the automatic choice of the pressure method starts.
+inline constexpr std::string_view kAutoPanelName = "AUTO: ";
+
 // Pixel geometry of the plot, derived after every problem setup.
 struct PlotGeometry {
   Real XLEN = 0;    // width of the domain
@@ -43,7 +46,9 @@ struct DisplayState {
   bool printer_off = false;       // the printer failed; listings go to the screen only
   bool stop_requested = false;    // Esc released a held plot: the cycle loop stops
   // The panel's name of a pressure method other than the one OMG chooses
-  // (row 14; empty: the row stays free).
+  // (row 14, after PRESSURE=; empty: the row stays free). The automatic choice
+  // names itself and the method it runs (kAutoPanelName and the method's
+  // name), which stands alone in the row, as both would not fit.
   std::string pressure_method;
   // The size of the field view written beside each captured plot as
   // PLOTnnnn-field.png; 0 by 0 writes none.

@@ -366,7 +366,7 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   EXPECT_EQ(row(dir, "stopped", 14).find("MULTIGRID"), std::string::npos);
   const auto bad = testing::run_flowsim(dir.path(), "--pressure=fast");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.stderr_.find("--pressure is multigrid or setup"), std::string::npos);
+  EXPECT_NE(bad.stderr_.find("--pressure is multigrid, setup or auto"), std::string::npos);
 }
 
 // The setup's PRESSURE line chooses the method from the moment the setup is

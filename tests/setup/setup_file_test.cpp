@@ -147,7 +147,7 @@ TEST(LoadAndSave, ThePressureLineIsFoundByItsNameAndSavedBackAsItStands) {
       {"neither S nor M",
        {{"PRESSURE =", "X", "SMX"}},
        std::nullopt,
-       {{"PRESSURE = X", "is not S or M"}}},
+       {{"PRESSURE = X", "is not S, M or A"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

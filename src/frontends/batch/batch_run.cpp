@@ -154,7 +154,7 @@ std::string warning_line(const std::vector<std::string>& rows) {
 std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o) {
   SetupCheckOptions options;
   const bool fields_read = o.restart_in || o.resume;
-  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || fields_read;
+  options.multigrid = p.options.pressure != PressureMethod::kSetup || fields_read;
   options.fields_read = fields_read;
   std::vector<std::string> lines;
   for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings)
@@ -248,7 +248,7 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
     }
     // The speed of the flow is that of the fields read.
     if (const std::vector<std::string> rows = epsi_warning(
-            p.sim, largest_face_speed(p.sim), p.options.pressure == PressureMethod::kMultigrid);
+            p.sim, largest_face_speed(p.sim), p.options.pressure != PressureMethod::kSetup);
         !rows.empty())
       warnings.push_back(warning_line(rows));
   }
