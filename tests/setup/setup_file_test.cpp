@@ -139,6 +139,7 @@ TEST(LoadAndSave, ThePressureLineIsFoundByItsNameAndSavedBackAsItStands) {
       {"no line", {}, std::nullopt, {}},
       {"M", {{"PRESSURE (S setup, M multigrid) =", "M", "SM"}}, PressureMethod::kMultigrid, {}},
       {"S, any case", {{"pressure =", "S", "SM"}}, PressureMethod::kSetup, {}},
+      {"A", {{"PRESSURE =", "A", "SMA"}}, PressureMethod::kAuto, {}},
       {"name ends at (",
        {{"OTHER =", "1", "1"}, {"PRESSURE(S/M)", "M", "SM"}},
        PressureMethod::kMultigrid,
