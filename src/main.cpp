@@ -82,6 +82,9 @@ constexpr const char* kUsage =
     "                       about 48 x 48 (default: the setup's PRESSURE line, S for\n"
     "                       --pressure=setup, M for multigrid; without the line\n"
     "                       --pressure=setup: OMG picks the point or line iteration)\n"
+    "  --pressure=auto      each cycle by multigrid or by the setup's iteration,\n"
+    "                       whichever the flow of the moment makes cheaper (A in the\n"
+    "                       PRESSURE line)\n"
     "  --threads N          the threads of the pressure methods on large grids, 1 to\n"
     "                       1024 (default: the processors that other programs leave\n"
     "                       idle); the results are the same on any number\n"
@@ -333,8 +336,10 @@ Options parse_options(int argc, char** argv) {
         o.run.pressure = flowsim::PressureMethod::kMultigrid;
       else if (method == "setup")
         o.run.pressure = flowsim::PressureMethod::kSetup;
+      else if (method == "auto")
+        o.run.pressure = flowsim::PressureMethod::kAuto;
       else
-        usage_error("--pressure is multigrid or setup, not " + method);
+        usage_error("--pressure is multigrid, setup or auto, not " + method);
     } else if (is("--threads")) {
       const std::string text = value("--threads");
       const std::optional<int> n = whole_number(text, 1, flowsim::kMostThreads);

@@ -148,7 +148,9 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
   panel_item(screen, 11, 60, 2, "PRT  =" + number_form(s.PRT));
   panel_item(screen, 12, 60, 2, "PLT  =" + number_form(s.PLT));
   if (!d.pressure_method.empty())
-    panel_item(screen, 14, 60, 2, "PRESSURE=" + d.pressure_method);
+    panel_item(screen, 14, 60, 2,
+               d.pressure_method.starts_with(kAutoPanelName) ? d.pressure_method
+                                                             : "PRESSURE=" + d.pressure_method);
   panel_item(screen, 19, 60, 4, "COMMANDS:");
   panel_item(screen, 20, 60, 14, "(O)ptions");
 }
@@ -244,16 +246,19 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
           std::string_view TICKSND) {
   Screen& screen = machine.screen;
   const PlotGeometry& g = d.geometry;
+  const bool drawn = d.screen_seen || CAPTURE == kCaptureOn;
 
-  // The plot starts on a black screen, whatever background was set before.
-  screen.set_color(screen.foreground(), 0);
-  screen.set_graphics_mode();
+  if (drawn) {
+    // The plot starts on a black screen, whatever background was set before.
+    screen.set_color(screen.foreground(), 0);
+    screen.set_graphics_mode();
 
-  screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},
-                   Wide{g.YORG} - (Wide{s.JLAST} - 1) * Wide{g.CELLH}, 3);
+    screen.rectangle(g.XORG, g.YORG, (Wide{s.ILAST} - 1) * Wide{g.CELLW} + Wide{g.XORG},
+                     Wide{g.YORG} - (Wide{s.JLAST} - 1) * Wide{g.CELLH}, 3);
 
-  if (s.has_solid_cells())
-    draw_solid_cells(screen, s, g);
+    if (s.has_solid_cells())
+      draw_solid_cells(screen, s, g);
+  }
 
   d.VELO = 0;
   const int jlast = loop_last(s.JLAST);
@@ -266,7 +271,7 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
       const Real U = shown_u(s, I, J), V = shown_v(s, I, J);
       d.COLOR = cell_color(U, V, g, s.CF);
       d.VELO = static_cast<Real>(Wide{d.COLOR} * Wide{s.JLAST} / Wide{s.ILAST} + Wide{d.VELO});
-      if (by_pixels)
+      if (!drawn || by_pixels)
         continue;
       const CellVector v = cell_vector(s, g, I, J);
       const Real XP = static_cast<Real>(I * Wide{g.CELLW} + Wide{g.XOFF});
@@ -274,7 +279,7 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
       screen.line_by(XP, YP, v.dx, v.dy, pen_color(d.COLOR));
     }
   }
-  if (by_pixels)
+  if (drawn && by_pixels)
     draw_pixel_vectors(screen, s, g);
 
   // The plot before the first cycle of a run starts the elapsed-time clock.
@@ -284,7 +289,8 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
     machine.clock.set_zero();
   s.PLT = static_cast<Real>(Wide{s.PLT} + Wide{s.PLTDT});
 
-  draw_panel(machine, s, d);
+  if (drawn)
+    draw_panel(machine, s, d);
 
   if (CAPTURE == kCaptureOn) {
     capture_picture(machine, d);

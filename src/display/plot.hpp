@@ -16,6 +16,9 @@
 
 namespace flowsim {
 
+// How the panel's name of the automatic choice of the pressure method starts.
+inline constexpr std::string_view kAutoPanelName = "AUTO: ";
+
 // Pixel geometry of the plot, derived after every problem setup.
 struct PlotGeometry {
   Real XLEN = 0;    // width of the domain
@@ -43,12 +46,18 @@ struct DisplayState {
   bool printer_off = false;       // the printer failed; listings go to the screen only
   bool stop_requested = false;    // Esc released a held plot: the cycle loop stops
   // The panel's name of a pressure method other than the one OMG chooses
-  // (row 14; empty: the row stays free).
+  // (row 14, after PRESSURE=; empty: the row stays free). The automatic choice
+  // names itself and the method it runs (kAutoPanelName and the method's
+  // name), which stands alone in the row, as both would not fit.
   std::string pressure_method;
   // The size of the field view written beside each captured plot as
   // PLOTnnnn-field.png; 0 by 0 writes none.
   int field_picture_width = 0;
   int field_picture_height = 0;
+  // Whether anyone looks at the screen. A batch run has no one: its plots then
+  // compute VELO and COLOR, start the clock, advance PLT and read the options
+  // key as always, but draw nothing, unless the picture is captured.
+  bool screen_seen = true;
 };
 
 // The plot geometry, computed at the end of the derived-constant pass; it ends
@@ -80,7 +89,8 @@ std::string capture_field_file_name(int n);
 // Draws the frame, the vectors and the panel, starts the clock when CYCLE is
 // 0, advances PLT, holds the picture while CAPTURE is 1000 (C releases it;
 // Esc releases it and sets stop_requested, so the run stops as after an Esc
-// typed during it), and sets OPTREQ from the options key.
+// typed during it), and sets OPTREQ from the options key. With no one to see
+// the screen and no capture, it draws nothing and does all the rest.
 void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
           std::string_view TICKSND);
 

@@ -82,7 +82,7 @@ ByteWriter run_options(const Program& p, const RunExport* run_export) {
     out.real(point.X);
     out.real(point.Y);
   }
-  out.u8(p.options.pressure == PressureMethod::kMultigrid ? 1 : 0);
+  out.u8(static_cast<std::uint8_t>(p.options.pressure));  // 0 setup, 1 multigrid, 2 auto
   put_optional(out, p.forces.set_U);
   put_optional(out, p.forces.set_L);
   out.u8(run_export ? 1 : 0);

@@ -84,7 +84,8 @@ struct Program {
   // bodies), noted under the plot and told again when the program ends.
   std::vector<std::string> notes;
   SolverOptions options;
-  MultigridPressure multigrid;  // its work arrays, kept from cycle to cycle
+  MultigridPressure multigrid;     // its work arrays, kept from cycle to cycle
+  PressureChoice pressure_choice;  // what --pressure=auto has seen of the run
 };
 
 // What the command menu asks the driver to do next.
@@ -113,8 +114,11 @@ void run_cycles(Program& p);
 // The loop entry point as the command Continue reaches it: the time-level
 // copy that the ending pass skipped, then the cycle loop.
 void continue_run(Program& p);
-// The pressure method of every run from now on; the panel names multigrid.
+// The pressure method of every run from now on; the panel names multigrid,
+// and the automatic choice with the method it runs.
 void choose_pressure_method(Program& p, PressureMethod method);
+// The panel's name of the pressure method of the next cycle.
+void show_pressure_method(Program& p);
 // The pressure method of the setup just loaded: the one given on the command
 // line, else the setup's PRESSURE line, else the setup's own iteration.
 void choose_setup_pressure_method(Program& p);

@@ -15,6 +15,7 @@
 #include "setup/value_lines.hpp"
 #include "solver/cycle_steps.hpp"
 #include "solver/derived_fields.hpp"
+#include "solver/pressure_iteration.hpp"
 
 namespace flowsim {
 namespace {
@@ -111,7 +112,7 @@ void prepare_run(Program& p) {
   SimulationState& s = p.sim;
   SetupCheckOptions check;
   check.start_field = p.flags.ALTERED != 1;
-  check.multigrid = p.options.given == PressureMethod::kMultigrid;
+  check.multigrid = p.options.given.value_or(PressureMethod::kSetup) != PressureMethod::kSetup;
   check.pressure_given = p.options.given.has_value();
   check.reference_U = p.forces.set_U;
   check.reference_L = p.forces.set_L;
@@ -144,6 +145,8 @@ void start_run(Program& p) {
   p.flags.fallback_cycle.reset();
   p.flags.fallbacks = 0;
   p.flags.restart_note.clear();
+  p.pressure_choice = PressureChoice();
+  show_pressure_method(p);
 
   if (p.flags.ALTERED != 1) {
     fill_start_field(s);
@@ -167,7 +170,24 @@ void first_pass(Program& p) {
 
 void choose_pressure_method(Program& p, PressureMethod method) {
   p.options.pressure = method;
-  p.display.pressure_method = method == PressureMethod::kMultigrid ? "MULTIGRID" : "";
+  show_pressure_method(p);
+}
+
+void show_pressure_method(Program& p) {
+  switch (p.options.pressure) {
+    case PressureMethod::kSetup:
+      p.display.pressure_method = "";
+      break;
+    case PressureMethod::kMultigrid:
+      p.display.pressure_method = "MULTIGRID";
+      break;
+    case PressureMethod::kAuto:
+      p.display.pressure_method =
+          std::string(kAutoPanelName) + (p.pressure_choice.multigrid()       ? "MULTIGRID"
+                                         : point_iteration_chosen(p.sim.OMG) ? "POINT"
+                                                                             : "LINE");
+      break;
+  }
 }
 
 void choose_setup_pressure_method(Program& p) {
@@ -211,7 +231,9 @@ bool run_one_cycle(Program& p) {
   s.ITER = 0;
   s.NOCONV = 1;
   const Real reached = s.TIME;
-  note_outcome(p, advance_cycle(s, p.options.pressure, p.multigrid), reached);
+  note_outcome(p, advance_cycle(s, p.options.pressure, p.multigrid, &p.pressure_choice), reached);
+  if (p.options.pressure == PressureMethod::kAuto)
+    show_pressure_method(p);
   p.probes.record(s, reached);
   p.forces.record(s, reached);
   // Exact equality of the two running single-precision sums, on purpose: a

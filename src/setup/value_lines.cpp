@@ -223,6 +223,8 @@ std::optional<PressureMethod> setup_pressure_method(const SetupTables& t) {
     return PressureMethod::kSetup;
   if (t.LVALUE[line] == "M")
     return PressureMethod::kMultigrid;
+  if (t.LVALUE[line] == "A")
+    return PressureMethod::kAuto;
   return std::nullopt;
 }
 
@@ -268,7 +270,7 @@ std::vector<UnusableValue> unusable_values(const SetupTables& t, const InputPara
   if (!picture_fits_grid(in.OBSTACLES, in.IBAR, in.JBAR))
     bad.push_back({"OBSTACLE PICTURE", "not IBAR x JBAR"});
   if (const int line = pressure_line(t); line > 0 && !setup_pressure_method(t))
-    bad.push_back({("PRESSURE = " + value_text(t, line)).substr(0, 20), "is not S or M"});
+    bad.push_back({("PRESSURE = " + value_text(t, line)).substr(0, 20), "is not S, M or A"});
   if (in.HEAT && in.CYL != 0)
     bad.push_back({"KAPPA with CYL = C", "heat is plane"});
   if (in.DYE && in.CYL != 0)

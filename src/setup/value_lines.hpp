@@ -59,8 +59,8 @@ bool has_heat_lines(const SetupTables& tables);
 // setup's own iteration unless the command line chooses.
 int pressure_line(const SetupTables& tables);
 // The method the PRESSURE line chooses: S the point or line iteration as OMG
-// chooses, M multigrid; none without the line or for another value (which
-// unusable_values refuses).
+// chooses, M multigrid, A the cheaper of the two cycle by cycle; none without the line or for
+// another value (which unusable_values refuses).
 std::optional<PressureMethod> setup_pressure_method(const SetupTables& tables);
 
 // One value that a run cannot use: what it is ("DELT = 0") and why.

@@ -5,18 +5,57 @@
 #include "solver/dye_transport.hpp"
 #include "solver/fast_solver.hpp"
 #include "solver/heat_transport.hpp"
+#include "solver/pressure_iteration.hpp"
 #include "solver/sub_cell_walls.hpp"
 #include "solver/thread_team.hpp"
 
 namespace flowsim {
+namespace {
 
-CycleOutcome pressure_step(SimulationState& s, PressureMethod method,
-                           MultigridPressure& multigrid) {
-  CycleOutcome outcome;
-  if (method == PressureMethod::kMultigrid)
-    outcome.fell_back = multigrid.solve(s).fell_back;
-  else
+// One pressure step by the method that `choice` holds the cheaper now; tells
+// `choice` what it did. Returns whether multigrid handed its cycle on.
+bool chosen_pressure_step(SimulationState& s, MultigridPressure& multigrid,
+                          PressureChoice& choice) {
+  if (!choice.multigrid()) {
+    const bool point = point_iteration_chosen(s.OMG);
+    const int limit = point ? kPointIterationLimit : kLineIterationLimit;
+    // The iteration counts its sweeps on from ITER and stops when ITER
+    // reaches its limit, so entering with ITER = limit - 1 - budget gives it
+    // at most `budget` sweeps; ITER then plays no part in the arithmetic.
+    const Int16 start = static_cast<Int16>(limit - 1 - choice.sweep_budget(point, limit));
+    const Real TIME = s.TIME;
+    s.ITER = start;
     steps::pressure_iteration(s);
+    const bool converged = s.NOCONV == 0;
+    choice.after_iteration(converged);
+    if (converged) {
+      s.ITER = static_cast<Int16>(s.ITER - start);
+      return false;
+    }
+    // Not within the budget: multigrid goes on from the fields the sweeps
+    // left, and the end of the iteration at its limit is undone.
+    s.TIME = TIME;
+    s.ITER = 0;
+    s.NOCONV = 1;
+  }
+  const MultigridOutcome outcome = multigrid.solve(s);
+  choice.after_multigrid(outcome.cycles, point_iteration_chosen(s.OMG));
+  return outcome.fell_back;
+}
+
+}  // namespace
+
+CycleOutcome pressure_step(SimulationState& s, PressureMethod method, MultigridPressure& multigrid,
+                           PressureChoice* choice) {
+  CycleOutcome outcome;
+  if (method == PressureMethod::kMultigrid) {
+    outcome.fell_back = multigrid.solve(s).fell_back;
+  } else if (method == PressureMethod::kAuto) {
+    PressureChoice fresh;
+    outcome.fell_back = chosen_pressure_step(s, multigrid, choice ? *choice : fresh);
+  } else {
+    steps::pressure_iteration(s);
+  }
   outcome.ITER = s.ITER;
   outcome.converged = s.NOCONV == 0;
   // Looked at only when the step did not converge: a converged step has
@@ -26,8 +65,8 @@ CycleOutcome pressure_step(SimulationState& s, PressureMethod method,
   return outcome;
 }
 
-CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
-                           MultigridPressure& multigrid) {
+CycleOutcome advance_cycle(SimulationState& s, PressureMethod method, MultigridPressure& multigrid,
+                           PressureChoice* choice) {
   // The temperature first: it keeps the start of the cycle's T in TOLD,
   // whose buoyancy the tentative step takes.
   if (s.HEAT)
@@ -49,7 +88,7 @@ CycleOutcome advance_cycle(SimulationState& s, PressureMethod method,
   }
   steps::boundary_conditions(s);
   hold_sub_cell_walls(s);
-  return pressure_step(s, method, multigrid);
+  return pressure_step(s, method, multigrid, choice);
 }
 
 }  // namespace flowsim

@@ -11,13 +11,15 @@
 #pragma once
 
 #include "solver/multigrid_pressure.hpp"
+#include "solver/pressure_choice.hpp"
 #include "solver/state.hpp"
 
 namespace flowsim {
 
 // How each cycle solves for the pressure: as the setup's OMG chooses (the
-// point or the line iteration), or by multigrid.
-enum class PressureMethod { kSetup, kMultigrid };
+// point or the line iteration), by multigrid, or by whichever of the two is
+// the cheaper for the flow of the moment (pressure_choice.hpp).
+enum class PressureMethod { kSetup, kMultigrid, kAuto };
 
 // What the pressure step of a cycle did.
 struct CycleOutcome {
@@ -32,10 +34,15 @@ struct CycleOutcome {
 };
 
 // The pressure step alone, by `method`; `multigrid` keeps its work arrays
-// from one call to the next.
-CycleOutcome pressure_step(SimulationState& s, PressureMethod method, MultigridPressure& multigrid);
+// from one call to the next, and `choice` what the automatic choice has seen
+// of the run so far (without one, kAuto starts afresh, by multigrid). A cycle
+// of kAuto that turns from the iteration to multigrid leaves the ITER of its
+// multigrid cycles.
+CycleOutcome pressure_step(SimulationState& s, PressureMethod method, MultigridPressure& multigrid,
+                           PressureChoice* choice = nullptr);
 
 // The numerical steps of one cycle.
-CycleOutcome advance_cycle(SimulationState& s, PressureMethod method, MultigridPressure& multigrid);
+CycleOutcome advance_cycle(SimulationState& s, PressureMethod method, MultigridPressure& multigrid,
+                           PressureChoice* choice = nullptr);
 
 }  // namespace flowsim

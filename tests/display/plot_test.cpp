@@ -405,6 +405,39 @@ TEST_F(PlotTest, OnlyOneKeyIsReadForTheOptions) {
   EXPECT_EQ(bench.machine.keyboard.take(), "O");
 }
 
+// With no one to see the screen the plot leaves it as it was, and does all
+// that it does besides drawing as a drawn plot does; a captured plot is drawn.
+TEST_F(PlotTest, UnseenScreenIsNotDrawnButEverythingElseHappens) {
+  uniform_flow(0.7f, -0.4f);
+  s.PLTDT = 0.1f;
+  bench.machine.keyboard.push("o");
+  draw();
+  const Real VELO = bench.display.VELO, COLOR = bench.display.COLOR, PLT = s.PLT;
+  ASSERT_GT(VELO, 0.0f);
+
+  bench.display.screen_seen = false;
+  bench.display.VELO = bench.display.COLOR = -1;
+  s.PLT = 0;
+  s.OPTREQ = 0;
+  bench.machine.screen.set_text_mode(80);
+  const std::uint64_t changes = bench.machine.screen.change_count();
+  bench.machine.keyboard.push("O");
+  draw();
+  EXPECT_EQ(bench.machine.screen.change_count(), changes);
+  EXPECT_EQ(bench.machine.screen.mode(), ScreenMode::kText80);
+  EXPECT_EQ(bench.display.VELO, VELO);
+  EXPECT_EQ(bench.display.COLOR, COLOR);
+  EXPECT_EQ(s.PLT, PLT);
+  EXPECT_EQ(s.OPTREQ, 1.0f);
+
+  testing::WorkingFolder here(bench.dir.path());
+  bench.front_end.waiting_keys = {"c"};
+  draw(1000);
+  EXPECT_EQ(bench.machine.screen.mode(), ScreenMode::kGraphics);
+  EXPECT_GT(vector_pixels(), 0);
+  EXPECT_EQ(bench.display.captured_plots, 1);
+}
+
 TEST_F(PlotTest, CaptureWaitTicksUntilCAndKeepsThePicture) {
   testing::WorkingFolder here(bench.dir.path());
   // Square pixels: the picture holds the screen's own 640x350 pixels.

@@ -349,6 +349,16 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   EXPECT_EQ(row(dir, "saved", 1).substr(0, 38), "Restart data saved in file RESTART.DAT");
   EXPECT_EQ(file_line_count(dir / "RESTART.DAT"), 98 * 98);
 
+  // With --pressure=auto the impulsive start runs by multigrid, which the
+  // panel names in the row of the method, and the run reaches its end.
+  const auto chosen = run_headless(
+      dir.path(), "<Space>" + kDefaultSetup + "II<Snap first><Snap end>E", "--pressure=auto");
+  ASSERT_EQ(chosen.status, 0) << chosen.stderr_;
+  EXPECT_EQ(row(dir, "first", 14).substr(59, 16), "AUTO: MULTIGRID ");
+  EXPECT_EQ(row(dir, "end", 6).substr(59, 11), "CYCLE= 128 ");
+  EXPECT_EQ(row(dir, "end", 14).substr(59, 6), "AUTO: ");
+  EXPECT_EQ(row(dir, "end", 1).find("did not converge"), std::string::npos);
+
   // Without the option the setup check warns first, naming its key; C runs
   // the setup anyway.
   const std::string pages = "<Enter><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>";
@@ -366,7 +376,7 @@ TEST(Session, MultigridRunsALargeCavityThroughThePlotAndTheMenu) {
   EXPECT_EQ(row(dir, "stopped", 14).find("MULTIGRID"), std::string::npos);
   const auto bad = testing::run_flowsim(dir.path(), "--pressure=fast");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.stderr_.find("--pressure is multigrid or setup"), std::string::npos);
+  EXPECT_NE(bad.stderr_.find("--pressure is multigrid, setup or auto"), std::string::npos);
 }
 
 // CYLINDER with the line iteration forced cannot get through its first cycle:

@@ -137,6 +137,9 @@ TEST(Checkpoint, RefusesACheckpointThatIsNotWholeOrNotOfThisRun) {
       {bytes, " --until .05",
        "flowsim: d.bin holds a run at TIME 0.1015625, which reaches the end time 0.05: give a "
        "later --until\n"},
+      // The automatic method steers by cycles a checkpoint does not keep.
+      {bytes, " --pressure=auto",
+       "flowsim: --resume does not go with the automatic pressure method yet: "},
   };
   for (const auto& c : cases) {
     write_bytes(dir / "d.bin", c.bytes);

@@ -139,6 +139,7 @@ TEST(LoadAndSave, ThePressureLineIsFoundByItsNameAndSavedBackAsItStands) {
       {"no line", {}, std::nullopt, {}},
       {"M", {{"PRESSURE (S setup, M multigrid) =", "M", "SM"}}, PressureMethod::kMultigrid, {}},
       {"S, any case", {{"pressure =", "S", "SM"}}, PressureMethod::kSetup, {}},
+      {"A", {{"PRESSURE =", "A", "SMA"}}, PressureMethod::kAuto, {}},
       {"name ends at (",
        {{"OTHER =", "1", "1"}, {"PRESSURE(S/M)", "M", "SM"}},
        PressureMethod::kMultigrid,
@@ -147,7 +148,7 @@ TEST(LoadAndSave, ThePressureLineIsFoundByItsNameAndSavedBackAsItStands) {
       {"neither S nor M",
        {{"PRESSURE =", "X", "SMX"}},
        std::nullopt,
-       {{"PRESSURE = X", "is not S or M"}}},
+       {{"PRESSURE = X", "is not S, M or A"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

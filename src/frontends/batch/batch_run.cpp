@@ -154,7 +154,7 @@ std::string warning_line(const std::vector<std::string>& rows) {
 std::vector<std::string> setup_warnings(const Program& p, const BatchOptions& o) {
   SetupCheckOptions options;
   const bool fields_read = o.restart_in || o.resume;
-  options.multigrid = p.options.pressure == PressureMethod::kMultigrid || fields_read;
+  options.multigrid = p.options.pressure != PressureMethod::kSetup || fields_read;
   options.fields_read = fields_read;
   std::vector<std::string> lines;
   for (const std::vector<std::string>& rows : check_setup(p.sim, options).warnings)
@@ -199,6 +199,14 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
     check_output_file(*o.restart_out, "--restart-out");
   if (o.checkpoint)
     check_output_file(*o.checkpoint, "--checkpoint");
+  // The automatic choice of the pressure method steers by the cycles before,
+  // which a checkpoint does not keep: a continued run would choose otherwise
+  // than the run in one piece, so the two are not taken together yet.
+  if ((o.checkpoint || o.resume) && p.options.pressure == PressureMethod::kAuto)
+    throw std::invalid_argument(
+        std::string(o.checkpoint ? "--checkpoint" : "--resume") +
+        " does not go with the automatic pressure method yet: choose --pressure=multigrid or "
+        "--pressure=setup");
   std::optional<BatchExport> run_export;
   if (o.run.export_settings) {
     open_export_folder(*o.run.export_settings);
@@ -248,7 +256,7 @@ BatchEnding run_loaded_setup(Program& p, const BatchOptions& o, BatchProgress& p
     }
     // The speed of the flow is that of the fields read.
     if (const std::vector<std::string> rows = epsi_warning(
-            p.sim, largest_face_speed(p.sim), p.options.pressure == PressureMethod::kMultigrid);
+            p.sim, largest_face_speed(p.sim), p.options.pressure != PressureMethod::kSetup);
         !rows.empty())
       warnings.push_back(warning_line(rows));
   }
@@ -361,6 +369,9 @@ int run_batch(const BatchOptions& o, const Font& font, const std::filesystem::pa
   Machine machine(front_end, font, printer);
   auto program = std::make_unique<Program>(machine);
   Program& p = *program;
+  // Nothing reads a batch run's screen (it captures no plots), so its plots
+  // draw nothing.
+  p.display.screen_seen = false;
   apply_run_options(p, o.run);
   p.forces.file = true;  // a batch run writes the forces of whatever bodies it has
   FieldViewSettings field_settings;

@@ -35,6 +35,8 @@ std::string setup_values(const SetupTables& t) {
 std::string pressure_method(const Program& p) {
   if (p.options.pressure == PressureMethod::kMultigrid)
     return "multigrid";
+  if (p.options.pressure == PressureMethod::kAuto)
+    return "auto";
   return point_iteration_chosen(p.sim.OMG) ? "point" : "line";
 }
 
