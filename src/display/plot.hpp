@@ -45,6 +45,11 @@ struct DisplayState {
   // The panel's name of a pressure method other than the one OMG chooses
   // (row 14; empty: the row stays free).
   std::string pressure_method;
+  // The values changed while the run goes on (rows 16 and 17 of the panel)
+  // and the warning under the plot when the time step went above a limit
+  // with them; empty: the rows stay free.
+  std::vector<std::string> live_rows;
+  std::string live_warning;
   // The size of the field view written beside each captured plot as
   // PLOTnnnn-field.png; 0 by 0 writes none.
   int field_picture_width = 0;

@@ -8,6 +8,8 @@
 
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace flowsim {
 
@@ -39,6 +41,28 @@ class Keyboard {
 
  private:
   std::deque<std::string> buffer_;
+};
+
+// A rectangle of cells that the mouse (or a key script) paints solid or
+// erases, in region coordinates: columns 1..IBAR from the left, rows 1..JBAR
+// from the bottom, both corners included in either order.
+struct PaintStroke {
+  bool solid = true;  // paint solid cells; false: erase them back to fluid
+  int x0 = 0, y0 = 0;
+  int x1 = 0, y1 = 0;
+  bool operator==(const PaintStroke&) const = default;
+};
+
+// The strokes waiting beside the key buffer until the run takes them between
+// two cycles.
+class PaintQueue {
+ public:
+  void push(const PaintStroke& stroke) { strokes_.push_back(stroke); }
+  std::vector<PaintStroke> take_all() { return std::exchange(strokes_, {}); }
+  bool empty() const { return strokes_.empty(); }
+
+ private:
+  std::vector<PaintStroke> strokes_;
 };
 
 }  // namespace flowsim
