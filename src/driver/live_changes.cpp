@@ -51,18 +51,14 @@ void step(Real& value, bool up) {
 bool apply_live_key(SimulationState& s, std::string_view key) {
   if (key.size() != 1)
     return false;
-  switch (key[0]) {
-    case '[':
-    case ']':
-      step(s.NU, key[0] == ']');
-      break;
-    case '{':
-    case '}':
-      for (Real* speed : driving_speeds(s))
-        step(*speed, key[0] == '}');
-      break;
-    default:
-      return false;
+  const auto& [nu, speed] = keys::kLiveKeys;
+  if (key[0] == nu.lower || key[0] == nu.higher) {
+    step(s.NU, key[0] == nu.higher);
+  } else if (key[0] == speed.lower || key[0] == speed.higher) {
+    for (Real* value : driving_speeds(s))
+      step(*value, key[0] == speed.higher);
+  } else {
+    return false;
   }
   derive_step_constants(s);
   return true;

@@ -11,20 +11,7 @@
 
 namespace flowsim {
 
-// The keys that change a value while the run goes on, each a step of a
-// factor 2^(1/4) up or down; the program reads them nowhere else.
-struct LiveKey {
-  char key;
-  std::string_view what;
-};
-inline constexpr LiveKey kLiveKeys[] = {
-    {'[', "NU lower"},
-    {']', "NU higher"},
-    {'{', "driving speed lower"},
-    {'}', "driving speed higher"},
-};
-
-// Between two cycles: the live key just read by the cycle's key test (an
+// Between two cycles: the live key (keys::kLiveKeys) just read by the cycle's key test (an
 // empty string for none), then the strokes the mouse or the key script left
 // beside the key buffer. A run that gets neither is left exactly as it was.
 void apply_live_changes(Program& p, std::string_view key);

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,17 @@ inline constexpr int kScanF10 = 68;
 inline std::string extended(int scan) {
   return std::string{'\0', static_cast<char>(scan)};
 }
+// The keys that step a value while the run goes on, down and up by a factor
+// 2^(1/4): the viscosity, then the speeds of the sides that drive the flow.
+// The program reads them nowhere else.
+struct LiveKey {
+  char lower, higher;
+  std::string_view what;
+};
+inline constexpr LiveKey kLiveKeys[] = {
+    {'[', ']', "NU"},
+    {'{', '}', "driving speed"},
+};
 }  // namespace keys
 
 class Keyboard {
