@@ -39,6 +39,12 @@ inline constexpr LiveKey kLiveKeys[] = {
     {'[', ']', "NU"},
     {'{', '}', "driving speed"},
 };
+inline bool is_live_key(std::string_view key) {
+  for (const LiveKey& live : kLiveKeys)
+    if (key.size() == 1 && (key[0] == live.lower || key[0] == live.higher))
+      return true;
+  return false;
+}
 }  // namespace keys
 
 class Keyboard {
