@@ -1,4 +1,5 @@
 // The key-script parser under arbitrary bytes.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
@@ -61,6 +62,13 @@ std::string check_key_script(std::string_view bytes) {
     switch (item.kind) {
       case ScriptItem::Kind::kKey:
       case ScriptItem::Kind::kCycleKey:
+        // A mouse stroke: cells of whole numbers from 0 on, and no key.
+        if (item.stroke) {
+          if (!item.key.empty() ||
+              std::min({item.stroke->x0, item.stroke->y0, item.stroke->x1, item.stroke->y1}) < 0)
+            return "a stroke that no mouse makes";
+          break;
+        }
         // One character, or character 0 and a scan code: what a poll returns.
         if (item.key.empty() || item.key.size() > 2 || (item.key.size() == 2 && item.key[0] != 0))
           return "a key that no poll returns";

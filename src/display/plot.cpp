@@ -151,6 +151,8 @@ void draw_panel(Machine& machine, const SimulationState& s, const DisplayState& 
     panel_item(screen, 14, 60, 2,
                d.pressure_method.starts_with(kAutoPanelName) ? d.pressure_method
                                                              : "PRESSURE=" + d.pressure_method);
+  for (std::size_t k = 0; k < d.live_rows.size(); ++k)
+    panel_item(screen, 16 + static_cast<int>(k), 60, 2, d.live_rows[k]);
   panel_item(screen, 19, 60, 4, "COMMANDS:");
   panel_item(screen, 20, 60, 14, "(O)ptions");
 }
@@ -289,8 +291,13 @@ void plot(Machine& machine, SimulationState& s, DisplayState& d, Real CAPTURE,
     machine.clock.set_zero();
   s.PLT = static_cast<Real>(Wide{s.PLT} + Wide{s.PLTDT});
 
-  if (drawn)
+  if (drawn) {
     draw_panel(machine, s, d);
+    if (!d.live_warning.empty())
+      show_plot_notice(screen, d.live_warning);
+  }
+  machine.plot_region = Machine::RegionOnScreen{
+      g.CELLW, g.XOFF, g.CELLH, g.YOFF, loop_last(s.IBAR), loop_last(s.JBAR)};
 
   if (CAPTURE == kCaptureOn) {
     capture_picture(machine, d);

@@ -50,6 +50,11 @@ struct DisplayState {
   // names itself and the method it runs (kAutoPanelName and the method's
   // name), which stands alone in the row, as both would not fit.
   std::string pressure_method;
+  // The values changed while the run goes on (rows 16 and 17 of the panel)
+  // and the warning under the plot when the time step went above a limit
+  // with them; empty: the rows stay free.
+  std::vector<std::string> live_rows;
+  std::string live_warning;
   // The size of the field view written beside each captured plot as
   // PLOTnnnn-field.png; 0 by 0 writes none.
   int field_picture_width = 0;

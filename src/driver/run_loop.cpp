@@ -9,6 +9,7 @@
 
 #include "display/listings.hpp"
 #include "display/plot.hpp"
+#include "driver/live_changes.hpp"
 #include "driver/program.hpp"
 #include "driver/restart_file.hpp"
 #include "setup/setup_editor.hpp"
@@ -221,10 +222,14 @@ bool run_one_cycle(Program& p) {
   // Esc at a held plot stops the loop here, as an Esc typed then would.
   if (p.display.stop_requested)
     return false;
-  // Any key but Esc read here is dropped: an O typed in a cycle that does not
-  // plot is lost, as the options key counts only when a plot reads it.
-  if (m.inkey() == "\x1b")
+  // Any key but Esc and the live keys read here is dropped: an O typed in a
+  // cycle that does not plot is lost, as the options key counts only when a
+  // plot reads it. The live keys and the painted cells change the run here,
+  // between two cycles.
+  const std::string key = m.inkey();
+  if (key == "\x1b")
     return false;
+  apply_live_changes(p, key);
   s.TIME = advanced_time(s.TIME, s.DELT);
   s.CYCLE = wrap_increment(s.CYCLE);
   m.cycle_started(s.CYCLE);

@@ -79,6 +79,8 @@ class RunTypeahead {
         esc_held_ = true;
       else
         keyboard.push(std::move(key));
+    } else if (keys::is_live_key(key)) {
+      keyboard.push(std::move(key));  // for the cycle's key test, which applies it
     } else {
       held_ = std::move(key);
     }

@@ -110,12 +110,16 @@ inline std::vector<KeyHelp> screen_key_list(const Screen& screen, bool view_keys
     list.push_back({std::string(key.keys), std::string(key.what)});
   for (const KeyHelp& key : command_area_keys(screen))
     list.push_back(key);
-  if (running)
+  if (running) {
+    for (const keys::LiveKey& key : keys::kLiveKeys)
+      list.push_back(
+          {std::string{key.lower, ' ', key.higher}, std::string(key.what) + " down, up"});
     list.push_back({"Esc", "stop the run (the menu follows)"});
-  else if (screen_cue(screen, true).starts_with("Plot held"))
+  } else if (screen_cue(screen, true).starts_with("Plot held")) {
     list.push_back({"C Esc", "go on, stop the run"});
-  else if (screen.row_text(2).find("press M") != std::string::npos)
+  } else if (screen.row_text(2).find("press M") != std::string::npos) {
     list.push_back({"M", "Multigrid: run the setup again with it"});
+  }
   return list;
 }
 

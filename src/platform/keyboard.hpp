@@ -8,6 +8,9 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace flowsim {
 
@@ -25,6 +28,23 @@ inline constexpr int kScanF10 = 68;
 inline std::string extended(int scan) {
   return std::string{'\0', static_cast<char>(scan)};
 }
+// The keys that step a value while the run goes on, down and up by a factor
+// 2^(1/4): the viscosity, then the speeds of the sides that drive the flow.
+// The program reads them nowhere else.
+struct LiveKey {
+  char lower, higher;
+  std::string_view what;
+};
+inline constexpr LiveKey kLiveKeys[] = {
+    {'[', ']', "NU"},
+    {'{', '}', "driving speed"},
+};
+inline bool is_live_key(std::string_view key) {
+  for (const LiveKey& live : kLiveKeys)
+    if (key.size() == 1 && (key[0] == live.lower || key[0] == live.higher))
+      return true;
+  return false;
+}
 }  // namespace keys
 
 class Keyboard {
@@ -39,6 +59,28 @@ class Keyboard {
 
  private:
   std::deque<std::string> buffer_;
+};
+
+// A rectangle of cells that the mouse (or a key script) paints solid or
+// erases, in region coordinates: columns 1..IBAR from the left, rows 1..JBAR
+// from the bottom, both corners included in either order.
+struct PaintStroke {
+  bool solid = true;  // paint solid cells; false: erase them back to fluid
+  int x0 = 0, y0 = 0;
+  int x1 = 0, y1 = 0;
+  bool operator==(const PaintStroke&) const = default;
+};
+
+// The strokes waiting beside the key buffer until the run takes them between
+// two cycles.
+class PaintQueue {
+ public:
+  void push(const PaintStroke& stroke) { strokes_.push_back(stroke); }
+  std::vector<PaintStroke> take_all() { return std::exchange(strokes_, {}); }
+  bool empty() const { return strokes_.empty(); }
+
+ private:
+  std::vector<PaintStroke> strokes_;
 };
 
 }  // namespace flowsim

@@ -1,5 +1,7 @@
 #include "platform/machine.hpp"
 
+#include <cmath>
+
 namespace flowsim {
 
 Machine::Machine(FrontEnd& front_end, const Font& font, std::filesystem::path printer_path)
@@ -76,6 +78,16 @@ void Machine::play(std::string_view mml) {
 
 void Machine::beep() {
   front_end_.play(*this, {{800.0, 0.25, 0.0}});
+}
+
+std::optional<std::pair<int, int>> Machine::RegionOnScreen::cell_at(double x, double y) const {
+  if (!(CELLW > 0 && CELLH > 0))
+    return std::nullopt;
+  const int column = static_cast<int>(std::lround((x - XOFF) / CELLW)) - 1;
+  const int row = static_cast<int>(std::lround((YOFF - y) / CELLH)) - 1;
+  if (column < 1 || column > columns || row < 1 || row > rows)
+    return std::nullopt;
+  return std::pair{column, row};
 }
 
 void Machine::cycle_started(int cycle) {

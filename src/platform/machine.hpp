@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,7 @@ class Machine {
 
   Screen screen;
   Keyboard keyboard;
+  PaintQueue paint;  // the cells painted with the mouse, for the run to take
   Clock clock;
   Printer printer;
   // The proportions of the pictures written of the screen (snapshots, captured
@@ -59,6 +61,21 @@ class Machine {
   // The field view of the system's fields, for the front ends to show; none
   // until the program gives it one.
   FieldPicture* field_view = nullptr;
+  // The values changed while the run goes on, for a window's title; empty
+  // until a key changes one.
+  std::string live_values;
+  // Where the region's cells lie on the plot screen, for the mouse: the
+  // centre of column I at pixel x I * CELLW + XOFF, of row J at pixel y
+  // YOFF - J * CELLH, for the cells I = 2..columns+1, J = 2..rows+1; none
+  // until a plot is drawn.
+  struct RegionOnScreen {
+    double CELLW = 0, XOFF = 0, CELLH = 0, YOFF = 0;
+    int columns = 0, rows = 0;
+    // The cell under pixel (x, y) in region coordinates (column 1.. from the
+    // left, row 1.. from the bottom); none outside the region.
+    std::optional<std::pair<int, int>> cell_at(double x, double y) const;
+  };
+  std::optional<RegionOnScreen> plot_region;
 
   // The key poll that never waits: the key test of the cycle loop and the
   // plot's options read.

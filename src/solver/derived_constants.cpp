@@ -2,7 +2,7 @@
 //
 // In this order: ILAST and JLAST, OPTREQ = 0, IDIM, JDIM and NDIM, the arrays
 // U, UOLD, V, VOLD, P (0..IDIM x 0..JDIM) and TDA, TDB (0..NDIM) created
-// zero-filled, DXINV and DYINV, TIME = CYCLE = PLT = 0 and PRT = PRTDT, PRELAX,
+// zero-filled, TIME = CYCLE = PLT = 0 and PRT = PRTDT, DXINV and DYINV, PRELAX,
 // the bounds of the pressure iteration, and the solid cells and inflow
 // profiles of the region; with heat, T and TOLD at TI with their frame. NDIM keeps its unrounded
 // value; only the array bound made from it is rounded (15.5 gives 16, 14.5 gives 14).
@@ -51,12 +51,22 @@ void derived_constant_pass(SimulationState& s) {
   s.TDA = Field1D(static_cast<int>(ndim));
   s.TDB = Field1D(static_cast<int>(ndim));
 
-  s.DXINV = static_cast<Real>(1 / Wide{s.DELX});
-  s.DYINV = static_cast<Real>(1 / Wide{s.DELY});
   s.TIME = 0;
   s.CYCLE = 0;
   s.PLT = 0;
   s.PRT = s.PRTDT;
+  derive_step_constants(s);
+  derive_region_shape(s);
+  // Without heat the temperature arrays are not made at all.
+  s.T = Field2D();
+  s.TOLD = Field2D();
+  start_temperature(s);
+  start_dye(s);
+}
+
+void derive_step_constants(SimulationState& s) {
+  s.DXINV = static_cast<Real>(1 / Wide{s.DELX});
+  s.DYINV = static_cast<Real>(1 / Wide{s.DELY});
   s.PRELAX = static_cast<Real>(
       Wide{s.OMG} /
       (((Wide{s.DXINV} * Wide{s.DXINV} + Wide{s.DYINV} * Wide{s.DYINV}) * Wide{s.DELT}) * 2));
@@ -67,12 +77,6 @@ void derived_constant_pass(SimulationState& s) {
   s.IPMAX = held(s.WR) ? static_cast<Real>(Wide{s.ILAST} - 1) : s.ILAST;
   s.JPMAX = held(s.WT) ? static_cast<Real>(Wide{s.JLAST} - 1) : s.JLAST;
   s.JPMIN = held(s.WB) ? 3 : 2;
-  derive_region_shape(s);
-  // Without heat the temperature arrays are not made at all.
-  s.T = Field2D();
-  s.TOLD = Field2D();
-  start_temperature(s);
-  start_dye(s);
 }
 
 void fill_start_field(SimulationState& s) {

@@ -177,6 +177,11 @@ bool grid_fits_capacity(Wide IBAR, Wide JBAR);
 // and resets TIME, CYCLE, PLT, PRT and OPTREQ. The plot geometry that follows it belongs to the
 // display. Throws SystemError("Subscript out of range") for a grid over the capacity.
 void derived_constant_pass(SimulationState& s);
+// The constants of that pass that follow from the time step, the viscosity
+// and the grid spacing (DXINV, DYINV, PRELAX, the bounds of the pressure
+// iteration), computed again as the pass computes them, for a value changed
+// while a run goes on: the fields, TIME and the counters stay as they are.
+void derive_step_constants(SimulationState& s);
 
 // The start field of a new run, after the derived-constant pass: U = UI and
 // V = VI for I = 2 TO ILAST and J = 2 TO JLAST.

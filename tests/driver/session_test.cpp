@@ -216,6 +216,19 @@ TEST(Session, KeysDuringTheRun) {
   }
 }
 
+TEST(Session, LiveKeysAndPaintedCellsWhileTheRunGoesOn) {
+  ScratchDir dir;
+  testing::write_file(dir / "FLOW.DAT", flow_dat_with({{"TWFIN", "1"}}));
+  const auto result =
+      run_headless(dir.path(), "<Space>" + kDefaultSetup +
+                                   "II<Cycle 20>]<Cycle 21>]<Cycle 30><Paint 10,10 12,12>"
+                                   "<Cycle 40><Erase 11,11><Snap menu>E");
+  ASSERT_EQ(result.status, 0) << result.stderr_;
+  EXPECT_EQ(row(dir, "menu", 6).substr(59, 11), "CYCLE= 128 ");
+  EXPECT_EQ(row(dir, "menu", 16).substr(59, 6), "NU   =");
+  EXPECT_EQ(row(dir, "menu", 17).substr(59, 6), "SPEED=");
+}
+
 TEST(Session, TheCycleCountGoesPast32767OnThePanelAndInTheListing) {
   ScratchDir dir;
   // A small grid, so that 38400 cycles (TIME 300) take a moment; one listing

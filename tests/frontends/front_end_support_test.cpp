@@ -79,6 +79,8 @@ TEST(RunTypeahead, HoldsKeysTypedDuringTheRunUntilTheNextPlotButPassesEscAtOnce)
 
   gate.typed(keyboard, "\x1b", true);
   EXPECT_EQ(keyboard.take(), "\x1b");  // Esc stops the run at the next key test
+  gate.typed(keyboard, "]", true);
+  EXPECT_EQ(keyboard.take(), "]");  // a live key too goes to the next key test
 
   gate.typed(keyboard, "x", true);
   gate.typed(keyboard, "e", true);

@@ -50,6 +50,20 @@ TEST(KeyScript, SnapshotsAndCycleTaggedKeys) {
   EXPECT_EQ(items[2].kind, Kind::kKey);
 }
 
+TEST(KeyScript, MouseStrokesInRegionCoordinates) {
+  const auto items = parse_key_script("<Paint 3,4><Cycle 7><Erase 12,1 10,5>x");
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].kind, Kind::kKey);
+  EXPECT_EQ(items[0].stroke, (PaintStroke{true, 3, 4, 3, 4}));
+  EXPECT_EQ(items[1].kind, Kind::kCycleKey);
+  EXPECT_EQ(items[1].cycle, 7);
+  EXPECT_EQ(items[1].stroke, (PaintStroke{false, 12, 1, 10, 5}));
+  EXPECT_EQ(items[2].stroke, std::nullopt);
+  for (const std::string_view bad : {"<Paint 3>", "<Paint 3,>", "<Erase -1,2>", "<Paint 1,2 3>",
+                                     "<Paint 1,2 3,4 5,6>", "<Paint x,y>"})
+    EXPECT_THROW(parse_key_script(bad), std::invalid_argument) << bad;
+}
+
 TEST(KeyScript, MalformedScriptsAreRefused) {
   using namespace std::string_view_literals;
   // The last: a NUL byte inside the number, which once cut it short at 5.

@@ -41,6 +41,20 @@ void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_PushEvent(&e);
 }
 
+void push_mouse(Uint32 type, Uint8 button, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
 Rgb pixel_of(const Image& image, int x, int y) {
   const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
   return {p[0], p[1], p[2]};
@@ -157,6 +171,33 @@ TEST_F(WindowFrontEndTest, KeysArriveAsThePollResults) {
                                              " "};
   for (const std::string& key : expected)
     EXPECT_EQ(machine.next_key(), key);
+}
+
+TEST_F(WindowFrontEndTest, TheButtonsPaintAndEraseTheCellsUnderThePointerOnThePlot) {
+  WindowFrontEnd window(WindowOptions{1, PictureAspect::kSquarePixels});
+  Machine machine(window, font, dir / "PRINTER.TXT");
+  machine.screen.set_graphics_mode();
+  machine.screen.show_cursor(false);
+  // Cells of 10 x 10 pixels: column 3, row 2 of the region is centred on
+  // pixel (140, 270), column 4 on (150, 270).
+  machine.plot_region = Machine::RegionOnScreen{10, 100, 10, 300, 20, 10};
+  push_mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 141, 268);
+  push_mouse(SDL_MOUSEMOTION, 0, 143, 272);  // the same cell: no second stroke
+  push_mouse(SDL_MOUSEMOTION, 0, 151, 270);
+  push_mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 151, 270);
+  push_mouse(SDL_MOUSEMOTION, 0, 160, 270);  // no button held
+  push_mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 140, 270);
+  push_mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 140, 270);
+  push_mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 20, 20);  // outside the region
+  EXPECT_EQ(machine.inkey(), "");
+  const std::vector<PaintStroke> expected = {
+      {true, 3, 2, 3, 2}, {true, 4, 2, 4, 2}, {false, 3, 2, 3, 2}};
+  EXPECT_EQ(machine.paint.take_all(), expected);
+  // While a line is typed the buttons paint nothing.
+  machine.screen.show_cursor(true);
+  push_mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 140, 270);
+  EXPECT_EQ(machine.inkey(), "");
+  EXPECT_TRUE(machine.paint.empty());
 }
 
 TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheProgramWithStatusZero) {

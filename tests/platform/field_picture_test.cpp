@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ TEST(FieldPicture, TheCueAndTheListFollowTheScreensCommandArea) {
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front().keys, "F2");
     EXPECT_EQ(list.back().keys, c.last_key);
+    // The live keys are named while the run goes on, and only then.
+    const bool live_named =
+        std::any_of(list.begin(), list.end(), [](const KeyHelp& key) { return key.keys == "[ ]"; });
+    EXPECT_EQ(live_named, !c.waiting);
   }
   EXPECT_EQ(command_area_keys(plot_screen(menu)),
             (std::vector<KeyHelp>{{"E", "End"}, {"C", "Continue"}, {"S", "Save"}, {"A", "Alter"}}));

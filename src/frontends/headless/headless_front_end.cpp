@@ -19,7 +19,7 @@ void HeadlessFrontEnd::wait(Machine& machine) {
     item = script_.next();
   }
   if (item != nullptr && item->kind == ScriptItem::Kind::kKey) {
-    machine.keyboard.push(item->key);
+    type(machine, *item);
     script_.take();
     return;
   }
@@ -42,9 +42,16 @@ void HeadlessFrontEnd::cycle_started(Machine& machine, int cycle) {
   for (const ScriptItem* item = script_.next();
        item != nullptr && item->kind == ScriptItem::Kind::kCycleKey && item->cycle == cycle;
        item = script_.next()) {
-    machine.keyboard.push(item->key);
+    type(machine, *item);
     script_.take();
   }
+}
+
+void HeadlessFrontEnd::type(Machine& machine, const ScriptItem& item) {
+  if (item.stroke)
+    machine.paint.push(*item.stroke);
+  else
+    machine.keyboard.push(item.key);
 }
 
 void HeadlessFrontEnd::snapshot(const Machine& machine, const std::string& name) const {

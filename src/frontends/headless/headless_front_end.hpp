@@ -35,6 +35,9 @@ class HeadlessFrontEnd : public FrontEnd {
   }
 
  private:
+  // Types a key into the buffer, or puts a stroke beside it.
+  static void type(Machine& machine, const ScriptItem& item);
+
   int field_width_ = 0;
   int field_height_ = 0;
   KeyScript script_;

@@ -42,6 +42,44 @@ bool named_key(std::string_view tag, std::string& key) {
   return false;
 }
 
+// One corner of a stroke, "X,Y", two whole numbers.
+bool read_corner(std::string_view text, int& x, int& y) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos)
+    return false;
+  const auto whole = [](std::string_view digits, int& value) {
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    value = std::stoi(std::string(digits));
+    return true;
+  };
+  return whole(text.substr(0, comma), x) && whole(text.substr(comma + 1), y);
+}
+
+// <Paint X,Y>, <Erase X,Y>, <Paint X0,Y0 X1,Y1>, <Erase X0,Y0 X1,Y1>.
+std::optional<PaintStroke> stroke_tag(std::string_view tag) {
+  PaintStroke stroke;
+  if (tag.starts_with("Paint "))
+    stroke.solid = true;
+  else if (tag.starts_with("Erase "))
+    stroke.solid = false;
+  else
+    return std::nullopt;
+  const std::string_view corners = tag.substr(6);
+  const std::size_t space = corners.find(' ');
+  const bool one = space == std::string_view::npos;
+  if (!read_corner(corners.substr(0, space), stroke.x0, stroke.y0) ||
+      (!one && !read_corner(corners.substr(space + 1), stroke.x1, stroke.y1)))
+    throw std::invalid_argument("bad cell in <" + std::string(tag) +
+                                "> (give X,Y or X0,Y0 X1,Y1, whole numbers)");
+  if (one) {
+    stroke.x1 = stroke.x0;
+    stroke.y1 = stroke.y0;
+  }
+  return stroke;
+}
+
 [[noreturn]] void unreadable(const SystemError& error) {
   throw std::invalid_argument(std::string("cannot read the key script: ") + error.what());
 }
@@ -165,6 +203,11 @@ std::optional<ScriptItem> ScriptReader::read_item() {
     std::string key;
     if (named_key(tag, key))
       return key_item(key);
+    if (std::optional<PaintStroke> stroke = stroke_tag(tag)) {
+      ScriptItem item = key_item({});
+      item.stroke = stroke;
+      return item;
+    }
     if (tag.starts_with("Snap ") && tag.size() > 5) {
       if (pending_cycle)
         throw std::invalid_argument("<Cycle N> must be followed by a key");

@@ -3,8 +3,13 @@
 // Each character is typed as that key, except that line ends are skipped and
 // tags in angle brackets stand for keys and actions: <Enter> <Esc> <Bksp>
 // <Space> <Lt> <Up> <Down> <PgUp> <PgDn>, <Snap NAME> (write the screen as it
-// stands when the next waiting read reaches it), and <Cycle N> (the key after
-// it is typed when cycle N starts).
+// stands when the next waiting read reaches it), <Cycle N> (the key after
+// it is typed when cycle N starts), and the mouse's strokes in region
+// coordinates (columns 1.. from the left, rows 1.. from the bottom):
+// <Paint X,Y> makes a cell solid, <Erase X,Y> makes it fluid, and
+// <Paint X0,Y0 X1,Y1> or <Erase X0,Y0 X1,Y1> does so for a rectangle of
+// cells. A stroke goes beside the key buffer where a key would be typed, so
+// <Cycle N> may tag it as well.
 //
 // A script is read in blocks as its keys are taken, so a long one costs no
 // more memory than a block and its longest tag.
@@ -18,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keyboard.hpp"
+
 namespace flowsim {
 
 struct ScriptItem {
@@ -26,6 +33,8 @@ struct ScriptItem {
   std::string key;   // the poll result of the key (kKey, kCycleKey)
   std::string name;  // snapshot name (kSnap)
   int cycle = 0;     // the cycle that types the key (kCycleKey)
+  // A mouse stroke instead of a key (kKey, kCycleKey; `key` is then empty).
+  std::optional<PaintStroke> stroke = std::nullopt;
   bool operator==(const ScriptItem&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include "frontends/window/square_wave.hpp"
 #include "frontends/window/window_field_view.hpp"
 #include "frontends/window/window_keys.hpp"
+#include "frontends/window/window_mouse.hpp"
 
 namespace flowsim {
 namespace {
@@ -88,8 +89,10 @@ struct WindowFrontEnd::Impl {
   bool running = false;    // the run goes on: from a read that does not wait to the next wait
   std::uint64_t presents = 0;
   bool fullscreen = false;
-  SDL_Rect windowed{};    // the window's place and size before the full screen
-  WindowFieldView field;  // the field view shown in place of the screen
+  SDL_Rect windowed{};      // the window's place and size before the full screen
+  WindowFieldView field;    // the field view shown in place of the screen
+  WindowMouse mouse;        // painting cells with the buttons
+  std::string live_values;  // the changed values the title shows
 
   ~Impl() {
     field.release();
@@ -160,6 +163,18 @@ struct WindowFrontEnd::Impl {
         for (std::string& key : keys_for_text(event.text.text))
           typed(machine, std::move(key));
         break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const auto [x, y] = output_point(event.button.x, event.button.y);
+        mouse.button(machine, event.button, event.type == SDL_MOUSEBUTTONDOWN,
+                     paint_region(machine), picture_place(), x, y);
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        const auto [x, y] = output_point(event.motion.x, event.motion.y);
+        mouse.moved(machine, paint_region(machine), picture_place(), x, y);
+        break;
+      }
       default:
         break;
     }
@@ -183,14 +198,45 @@ struct WindowFrontEnd::Impl {
     typeahead.typed(machine.keyboard, std::move(key), running);
   }
 
-  std::string title() const { return "flowsim   " + pace.help(); }
+  std::string title() const {
+    return "flowsim   " + pace.help() + (live_values.empty() ? "" : "   " + live_values);
+  }
   void show_help() { SDL_SetWindowTitle(window, title().c_str()); }
+
+  // Where the plot's region takes strokes of the mouse: on the plot screen
+  // as shown (not the field view, not while a line is typed).
+  std::optional<Machine::RegionOnScreen> paint_region(const Machine& machine) const {
+    const Screen& screen = machine.screen;
+    if (screen.mode() != ScreenMode::kGraphics || screen.cursor_visible() || field.shown(screen))
+      return std::nullopt;
+    return machine.plot_region;
+  }
+  // Where the screen is drawn in the renderer's output.
+  SDL_Rect picture_place() const {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    return fit_into(out_w, out_h, picture_height());
+  }
+  // A point of the window in the renderer's pixels (more of them on a
+  // display of high density).
+  std::pair<double, double> output_point(int x, int y) const {
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(window, &win_w, &win_h);
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    if (win_w <= 0 || win_h <= 0)
+      return {x, y};
+    return {(x + 0.5) * out_w / win_w, (y + 0.5) * out_h / win_h};
+  }
 
   void pump(Machine& machine) {
     field.attach(machine.field_view);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
       handle(machine, event);
+    if (machine.live_values != live_values) {
+      live_values = machine.live_values;
+      show_help();
+    }
     tell_screen_state(machine.screen);
     last_pump = SteadyClock::now();
     stop_signal::act_on_pending();

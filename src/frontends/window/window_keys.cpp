@@ -57,7 +57,8 @@ constexpr KeyEntry kKeys[] = {
 }  // namespace
 
 std::vector<KeyHelp> window_own_keys() {
-  return {{"Alt+Enter", "full screen, window"}};
+  return {{"Alt+Enter", "full screen, window"},
+          {"mouse", "plot: left paints solid cells, right erases"}};
 }
 
 std::string key_for_keydown(SDL_Keycode sym, Uint16 mod) {
