@@ -289,7 +289,7 @@ void Checkpointer::write(const Program& p) const {
   body.section("FORC", forces);
   if (s.HEAT) {
     ByteWriter heat;
-    put_position(heat, p.probes.heat().position(), 0);
+    put_position(heat, p.heat.position(), 0);
     body.section("HEAT", heat);
   }
   if (export_)
@@ -483,7 +483,7 @@ void Checkpointer::resume(Program& p, const std::filesystem::path& file) {
     p.probes.resume(s, &p.history, probes_at.at, probes_at.first_series);
     if (!c.heat.empty()) {
       ByteReader heat(c.heat);
-      p.probes.heat().resume(s, get_position(heat).at);
+      p.heat.resume(s, get_position(heat).at);
     }
     if (export_)
       export_->resume(p, *export_at);

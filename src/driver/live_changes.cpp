@@ -112,6 +112,7 @@ void apply_live_changes(Program& p, std::string_view key) {
     p.setup.OBSTACLES = p.sim.OBSTACLES;
     p.history.clear();
     p.forces.start(p.sim, &p.history);
+    p.heat.start(p.sim);
     p.probes.start(p.sim, &p.history);
   }
   if (!values)

@@ -43,8 +43,6 @@ void ProbeRecorder::choose_points(const SimulationState& s) {
 
 void ProbeRecorder::resume(const SimulationState& s, RunHistory* history, const Position& at,
                            std::size_t first_series) {
-  heat_.folder = folder;
-  heat_.report = report;
   history_ = history;
   choose_points(s);
   first_series_ = first_series;
@@ -52,9 +50,6 @@ void ProbeRecorder::resume(const SimulationState& s, RunHistory* history, const 
 }
 
 void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
-  heat_.folder = folder;
-  heat_.report = report;
-  heat_.start(s);
   history_ = history;
   choose_points(s);
   begin(!inside_.empty());
@@ -74,16 +69,8 @@ void ProbeRecorder::start(const SimulationState& s, RunHistory* history) {
 }
 
 void ProbeRecorder::record(const SimulationState& s, Real time) {
-  heat_.record(s, time);
   if (!inside_.empty())
     sample(s, time, {});
-}
-
-void ProbeRecorder::flush() {
-  // Both are flushed even when the first throws: the heat's failure is told
-  // first, the probes' at the next flush.
-  heat_.flush();
-  RunSeriesFile::flush();
 }
 
 // The lines of a cycle are written at once, so that a file that fills up

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/time_series.hpp"
-#include "driver/heat_file.hpp"
 #include "driver/run_series_file.hpp"
 #include "solver/state.hpp"
 
@@ -37,9 +36,7 @@ std::string probe_outside_region(const InputParameters& in, ProbePoint point);
 
 // Writes, at every cycle, u, v and P interpolated at each probe to the probe
 // file: a header line "TIME,X,Y,U,V,P", then one line per probe and cycle;
-// with heat also the temperature there, in a last column T. A run with heat
-// also writes the Nusselt numbers of its sides (HeatRecorder), in the same
-// folder, started, recorded and flushed with the probes.
+// with heat also the temperature there, in a last column T.
 // Without probes it writes nothing and creates no file. A probe outside the
 // region of a run is left out of that run. Given a history, the values also
 // go into it as the series "u 1", "v 1", "P 1", "u 2", ... (group "probes"),
@@ -58,9 +55,6 @@ class ProbeRecorder : public RunSeriesFile {
   // The values after a cycle that reached `time` (TIME, but for a cycle at
   // the iteration limit, whose TIME holds the placeholder that ends the loop).
   void record(const SimulationState& s, Real time);
-  // The loop has stopped: every line of the probes and of the heat is in its
-  // file. Throws as RunSeriesFile::flush does.
-  void flush();
   // Why each probe left out of the run that started last was left out.
   const std::vector<std::string>& left_out() const { return left_out_; }
   // The run continued from a checkpoint, as start() left it and the cycles
@@ -69,10 +63,6 @@ class ProbeRecorder : public RunSeriesFile {
   void resume(const SimulationState& s, RunHistory* history, const Position& at,
               std::size_t first_series);
   std::size_t first_series() const { return first_series_; }
-  // The Nusselt numbers' file of a heated run, which the probes start,
-  // record and flush with their own (folder and report as theirs).
-  HeatRecorder& heat() { return heat_; }
-  const HeatRecorder& heat() const { return heat_; }
 
  private:
   void choose_points(const SimulationState& s);
@@ -82,7 +72,6 @@ class ProbeRecorder : public RunSeriesFile {
   RunHistory* history_ = nullptr;    // where the run's series go; none for the file alone
   std::size_t first_series_ = 0;     // the history's series of the first of them
   std::vector<std::string> left_out_;
-  HeatRecorder heat_;
 };
 
 }  // namespace flowsim

@@ -8,6 +8,7 @@
 #include "core/time_series.hpp"
 #include "display/plot.hpp"
 #include "driver/force_file.hpp"
+#include "driver/heat_file.hpp"
 #include "driver/probe_file.hpp"
 #include "platform/machine.hpp"
 #include "setup/setup_tables.hpp"
@@ -78,6 +79,7 @@ struct Program {
   std::optional<std::string> first_setup;
   RunObserver* observer = nullptr;  // none unless an option asks for one
   ProbeRecorder probes;             // the points whose time series the run writes
+  HeatRecorder heat;                // the Nusselt numbers of a heated run, their file
   ForceRecorder forces;             // the forces on the bodies, their file and series
   RunHistory history;               // the run's series in memory, for the strip chart
   // What a run left out (a probe outside its region, forces without

@@ -41,7 +41,7 @@ void RunExport::hook_series_reports(Program& p) {
   // theirs that fails is told as a failed field file is, while the run
   // goes on.
   p.probes.report = [this, &p](const std::string& message) { report(p, message); };
-  p.forces.report = p.probes.report;
+  p.forces.report = p.heat.report = p.probes.report;
 }
 
 void RunExport::at(Program& p, RunMoment moment) {

@@ -76,6 +76,7 @@ void tell_observer(Program& p, RunMoment moment) {
 void start_series(Program& p) {
   p.history.clear();
   p.forces.start(p.sim, &p.history);
+  p.heat.start(p.sim);
   p.probes.start(p.sim, &p.history);
   std::vector<std::string> notes = p.probes.left_out();
   if (!p.forces.note().empty())
@@ -239,6 +240,7 @@ bool run_one_cycle(Program& p) {
   note_outcome(p, advance_cycle(s, p.options.pressure, p.multigrid, &p.pressure_choice), reached);
   if (p.options.pressure == PressureMethod::kAuto)
     show_pressure_method(p);
+  p.heat.record(s, reached);
   p.probes.record(s, reached);
   p.forces.record(s, reached);
   // Exact equality of the two running single-precision sums, on purpose: a
@@ -277,6 +279,7 @@ void run_cycles(Program& p) {
   p.forces.show_numbers(p.sim);
   tell_observer(p, RunMoment::kLoopEnd);
   p.display.stop_requested = false;
+  p.heat.flush();
   p.probes.flush();
   p.forces.flush();
   p.sim.OPTREQ = 0;

@@ -53,7 +53,7 @@ inline void apply_run_options(Program& p, const RunOptions& o) {
   p.sim.DYEAT = o.dye_points;
   p.sim.DYEBANDS = o.dye_bands;
   if (o.export_settings)
-    p.probes.folder = p.forces.folder = o.export_settings->folder;
+    p.probes.folder = p.heat.folder = p.forces.folder = o.export_settings->folder;
   if (o.field_view) {
     p.display.field_picture_width = o.field_width;
     p.display.field_picture_height = o.field_height;
